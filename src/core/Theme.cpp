@@ -17,14 +17,14 @@
 
 namespace {
 
-const QString kBackground = QStringLiteral("background");
-const QString kText = QStringLiteral("text");
-const QString kAccent = QStringLiteral("accent");
+constexpr QLatin1StringView kBackground("background");
+constexpr QLatin1StringView kText("text");
+constexpr QLatin1StringView kAccent("accent");
 
 // A member that may be absent or null, else must be a string.
 enum class Member { absent, string, wrongType };
 
-Member stringMember(const QJsonObject &object, const QString &key, QString *out)
+Member stringMember(const QJsonObject &object, QLatin1StringView key, QString *out)
 {
     const auto it = object.constFind(key);
     if (it == object.constEnd() || it->isNull()) return Member::absent;
@@ -33,7 +33,7 @@ Member stringMember(const QJsonObject &object, const QString &key, QString *out)
     return Member::string;
 }
 
-bool optionalString(const QJsonObject &object, const QString &key, std::optional<QString> *out)
+bool optionalString(const QJsonObject &object, QLatin1StringView key, std::optional<QString> *out)
 {
     QString value;
     switch (stringMember(object, key, &value)) {
@@ -190,12 +190,12 @@ std::optional<Theme> Theme::decode(QByteArrayView json)
     const QJsonObject object = doc.object();
     Theme theme;
     std::optional<QString> id;
-    if (!optionalString(object, QStringLiteral("id"), &id)) return std::nullopt;
+    if (!optionalString(object, QLatin1StringView("id"), &id)) return std::nullopt;
     if (id) theme.id = *id;
-    if (stringMember(object, QStringLiteral("name"), &theme.name) != Member::string)
+    if (stringMember(object, QLatin1StringView("name"), &theme.name) != Member::string)
         return std::nullopt;
     std::optional<QString> appearance;
-    if (!optionalString(object, QStringLiteral("appearance"), &appearance)) return std::nullopt;
+    if (!optionalString(object, QLatin1StringView("appearance"), &appearance)) return std::nullopt;
     if (appearance) {
         const auto value = appearanceFromRawValue(*appearance);
         if (!value) return std::nullopt;

@@ -6,7 +6,9 @@
 #include <QTemporaryDir>
 #include <QTest>
 
+#include <cstdio>
 #include <sys/stat.h>
+#include <unistd.h>
 
 namespace {
 
@@ -319,6 +321,25 @@ private Q_SLOTS:
                                     "size2.json : JSON illisible",
                                     "wrongtype.json : JSON illisible",
                                 }));
+    }
+
+    void nonUtf8FileName()
+    {
+        // The file is opened by its raw name even though its shown name is lossy.
+        QTemporaryDir tmp;
+        const QByteArray path = QFile::encodeName(tmp.path()) + "/caf\xE9.json";
+        FILE *raw = std::fopen(path.constData(), "wb");
+        QVERIFY(raw);
+        const QByteArray json = "{\"name\":\"Latin\"}";
+        QCOMPARE(std::fwrite(json.constData(), 1, size_t(json.size()), raw), size_t(json.size()));
+        std::fclose(raw);
+        const Theme::CustomThemes loaded = Theme::loadCustom(tmp.path());
+        // QTemporaryDir cannot remove a name it cannot decode.
+        QCOMPARE(::unlink(path.constData()), 0);
+        QVERIFY(loaded.errors.isEmpty());
+        QCOMPARE(loaded.themes.size(), 1);
+        QCOMPARE(loaded.themes.first().name, QStringLiteral("Latin"));
+        QVERIFY(loaded.themes.first().id.startsWith(QLatin1StringView("custom.caf")));
     }
 
     void unlistableFolder_data()
