@@ -13,20 +13,20 @@
 namespace {
 
 namespace Key {
-const QString showInDock = QStringLiteral("showInDock");
-const QString pinOnTop = QStringLiteral("pinOnTop");
-const QString markdown = QStringLiteral("markdown");
-const QString keywords = QStringLiteral("keywords");
-const QString calculations = QStringLiteral("calculations");
-const QString currencyRates = QStringLiteral("currencyRates");
-const QString hotKey = QStringLiteral("hotKey");
-const QString captureHotKey = QStringLiteral("captureHotKey");
-const QString themeID = QStringLiteral("themeID");
-const QString opacity = QStringLiteral("opacity");
-const QString blur = QStringLiteral("blur");
-const QString clipboardHistory = QStringLiteral("clipboardHistory");
-const QString clipboardLimit = QStringLiteral("clipboardLimit");
-const QString maskEnvValues = QStringLiteral("maskEnvValues");
+constexpr QLatin1StringView showInDock{"showInDock"};
+constexpr QLatin1StringView pinOnTop{"pinOnTop"};
+constexpr QLatin1StringView markdown{"markdown"};
+constexpr QLatin1StringView keywords{"keywords"};
+constexpr QLatin1StringView calculations{"calculations"};
+constexpr QLatin1StringView currencyRates{"currencyRates"};
+constexpr QLatin1StringView hotKey{"hotKey"};
+constexpr QLatin1StringView captureHotKey{"captureHotKey"};
+constexpr QLatin1StringView themeID{"themeID"};
+constexpr QLatin1StringView opacity{"opacity"};
+constexpr QLatin1StringView blur{"blur"};
+constexpr QLatin1StringView clipboardHistory{"clipboardHistory"};
+constexpr QLatin1StringView clipboardLimit{"clipboardLimit"};
+constexpr QLatin1StringView maskEnvValues{"maskEnvValues"};
 } // namespace Key
 
 constexpr double minOpacity = 0.35;
@@ -101,12 +101,12 @@ std::optional<KeyShortcut> storedShortcut(const QVariant &v)
 
 // Booleans fall back to their registered default, or false when the key has
 // none. Registering writes nothing.
-bool readBool(const QSettings &s, const QString &key, bool registered)
+bool readBool(const QSettings &s, QLatin1StringView key, bool registered)
 {
     return storedBool(s.value(key)).value_or(registered);
 }
 
-std::optional<KeyShortcut> readShortcut(const QSettings &s, const QString &key)
+std::optional<KeyShortcut> readShortcut(const QSettings &s, QLatin1StringView key)
 {
     // A key that does not decode is left in the store as it is.
     return storedShortcut(s.value(key));
@@ -184,8 +184,10 @@ AppSettings::AppSettings(QSettings *defaults, const KeyboardLayout *layout, QObj
 
 AppSettings::~AppSettings() = default;
 
-template <class T> void AppSettings::bindStored(ObservableProperty<T> &property, const QString &key)
+template <class T>
+void AppSettings::bindStored(ObservableProperty<T> &property, QLatin1StringView name)
 {
+    const QString key = name;
     // Every assignment writes, also of an equal value, and only then tells
     // the store's readers.
     property.setHooks([this] { Q_EMIT willChange(); },

@@ -64,7 +64,7 @@ Q_SIGNALS:
     void defaultsChanged(const QString &key);
 
 private:
-    template <class T> void bindStored(ObservableProperty<T> &property, const QString &key);
+    template <class T> void bindStored(ObservableProperty<T> &property, QLatin1StringView name);
     template <class T> void bindTransient(ObservableProperty<T> &property);
     void write(const QString &key, bool value);
     void write(const QString &key, double value);
