@@ -1,14 +1,12 @@
 #include "core/NoteRepository.h"
 
 #include "core/IsoDateTime.h"
+#include "core/JsonReader.h"
 #include "core/JsonWriter.h"
 
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QJsonArray>
-#include <QJsonDocument>
-#include <QJsonObject>
 #include <QSaveFile>
 #include <QStandardPaths>
 
@@ -65,38 +63,71 @@ std::optional<QDateTime> parseTime(QStringView s)
     return t;
 }
 
-// An integral JSON number within qint64.
-std::optional<qint64> integer(const QJsonValue &v)
+// An integral number within qint64.
+std::optional<qint64> integer(double d)
 {
-    if (!v.isDouble()) return std::nullopt;
-    const double d = v.toDouble();
-    if (!std::isfinite(d) || std::trunc(d) != d || d < -9223372036854775808.0 ||
-        d >= 9223372036854775808.0)
+    if (std::trunc(d) != d || d < -9223372036854775808.0 || d >= 9223372036854775808.0)
         return std::nullopt;
-    return v.toInteger(qint64(d));
+    return qint64(d);
 }
 
-std::optional<Note> decodeNote(const QJsonValue &value, qsizetype index, QString *error)
+// A member read as a string: absent, present with another type, or its text.
+// A later duplicate replaces an earlier one.
+struct StringMember {
+    enum State { Absent, WrongType, Present } state = Absent;
+    QString text;
+
+    void read(JsonReader &reader)
+    {
+        if (reader.peek() == JsonReader::Kind::String) {
+            state = reader.readString(text) ? Present : WrongType;
+        } else {
+            reader.skipValue();
+            state = WrongType;
+        }
+    }
+};
+
+// One element of "notes". On a decoding error, *error is set and the rest of
+// the element is still read, so that the reader stays in step.
+std::optional<Note> readNote(JsonReader &reader, qsizetype index, QString &key, QString *error)
 {
-    auto fail = [&](const char *what) {
+    auto fail = [&](const char *what) -> std::optional<Note> {
         if (error) *error = QStringLiteral("note %1 : %2").arg(index).arg(QLatin1StringView(what));
         return std::nullopt;
     };
-    if (!value.isObject()) return fail("pas un objet");
-    const QJsonObject o = value.toObject();
-    const QJsonValue id = o.value(u"id"), text = o.value(u"text"),
-                     createdAt = o.value(u"createdAt"), modifiedAt = o.value(u"modifiedAt");
-    if (!id.isString()) return fail("\"id\" absent ou pas un texte");
-    if (!text.isString()) return fail("\"text\" absent ou pas un texte");
-    if (!createdAt.isString()) return fail("\"createdAt\" absent ou pas un texte");
-    if (!modifiedAt.isString()) return fail("\"modifiedAt\" absent ou pas un texte");
-    const auto parsedId = parseId(id.toString());
+    if (reader.peek() != JsonReader::Kind::Object) {
+        reader.skipValue();
+        return fail("pas un objet");
+    }
+    StringMember id, text, createdAt, modifiedAt;
+    reader.beginObject();
+    while (reader.nextKey(key)) {
+        if (key == u"id")
+            id.read(reader);
+        else if (key == u"text")
+            text.read(reader);
+        else if (key == u"createdAt")
+            createdAt.read(reader);
+        else if (key == u"modifiedAt")
+            modifiedAt.read(reader);
+        else
+            reader.skipValue();
+    }
+    if (reader.failed()) return std::nullopt;
+    if (id.state != StringMember::Present) return fail("\"id\" absent ou pas un texte");
+    if (text.state != StringMember::Present) return fail("\"text\" absent ou pas un texte");
+    if (createdAt.state != StringMember::Present)
+        return fail("\"createdAt\" absent ou pas un texte");
+    if (modifiedAt.state != StringMember::Present)
+        return fail("\"modifiedAt\" absent ou pas un texte");
+    const auto parsedId = parseId(id.text);
     if (!parsedId) return fail("\"id\" n’est pas un UUID");
-    const auto created = parseTime(createdAt.toString());
+    const auto created = parseTime(createdAt.text);
     if (!created) return fail("\"createdAt\" n’est pas une date ISO 8601");
-    const auto modified = parseTime(modifiedAt.toString());
+    const auto modified = parseTime(modifiedAt.text);
     if (!modified) return fail("\"modifiedAt\" n’est pas une date ISO 8601");
-    return Note(*parsedId, text.toString(), *created, *modified);
+    return Note(*parsedId, std::move(text.text), *created, *modified);
 }
 
 // Moves `from` to `to` unless `to` exists, atomically where the file system
@@ -230,7 +261,6 @@ void NoteRepository::save(const NoteStack &stack) const
     if (::stat(QFile::encodeName(m_filePath).constData(), &st) == 0 && !S_ISREG(st.st_mode))
         throw notRegularFile(m_filePath);
 
-    const QByteArray bytes = encode(stack);
     QSaveFile file(m_filePath);
     auto failed = [&] {
         const QString reason = file.errorString();
@@ -238,7 +268,11 @@ void NoteRepository::save(const NoteStack &stack) const
                              QStringLiteral("write %1: %2").arg(m_filePath, reason));
     };
     if (!file.open(QIODevice::WriteOnly)) throw failed();
-    if (file.write(bytes) != bytes.size()) {
+    bool written = true;
+    encode(stack.notes(), stack.current().id, [&](QByteArrayView bytes) {
+        written = written && file.write(bytes.data(), bytes.size()) == bytes.size();
+    });
+    if (!written) {
         const NoteFileError error = failed();
         file.cancelWriting();
         throw error;
@@ -246,8 +280,12 @@ void NoteRepository::save(const NoteStack &stack) const
     if (!file.commit()) throw failed();
 }
 
-QByteArray NoteRepository::encode(const QList<Note> &notes, const std::optional<QUuid> &currentId)
+void NoteRepository::encode(const QList<Note> &notes, const std::optional<QUuid> &currentId,
+                            const Sink &sink)
 {
+    // A save runs at every pause in typing: stream through one small buffer
+    // rather than building the whole file in memory.
+    constexpr qsizetype piece = 256 * 1024;
     JsonWriter w(JsonWriter::Options{2, true, true});
     w.beginObject();
     if (currentId) w.key(u"currentID").value(idText(*currentId));
@@ -259,11 +297,19 @@ QByteArray NoteRepository::encode(const QList<Note> &notes, const std::optional<
         w.key(u"modifiedAt").value(IsoDateTime::format(note.modifiedAt));
         w.key(u"text").value(note.text);
         w.endObject();
+        if (w.bytes().size() >= piece) w.drain(sink);
     }
     w.endArray();
     w.key(u"version").value(currentVersion);
     w.endObject();
-    return w.take();
+    w.drain(sink);
+}
+
+QByteArray NoteRepository::encode(const QList<Note> &notes, const std::optional<QUuid> &currentId)
+{
+    QByteArray out;
+    encode(notes, currentId, [&](QByteArrayView bytes) { out.append(bytes); });
+    return out;
 }
 
 QByteArray NoteRepository::encode(const NoteStack &stack)
@@ -277,35 +323,81 @@ std::optional<NoteStack> NoteRepository::decode(QByteArrayView bytes, QString *e
         if (error) *error = why;
         return std::nullopt;
     };
-    QJsonParseError parseError;
-    const QJsonDocument document =
-        QJsonDocument::fromJson(QByteArray::fromRawData(bytes.data(), bytes.size()), &parseError);
-    if (parseError.error != QJsonParseError::NoError)
-        return fail(QStringLiteral("JSON invalide a l’octet %1").arg(parseError.offset));
-    if (!document.isObject()) return fail(QStringLiteral("le document n’est pas un objet"));
-    const QJsonObject root = document.object();
+    // QJsonDocument is not used: its parser slows down on escapes (every
+    // line break and every "/" in a note) and accepts raw control characters.
+    JsonReader reader(bytes);
+    if (reader.peek() != JsonReader::Kind::Object) {
+        reader.skipValue();
+        if (!reader.atEnd())
+            return fail(QStringLiteral("JSON invalide a l’octet %1").arg(reader.errorOffset()));
+        return fail(QStringLiteral("le document n’est pas un objet"));
+    }
 
-    const auto version = integer(root.value(u"version"));
-    if (!version) return fail(QStringLiteral("\"version\" absent ou pas un entier"));
-    if (*version > currentVersion)
-        return fail(QStringLiteral("version %1 non prise en charge").arg(*version));
-
-    const QJsonValue notesValue = root.value(u"notes");
-    if (!notesValue.isArray()) return fail(QStringLiteral("\"notes\" absent ou pas un tableau"));
-    const QJsonArray array = notesValue.toArray();
+    // Members are checked once the whole document has been read: a
+    // duplicate key replaces the earlier member.
+    enum State { Absent, WrongType, Present };
+    State versionState = Absent;
+    double version = 0;
+    State notesState = Absent;
     QList<Note> notes;
-    notes.reserve(array.size());
-    for (qsizetype i = 0; i < array.size(); ++i) {
-        auto note = decodeNote(array.at(i), i, error);
-        if (!note) return std::nullopt;
-        notes.append(std::move(*note));
-    }
+    QString notesError;
+    State currentState = Absent;
+    QString currentText;
 
-    std::optional<QUuid> currentId;
-    const QJsonValue current = root.value(u"currentID");
-    if (!current.isUndefined() && !current.isNull()) {
-        if (!current.isString() || !(currentId = parseId(current.toString())))
-            return fail(QStringLiteral("\"currentID\" n’est pas un UUID"));
+    QString key;
+    reader.beginObject();
+    while (reader.nextKey(key)) {
+        if (key == u"version") {
+            versionState = reader.peek() == JsonReader::Kind::Number && reader.readNumber(version)
+                               ? Present
+                               : WrongType;
+            if (versionState == WrongType) reader.skipValue();
+        } else if (key == u"notes") {
+            notes.clear();
+            notesError.clear();
+            if (reader.peek() != JsonReader::Kind::Array) {
+                reader.skipValue();
+                notesState = WrongType;
+                continue;
+            }
+            notesState = Present;
+            reader.beginArray();
+            for (qsizetype i = 0; reader.nextElement(); ++i) {
+                if (!notesError.isEmpty()) {
+                    reader.skipValue();
+                    continue;
+                }
+                if (auto note = readNote(reader, i, key, &notesError))
+                    notes.append(std::move(*note));
+            }
+        } else if (key == u"currentID") {
+            const JsonReader::Kind kind = reader.peek();
+            if (kind == JsonReader::Kind::Null) {
+                reader.readNull();
+                currentState = Absent;
+            } else if (kind == JsonReader::Kind::String) {
+                reader.readString(currentText);
+                currentState = Present;
+            } else {
+                reader.skipValue();
+                currentState = WrongType;
+            }
+        } else {
+            reader.skipValue();
+        }
     }
+    if (!reader.atEnd())
+        return fail(QStringLiteral("JSON invalide a l’octet %1").arg(reader.errorOffset()));
+
+    const auto versionNumber = versionState == Present ? integer(version) : std::nullopt;
+    if (!versionNumber) return fail(QStringLiteral("\"version\" absent ou pas un entier"));
+    if (*versionNumber > currentVersion)
+        return fail(QStringLiteral("version %1 non prise en charge").arg(*versionNumber));
+    if (notesState != Present) return fail(QStringLiteral("\"notes\" absent ou pas un tableau"));
+    if (!notesError.isEmpty()) return fail(notesError);
+    std::optional<QUuid> currentId;
+    if (currentState == WrongType ||
+        (currentState == Present && !(currentId = parseId(currentText))))
+        return fail(QStringLiteral("\"currentID\" n’est pas un UUID"));
     return NoteStack(std::move(notes), currentId);
 }

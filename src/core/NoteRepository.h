@@ -6,6 +6,7 @@
 #include <QByteArray>
 #include <QString>
 
+#include <functional>
 #include <optional>
 
 // The notes file: one JSON document holding the format version, every note and
@@ -71,6 +72,10 @@ public:
     // key is left out.
     static QByteArray encode(const QList<Note> &notes, const std::optional<QUuid> &currentId);
     static QByteArray encode(const NoteStack &stack);
+    // The same bytes, handed to `sink` in pieces of a few hundred kilobytes.
+    using Sink = std::function<void(QByteArrayView bytes)>;
+    static void encode(const QList<Note> &notes, const std::optional<QUuid> &currentId,
+                       const Sink &sink);
     // Strict reading; on failure, nullopt and a French reason in *error.
     static std::optional<NoteStack> decode(QByteArrayView bytes, QString *error = nullptr);
 

@@ -132,6 +132,8 @@ private Q_SLOTS:
         QTest::newRow("invalid UTF-8")
             << valid(note(A, "x")).toUtf8().replace("\"x\"", "\"\xC3\x28\"");
         row("trailing garbage", good + " x");
+        row("raw tab in a text", valid(note(A, "a\tb")));
+        row("unknown escape in a text", valid(note(A, "a\\qb")));
         row("top-level array", "[" + good + "]");
         row("top-level string", "\"notes\"");
         row("version missing", "{\"notes\":[]}");
@@ -203,6 +205,10 @@ private Q_SLOTS:
                   "\"currentID\":\"" + B + "\","),
             {"\t", "c"}, 0);
         row("empty notes", valid(""), {""}, 0);
+        row("duplicate members: the last counts",
+            "{\"version\":\"x\",\"notes\":5,\"version\":1,\"notes\":[" +
+                note(A, "a").replace("\"text\":\"a\"", "\"text\":1,\"text\":\"a\"") + "]}",
+            {"a"}, 0);
         row("fraction and offset",
             valid(note(A, "a", "2024-03-05T15:07:09.123+01:00", "2024-03-05T14:07:09.5Z")), {"a"},
             0);
