@@ -192,6 +192,30 @@ private Q_SLOTS:
         QCOMPARE(c->stack(), announced);
     }
 
+    // Typing must not copy the whole list of notes: a slot that follows the
+    // stack by reference leaves the list unshared, so edits stay in place.
+    void typingDoesNotCopyTheNotes()
+    {
+        seed();
+        const auto c = make();
+        qsizetype seen = 0;
+        connect(c.get(), &NoteController::stackChanged,
+                [&](const NoteStack &stack) { seen += stack.current().text.size(); });
+        const Note *notes = c->stack().notes().constData();
+        for (const char *text : {"C1", "C12", "C123"})
+            c->updateText(QString::fromLatin1(text));
+        QCOMPARE(c->stack().notes().constData(), notes);
+        QCOMPARE(seen, 9);
+        // A copy held elsewhere keeps its text; the next edit detaches once.
+        const NoteStack held = c->stack();
+        c->updateText(QStringLiteral("C1234"));
+        QCOMPARE(held.current().text, QStringLiteral("C123"));
+        const Note *detached = c->stack().notes().constData();
+        QVERIFY(detached != notes);
+        c->updateText(QStringLiteral("C12345"));
+        QCOMPARE(c->stack().notes().constData(), detached);
+    }
+
     void saveNowCancelsPendingSave()
     {
         const auto c = make();
