@@ -1,0 +1,108 @@
+#include "support/TestSupport.h"
+
+#include <QProcess>
+#include <QTest>
+
+namespace {
+
+struct ProbeRun {
+    int exitCode = -1;
+    QByteArray out;
+    QByteArray err;
+};
+
+ProbeRun runProbe(const QStringList &args, const QByteArray &input)
+{
+    QProcess process;
+    process.start(TestSupport::binPath(QStringLiteral("ondrel-probe")), args);
+    if (!process.waitForStarted()) qFatal("ondrel-probe did not start");
+    process.write(input);
+    process.closeWriteChannel();
+    if (!process.waitForFinished(30000)) qFatal("ondrel-probe did not finish");
+    return {process.exitStatus() == QProcess::NormalExit ? process.exitCode() : -1,
+            process.readAllStandardOutput(), process.readAllStandardError()};
+}
+
+QStringList args(const char *line)
+{
+    return QString::fromUtf8(line).split(u' ');
+}
+
+} // namespace
+
+class TestEditCommands : public QObject {
+    Q_OBJECT
+private Q_SLOTS:
+    void edit_data()
+    {
+        QTest::addColumn<QStringList>("arguments");
+        QTest::addColumn<QByteArray>("input");
+        QTest::addColumn<int>("exitCode");
+        QTest::addColumn<QByteArray>("output");
+
+        QTest::newRow("newline continues a list")
+            << args("--op newline --caret 3") << QByteArray("- a") << 0
+            << QByteArray("{\"range\":[3,0],\"text\":\"\\n- \",\"selection\":[6,0]}\n");
+        QTest::newRow("newline with a selection")
+            << args("--op newline --selection 3,1 --repeat 3") << QByteArray("- abc") << 0
+            << QByteArray("{\"range\":[3,1],\"text\":\"\\n- \",\"selection\":[6,0]}\n");
+        QTest::newRow("newline on a plain line: nothing")
+            << args("--op newline --caret 1") << QByteArray("ab") << 0 << QByteArray();
+        QTest::newRow("indent") << args("--op indent --caret 3") << QByteArray("- a") << 0
+                                << QByteArray(
+                                       "{\"range\":[0,0],\"text\":\"\\t\",\"selection\":[4,0]}\n");
+        QTest::newRow("outdent") << args("--op outdent --selection 2,3") << QByteArray("  - a") << 0
+                                 << QByteArray(
+                                        "{\"range\":[0,2],\"text\":\"\",\"selection\":[0,3]}\n");
+        QTest::newRow("toggle-task")
+            << args("--op toggle-task --caret 4") << QByteArray("- [ ] a") << 0
+            << QByteArray("{\"range\":[3,1],\"text\":\"x\",\"selection\":null}\n");
+        QTest::newRow("toggle-task with an empty selection")
+            << args("--op toggle-task --selection 4,0") << QByteArray("- [x] a") << 0
+            << QByteArray("{\"range\":[3,1],\"text\":\" \",\"selection\":null}\n");
+        QTest::newRow("offsets count UTF-16 units")
+            << args("--op newline --caret 4") << QByteArray("- \xf0\x9f\x98\x80") << 0
+            << QByteArray("{\"range\":[4,0],\"text\":\"\\n- \",\"selection\":[7,0]}\n");
+        QTest::newRow("clean-paste")
+            << args("--op clean-paste --repeat 2") << QByteArray("\xe2\x80\xa2 a \r\nb") << 0
+            << QByteArray("{\"text\":\"- a\\nb\"}\n");
+        QTest::newRow("clean-paste of nothing")
+            << args("--op clean-paste") << QByteArray() << 0 << QByteArray("{\"text\":\"\"}\n");
+
+        QTest::newRow("no op") << args("--caret 1") << QByteArray("x") << 2 << QByteArray();
+        QTest::newRow("unknown op")
+            << args("--op paste --caret 1") << QByteArray("x") << 2 << QByteArray();
+        QTest::newRow("caret and selection") << args("--op newline --caret 1 --selection 1,0")
+                                             << QByteArray("x") << 2 << QByteArray();
+        QTest::newRow("neither caret nor selection")
+            << args("--op indent") << QByteArray("- x") << 2 << QByteArray();
+        QTest::newRow("toggle with a selection length")
+            << args("--op toggle-task --selection 3,1") << QByteArray("- [ ] a") << 2
+            << QByteArray();
+        QTest::newRow("clean-paste with a caret")
+            << args("--op clean-paste --caret 0") << QByteArray("x") << 2 << QByteArray();
+        QTest::newRow("keyword outside the palette")
+            << args("--op newline --caret 0 --keyword list") << QByteArray("x") << 2
+            << QByteArray();
+        QTest::newRow("malformed selection")
+            << args("--op newline --selection 1") << QByteArray("x") << 2 << QByteArray();
+        QTest::newRow("negative caret")
+            << args("--op newline --caret -1") << QByteArray("x") << 2 << QByteArray();
+        QTest::newRow("invalid UTF-8")
+            << args("--op newline --caret 0") << QByteArray("\xff") << 2 << QByteArray();
+    }
+    void edit()
+    {
+        QFETCH(QStringList, arguments);
+        QFETCH(QByteArray, input);
+        QFETCH(int, exitCode);
+        QFETCH(QByteArray, output);
+        const ProbeRun run = runProbe(QStringList{QStringLiteral("edit")} << arguments, input);
+        QCOMPARE(run.exitCode, exitCode);
+        QCOMPARE(run.out, output);
+        QCOMPARE(run.err.isEmpty(), exitCode == 0);
+    }
+};
+
+QTEST_GUILESS_MAIN(TestEditCommands)
+#include "tst_editcommands.moc"
