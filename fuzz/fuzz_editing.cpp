@@ -18,8 +18,7 @@ bool cuts(QStringView text, qsizetype pos)
 
 void check(QStringView text, const std::optional<TextEdit> &edit)
 {
-    if (!edit)
-        return;
+    if (!edit) return;
     const TextRange r = edit->range;
     if (r.location < 0 || r.length < 0 || r.end() > text.size() || cuts(text, r.location) ||
         cuts(text, r.end()))
@@ -37,8 +36,7 @@ void check(QStringView text, const std::optional<TextEdit> &edit)
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
 {
-    if (size < 4)
-        return 0;
+    if (size < 4) return 0;
     // Two bytes each: selection start and length (small, to land in the text).
     const qsizetype location = data[0] % 64;
     const qsizetype length = data[1] % 16;
@@ -56,7 +54,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     check(text, MarkdownEditing::toggleTask(text, click));
 
     const QString cleaned = PastedTextCleaner::clean(text);
-    if (PastedTextCleaner::clean(cleaned) != cleaned)
-        std::abort();
+    if (PastedTextCleaner::clean(cleaned) != cleaned) std::abort();
     return 0;
 }

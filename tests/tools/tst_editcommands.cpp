@@ -28,6 +28,20 @@ QStringList args(const char *line)
     return QString::fromUtf8(line).split(u' ');
 }
 
+QByteArray noteObject(const char *id, const char *text)
+{
+    return QByteArray("{\"createdAt\":\"2024-03-05T14:07:09Z\",\"id\":\"") + id +
+           "\",\"modifiedAt\":\"2024-03-05T14:07:09Z\",\"text\":\"" + text + "\"}";
+}
+
+// Four notes, the second blank and not current, so it is dropped on loading.
+const QByteArray notesFile =
+    "{\"currentID\":\"00000000-0000-4000-8000-000000000004\",\"notes\":[" +
+    noteObject("00000000-0000-4000-8000-000000000001", "Caf\\u00e9 noir") + "," +
+    noteObject("00000000-0000-4000-8000-000000000002", " \\n") + "," +
+    noteObject("00000000-0000-4000-8000-000000000003", "\\n  du lait et un cafe\\u0301") + "," +
+    noteObject("00000000-0000-4000-8000-000000000004", "autre") + "],\"version\":1}";
+
 } // namespace
 
 class TestEditCommands : public QObject {
@@ -98,6 +112,54 @@ private Q_SLOTS:
         QFETCH(int, exitCode);
         QFETCH(QByteArray, output);
         const ProbeRun run = runProbe(QStringList{QStringLiteral("edit")} << arguments, input);
+        QCOMPARE(run.exitCode, exitCode);
+        QCOMPARE(run.out, output);
+        QCOMPARE(run.err.isEmpty(), exitCode == 0);
+    }
+
+    void search_data()
+    {
+        QTest::addColumn<QStringList>("arguments");
+        QTest::addColumn<QByteArray>("input");
+        QTest::addColumn<int>("exitCode");
+        QTest::addColumn<QByteArray>("output");
+
+        const QByteArray third("{\"id\":\"00000000-0000-4000-8000-000000000003\",\"index\":1,"
+                               "\"match\":[17,5],\"snippet\":\"du lait et un cafe\xcc\x81\","
+                               "\"snippetMatch\":[14,5]}\n");
+        const QByteArray first("{\"id\":\"00000000-0000-4000-8000-000000000001\",\"index\":0,"
+                               "\"match\":[0,4],\"snippet\":\"Caf\xc3\xa9 noir\","
+                               "\"snippetMatch\":[0,4]}\n");
+        QTest::newRow("accents ignored, newest first, blank note dropped")
+            << args("--query CAFE") << notesFile << 0 << third + first;
+        QTest::newRow("repeated") << args("--query caf\xc3\xa9 --repeat 3") << notesFile << 0
+                                  << third + first;
+        QTest::newRow("limit") << args("--query cafe --limit 1") << notesFile << 0 << third;
+        QTest::newRow("empty query lists first lines")
+            << QStringList{QStringLiteral("--query"), QString()} << notesFile << 0
+            << QByteArray("{\"id\":\"00000000-0000-4000-8000-000000000004\",\"index\":2,"
+                          "\"match\":[0,0],\"snippet\":\"autre\",\"snippetMatch\":null}\n"
+                          "{\"id\":\"00000000-0000-4000-8000-000000000003\",\"index\":1,"
+                          "\"match\":[1,0],\"snippet\":\"du lait et un cafe\xcc\x81\","
+                          "\"snippetMatch\":null}\n"
+                          "{\"id\":\"00000000-0000-4000-8000-000000000001\",\"index\":0,"
+                          "\"match\":[0,0],\"snippet\":\"Caf\xc3\xa9 noir\","
+                          "\"snippetMatch\":null}\n");
+        QTest::newRow("no hit: nothing") << args("--query the") << notesFile << 0 << QByteArray();
+
+        QTest::newRow("no query") << args("--limit 3") << notesFile << 2 << QByteArray();
+        QTest::newRow("limit 0") << args("--query a --limit 0") << notesFile << 2 << QByteArray();
+        QTest::newRow("not a notes file")
+            << args("--query a") << QByteArray("{\"notes\":[]}") << 2 << QByteArray();
+        QTest::newRow("not JSON") << args("--query a") << QByteArray("\xff") << 2 << QByteArray();
+    }
+    void search()
+    {
+        QFETCH(QStringList, arguments);
+        QFETCH(QByteArray, input);
+        QFETCH(int, exitCode);
+        QFETCH(QByteArray, output);
+        const ProbeRun run = runProbe(QStringList{QStringLiteral("search")} << arguments, input);
         QCOMPARE(run.exitCode, exitCode);
         QCOMPARE(run.out, output);
         QCOMPARE(run.err.isEmpty(), exitCode == 0);

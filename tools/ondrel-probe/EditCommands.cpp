@@ -3,6 +3,9 @@
 #include "ProbeInvocation.h"
 
 #include "core/MarkdownEditing.h"
+#include "core/NoteFoldCache.h"
+#include "core/NoteRepository.h"
+#include "core/NoteSearch.h"
 #include "core/PastedTextCleaner.h"
 #include "core/TextEdit.h"
 
@@ -47,6 +50,14 @@ qsizetype requiredOffset(const std::optional<TextRange> &selection, const QStrin
     return range.location;
 }
 
+void writeRange(JsonWriter &out, const std::optional<TextRange> &range)
+{
+    if (range)
+        out.range(range->location, range->length);
+    else
+        out.null();
+}
+
 void writeEdit(ProbeInvocation &probe, const std::optional<TextEdit> &edit)
 {
     if (!edit) return;
@@ -55,10 +66,7 @@ void writeEdit(ProbeInvocation &probe, const std::optional<TextEdit> &edit)
     out.key("range").range(edit->range.location, edit->range.length);
     out.key("text").value(edit->replacement);
     out.key("selection");
-    if (edit->selection)
-        out.range(edit->selection->location, edit->selection->length);
-    else
-        out.null();
+    writeRange(out, edit->selection);
     out.endObject();
     probe.writeLine(out);
 }
@@ -104,8 +112,40 @@ int editCommand(ProbeInvocation &probe)
     return 0;
 }
 
+int searchCommand(ProbeInvocation &probe)
+{
+    const auto query = probe.option(QStringLiteral("--query"));
+    if (!query) ProbeInvocation::usage(QStringLiteral("--query is required"));
+    const qint64 limit = probe.intOption(QStringLiteral("--limit"), 1, maxOffset).value_or(50);
+    probe.finish();
+
+    // The notes file as the repository reads it: blank notes other than the
+    // current one are dropped before the indexes are counted.
+    QString error;
+    const auto stack = NoteRepository::decode(probe.readBytes(), &error);
+    if (!stack) ProbeInvocation::usage(QStringLiteral("stdin is not a notes file: %1").arg(error));
+
+    NoteFoldCache folds; // kept across --repeat, as across keystrokes
+    const auto results =
+        probe.repeated([&] { return NoteSearch::search(*query, stack->notes(), limit, folds); });
+    for (const NoteSearchResult &result : results) {
+        JsonWriter out;
+        out.beginObject();
+        out.key("id").value(result.noteID.toString(QUuid::WithoutBraces).toUpper());
+        out.key("index").value(qint64(result.noteIndex));
+        out.key("match").range(result.match.location, result.match.length);
+        out.key("snippet").value(result.snippet);
+        out.key("snippetMatch");
+        writeRange(out, result.snippetMatch);
+        out.endObject();
+        probe.writeLine(out);
+    }
+    return 0;
+}
+
 } // namespace
 
+ONDREL_PROBE_COMMAND("search", "--query Q [--limit N] < notes.json", searchCommand);
 ONDREL_PROBE_COMMAND("edit",
                      "--op newline|indent|outdent|toggle-task|clean-paste|keyword-newline|"
                      "keyword-toggle|palette [--caret N] [--selection LOC,LEN] "
