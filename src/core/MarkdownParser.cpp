@@ -60,8 +60,10 @@ std::optional<std::pair<int, qsizetype>> matchHeading(QStringView s)
     return std::nullopt;
 }
 
+} // namespace
+
 // ^ {0,3}([-*_])(?:[ \t]*\1){2,}[ \t]*$
-bool matchRule(QStringView s)
+bool isHorizontalRule(QStringView s)
 {
     qsizetype i = 0;
     while (i < 3 && i < s.size() && s[i] == u' ')
@@ -86,6 +88,8 @@ bool matchRule(QStringView s)
     if (fits(n)) return true;
     return n - 1 > i && atEnd(s, n - 1) && fits(n - 1);
 }
+
+namespace {
 
 // ^ {0,3}>[ \t]?: the match end.
 std::optional<qsizetype> matchQuote(QStringView s)
@@ -314,7 +318,7 @@ public:
             parseInline(line, h->second);
             return;
         }
-        if (matchRule(line)) {
+        if (isHorizontalRule(line)) {
             add(MarkdownStyle::Kind::horizontalRule, 0, line.size());
             add(MarkdownStyle::Kind::syntax, 0, line.size());
             return;

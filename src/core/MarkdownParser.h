@@ -44,4 +44,8 @@ struct TaskBoxMatch {
 // [at, line end).
 std::optional<TaskBoxMatch> matchTaskBox(QStringView line, qsizetype at);
 
+// A thematic break line, ^ {0,3}([-*_])(?:[ \t]*\1){2,}[ \t]*$, which the
+// keyword code tests with the same pattern.
+bool isHorizontalRule(QStringView line);
+
 } // namespace MarkdownParser
