@@ -1,5 +1,6 @@
 // Editing and search: a paste cleaned, search keystrokes over many notes, and
 // task reordering in a long list note.
+#include "core/KeywordEditing.h"
 #include "core/Note.h"
 #include "core/NoteFoldCache.h"
 #include "core/NoteSearch.h"
@@ -124,5 +125,29 @@ BENCHMARK(BM_SearchFirstQueryUncached)
     ->Arg(0)
     ->Arg(1)
     ->Unit(benchmark::kMillisecond);
+
+// A "list" note of 5,000 lines in one block: tasks, a third of them checked,
+// every fifth followed by an indented line. A click in the middle reorders
+// the whole block.
+void BM_KeywordTaskReorder5000Lines(benchmark::State &state)
+{
+    QString text = QStringLiteral("list");
+    qsizetype click = -1;
+    for (int i = 1; i < 5000; ++i) {
+        if (i % 5 == 0) {
+            text += QStringLiteral("\n  d\u00E9tail de la t\u00E2che %1").arg(i - 1);
+            continue;
+        }
+        text += i % 3 == 0 ? QStringLiteral("\n- [x] ") : QStringLiteral("\n- [ ] ");
+        if (i == 2501) click = text.size() - 3; // the box's mark
+        text += QStringLiteral("t\u00E2che num\u00E9ro %1").arg(i);
+    }
+    if (!KeywordEditing::toggleTask(text, click)) qFatal("the click hits no task box");
+    for (auto _ : state) {
+        auto edit = KeywordEditing::toggleTask(text, click);
+        benchmark::DoNotOptimize(edit);
+    }
+}
+BENCHMARK(BM_KeywordTaskReorder5000Lines)->Unit(benchmark::kMillisecond);
 
 } // namespace

@@ -82,6 +82,22 @@ private Q_SLOTS:
             << QByteArray("{\"text\":\"- a\\nb\"}\n");
         QTest::newRow("clean-paste of nothing")
             << args("--op clean-paste") << QByteArray() << 0 << QByteArray("{\"text\":\"\"}\n");
+        QTest::newRow("keyword-newline")
+            << args("--op keyword-newline --caret 4") << QByteArray("list\r\nlait") << 0
+            << QByteArray("{\"range\":[4,6],\"text\":\"\\n- [ ] \\n- [ ] lait\","
+                          "\"selection\":[11,0]}\n");
+        QTest::newRow("keyword-newline elsewhere: nothing")
+            << args("--op keyword-newline --caret 2") << QByteArray("list") << 0 << QByteArray();
+        QTest::newRow("keyword-toggle reorders")
+            << args("--op keyword-toggle --caret 8 --repeat 2")
+            << QByteArray("list\n- [ ] a\n- [ ] b") << 0
+            << QByteArray("{\"range\":[5,15],\"text\":\"- [ ] b\\n- [x] a\",\"selection\":null}\n");
+        QTest::newRow("palette")
+            << args("--op palette --caret 13 --keyword avg") << QByteArray("somme\nlait 2\n/") << 0
+            << QByteArray("{\"range\":[0,14],\"text\":\"avg\\nlait 2\\n\",\"selection\":[11,0]}\n");
+        QTest::newRow("palette without a slash there: nothing")
+            << args("--op palette --caret 0 --keyword list") << QByteArray("x/") << 0
+            << QByteArray();
 
         QTest::newRow("no op") << args("--caret 1") << QByteArray("x") << 2 << QByteArray();
         QTest::newRow("unknown op")
@@ -98,6 +114,14 @@ private Q_SLOTS:
         QTest::newRow("keyword outside the palette")
             << args("--op newline --caret 0 --keyword list") << QByteArray("x") << 2
             << QByteArray();
+        QTest::newRow("palette without keyword")
+            << args("--op palette --caret 0") << QByteArray("/") << 2 << QByteArray();
+        QTest::newRow("palette with an alias") << args("--op palette --caret 0 --keyword liste")
+                                               << QByteArray("/") << 2 << QByteArray();
+        QTest::newRow("palette without offset")
+            << args("--op palette --keyword list") << QByteArray("/") << 2 << QByteArray();
+        QTest::newRow("keyword-toggle without offset")
+            << args("--op keyword-toggle") << QByteArray("list") << 2 << QByteArray();
         QTest::newRow("malformed selection")
             << args("--op newline --selection 1") << QByteArray("x") << 2 << QByteArray();
         QTest::newRow("negative caret")

@@ -2,6 +2,7 @@
 // click, a paste). search: the note search over a notes file.
 #include "ProbeInvocation.h"
 
+#include "core/KeywordEditing.h"
 #include "core/MarkdownEditing.h"
 #include "core/NoteFoldCache.h"
 #include "core/NoteRepository.h"
@@ -76,8 +77,9 @@ int editCommand(ProbeInvocation &probe)
     const auto op = probe.option(QStringLiteral("--op"));
     if (!op) ProbeInvocation::usage(QStringLiteral("--op is required"));
     const auto selection = selectionOption(probe);
-    const auto keyword = probe.option(QStringLiteral("--keyword"));
-    if (keyword) ProbeInvocation::usage(QStringLiteral("--keyword goes with --op palette only"));
+    const auto keywordName = probe.option(QStringLiteral("--keyword"));
+    if (keywordName && *op != u"palette")
+        ProbeInvocation::usage(QStringLiteral("--keyword goes with --op palette only"));
     probe.finish();
 
     if (*op == u"clean-paste") {
@@ -105,6 +107,23 @@ int editCommand(ProbeInvocation &probe)
         const qsizetype offset = requiredOffset(selection, *op);
         const QString text = probe.readText();
         edit = probe.repeated([&] { return MarkdownEditing::toggleTask(text, offset); });
+    } else if (*op == u"keyword-newline") {
+        const TextRange range = requiredSelection(selection, *op);
+        const QString text = probe.readText();
+        edit = probe.repeated([&] { return KeywordEditing::newline(text, range); });
+    } else if (*op == u"keyword-toggle") {
+        const qsizetype offset = requiredOffset(selection, *op);
+        const QString text = probe.readText();
+        edit = probe.repeated([&] { return KeywordEditing::toggleTask(text, offset); });
+    } else if (*op == u"palette") {
+        const qsizetype slashAt = requiredOffset(selection, *op);
+        if (!keywordName)
+            ProbeInvocation::usage(QStringLiteral("palette needs --keyword list|sum|avg|count"));
+        const auto keyword = NoteKeyword::fromRawValue(*keywordName);
+        if (!keyword)
+            ProbeInvocation::usage(QStringLiteral("unknown --keyword: %1").arg(*keywordName));
+        const QString text = probe.readText();
+        edit = probe.repeated([&] { return KeywordEditing::palette(text, slashAt, *keyword); });
     } else {
         ProbeInvocation::usage(QStringLiteral("unknown --op: %1").arg(*op));
     }
