@@ -5,14 +5,12 @@
 const FoldedText &NoteFoldCache::fold(const Note &note)
 {
     Entry &entry = m_entries[note.id];
-    // The same shared data is the same text, whatever its length; otherwise
-    // compare (a copy of the note made elsewhere may hold equal text).
-    const bool same = (entry.text.constData() == note.text.constData() &&
-                       entry.text.size() == note.text.size()) ||
-                      entry.text == note.text;
-    if (!same) {
+    // Shared data is the same text: the cache's reference makes any change to
+    // the note's string detach it. Otherwise compare, and share the note's
+    // data from then on, so that the next keystroke needs no comparison.
+    if (entry.text.constData() != note.text.constData() || entry.text.size() != note.text.size()) {
+        if (entry.text != note.text) entry.folded = FoldedText(note.text);
         entry.text = note.text;
-        entry.folded = FoldedText(note.text);
     }
     entry.generation = m_generation;
     return entry.folded;

@@ -179,9 +179,13 @@ private Q_SLOTS:
         QCOMPARE(NoteSearch::search(u"poire", notes, 50, folds).size(), 1);
         QCOMPARE(folds.size(), 3);
 
-        notes[1].text = QStringLiteral("banane");
+        notes[1].text = QStringLiteral("melon"); // same length, same modification time
         QVERIFY(NoteSearch::search(u"poire", notes, 50, folds).isEmpty());
-        QCOMPARE(NoteSearch::search(u"banane", notes, 50, folds).size(), 1);
+        QCOMPARE(NoteSearch::search(u"melon", notes, 50, folds).size(), 1);
+
+        // An equal text held in another string answers the same.
+        notes[1].text = QString::fromUtf16(u"melon");
+        QCOMPARE(NoteSearch::search(u"melon", notes, 50, folds).size(), 1);
 
         notes.removeAt(0);
         QCOMPARE(NoteSearch::search(u"prune", notes, 50, folds).size(), 1);
