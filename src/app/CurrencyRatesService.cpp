@@ -236,12 +236,13 @@ void CurrencyRatesService::finished(QNetworkReply *reply)
     if (download.abort == Abort::SwitchedOff || m_enabled != true) return;
 
     const QVariant status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute);
-    if (download.abort == Abort::Timeout) {
+    // A refusing status says more than whatever happened to its body.
+    if (status.isValid() && (status.toInt() < 200 || status.toInt() > 299)) {
+        fail(describeStatus(status.toInt()));
+    } else if (download.abort == Abort::Timeout) {
         fail(describeTimeout());
     } else if (download.abort == Abort::TooLarge) {
         fail(describeTooLarge());
-    } else if (status.isValid() && (status.toInt() < 200 || status.toInt() > 299)) {
-        fail(describeStatus(status.toInt()));
     } else if (reply->error() != QNetworkReply::NoError) {
         fail(describe(reply->error()));
     } else if (const auto rates = ECBRates::parse(download.body, now())) {

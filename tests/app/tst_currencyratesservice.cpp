@@ -46,6 +46,7 @@ public:
         TooLarge,        // 200 announcing and sending 1 MiB + 1
         UnsizedTooLarge, // 200 sending 1 MiB + 1 without a length
         Silent,          // reads the request, never answers
+        StalledNotFound, // 404 head announcing a body that never comes
     };
 
     explicit LocalServer(Mode mode, const QSslConfiguration *tls = nullptr) : m_mode(mode)
@@ -136,6 +137,10 @@ private:
             return send("HTTP/1.1 200 OK\r\nContent-Type: text/xml\r\n",
                         document + QByteArray(CurrencyRatesService::maxDocumentBytes, ' '));
         case Mode::Silent:
+            return;
+        case Mode::StalledNotFound:
+            socket->write("HTTP/1.1 404 Not Found\r\nContent-Type: text/html\r\n"
+                          "Content-Length: 100\r\n\r\n<html>");
             return;
         }
     }
@@ -409,43 +414,39 @@ private slots:
     void failureKeepsEarlierRates_data()
     {
         QTest::addColumn<LocalServer::Mode>("mode");
-        QTest::addColumn<QString>("error");
-        QTest::addColumn<QString>("logged");
-        QTest::newRow("404") << LocalServer::Mode::NotFound << fail("reponse HTTP 404 du serveur")
-                             << "reponse HTTP 404 du serveur";
-        QTest::newRow("HTML page") << LocalServer::Mode::Html << fail("document des taux illisible")
-                                   << "document des taux illisible";
+        QTest::addColumn<QString>("description");
+        QTest::newRow("404") << LocalServer::Mode::NotFound << "reponse HTTP 404 du serveur";
+        QTest::newRow("404 whose body never ends")
+            << LocalServer::Mode::StalledNotFound << "reponse HTTP 404 du serveur";
+        QTest::newRow("HTML page") << LocalServer::Mode::Html << "document des taux illisible";
         QTest::newRow("body cut in the middle")
-            << LocalServer::Mode::CutBody << fail("serveur injoignable ou connexion interrompue")
-            << "serveur injoignable ou connexion interrompue";
+            << LocalServer::Mode::CutBody << "serveur injoignable ou connexion interrompue";
         QTest::newRow("server never answers")
-            << LocalServer::Mode::Silent << fail("delai d’attente depasse")
-            << "delai d’attente depasse";
+            << LocalServer::Mode::Silent << QString::fromUtf8("delai d’attente depasse");
         QTest::newRow("announced too large")
-            << LocalServer::Mode::TooLarge << fail("document des taux trop volumineux")
-            << "document des taux trop volumineux";
+            << LocalServer::Mode::TooLarge << "document des taux trop volumineux";
         QTest::newRow("too large without length")
-            << LocalServer::Mode::UnsizedTooLarge << fail("document des taux trop volumineux")
-            << "document des taux trop volumineux";
+            << LocalServer::Mode::UnsizedTooLarge << "document des taux trop volumineux";
     }
 
     void failureKeepsEarlierRates()
     {
         QFETCH(LocalServer::Mode, mode);
-        QFETCH(QString, error);
-        QFETCH(QString, logged);
+        QFETCH(QString, description);
         LocalServer server(mode);
         const CurrencyRates cached = writeCache(13h);
         const QByteArray cachedBytes = cacheBytes();
-        CurrencyRatesService service(
-            cachePath(), options(server.base(), mode == LocalServer::Mode::Silent ? 300ms : 5s));
+        const bool stalls =
+            mode == LocalServer::Mode::Silent || mode == LocalServer::Mode::StalledNotFound;
+        CurrencyRatesService service(cachePath(), options(server.base(), stalls ? 300ms : 5s));
         QSignalSpy didChange(&service, &CurrencyRatesService::currencyRatesDidChange);
         QSignalSpy ratesChanged(&service, &CurrencyRatesService::ratesChanged);
 
         QTest::ignoreMessage(QtCriticalMsg,
-                             qUtf8Printable("Telechargement des taux impossible : " + logged));
+                             qUtf8Printable("Telechargement des taux impossible : " + description));
         service.setEnabled(true);
-        QTRY_COMPARE(service.lastErrorText(), error);
+        QTRY_COMPARE(service.lastErrorText(), "Telechargement impossible (" + description +
+                                                  "). Les derniers taux restent utilises.");
         QCOMPARE(server.requests().size(), 1);
         QCOMPARE(service.rates(), cached);
         QCOMPARE(CurrencyRateStore::current(), cached);
