@@ -145,6 +145,18 @@ private slots:
             << QByteArray("<?xml version='1.0' encoding='ISO-8859-1'?><Cube time='\xe9t\xe9'>"
                           "<Cube currency='USD' rate='2'/></Cube>")
             << QString::fromUtf8("\xc3\xa9t\xc3\xa9") << "EUR=1 USD=2";
+        QByteArray utf16 = QStringLiteral("<?xml version='1.0' encoding='UTF-16LE'?>"
+                                          "<Cube time='t'><Cube currency='A' rate='2'/>"
+                                          "<Cube currency='?' rate='3'/>"
+                                          "<Cube currency='B' rate='4'/></Cube>")
+                               .toUtf8();
+        {
+            QString text = QString::fromUtf8(utf16);
+            text[text.indexOf(u"'?'") + 1] = QChar(0xD800);
+            utf16 = QByteArray(reinterpret_cast<const char *>(text.utf16()), text.size() * 2);
+        }
+        QTest::newRow("unpaired surrogate ends the reading") << utf16 << "t"
+                                                             << "A=2 EUR=1";
         QTest::newRow("a DTD ends the reading, declared entities are never expanded")
             << QByteArray("<?xml version='1.0'?><!DOCTYPE Cube [<!ENTITY r '1.5'>]>"
                           "<Cube time='t'><Cube currency='USD' rate='&r;'/>"

@@ -52,6 +52,20 @@ std::optional<double> toDouble(QStringView text)
     return negative ? -value : value;
 }
 
+// False when a surrogate is unpaired: not Unicode text, so not well-formed
+// XML, although the reader lets it through from some encodings.
+bool isWellFormed(QStringView text)
+{
+    for (qsizetype i = 0; i < text.size(); ++i) {
+        const QChar c = text[i];
+        if (c.isHighSurrogate() && i + 1 < text.size() && text[i + 1].isLowSurrogate())
+            ++i;
+        else if (c.isSurrogate())
+            return false;
+    }
+    return true;
+}
+
 // Keys in Unicode code-point order, whatever the UTF-16 units say.
 bool codePointLess(const QString &a, const QString &b)
 {
@@ -111,6 +125,11 @@ std::optional<CurrencyRates> parse(QByteArrayView document, const QDateTime &fet
             else if (name == u"rate")
                 rate = attribute.value();
         }
+        // Such text could not be written back faithfully: treat it like
+        // any other reading error and keep what came before.
+        if ((time && !isWellFormed(*time)) || (currency && !isWellFormed(*currency)) ||
+            (rate && !isWellFormed(*rate)))
+            break;
         if (time) date = time->toString();
         if (currency && rate) {
             const auto number = toDouble(*rate);
