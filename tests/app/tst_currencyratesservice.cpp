@@ -37,7 +37,7 @@ class LocalServer : public QObject {
 public:
     enum class Mode {
         Document,        // 200 with the fixture
-        Delayed,         // the same, 150 ms after the request
+        Held,            // the same, once release() is called
         Cookie,          // the same, setting a cookie
         NotFound,        // 404 with an HTML body
         Html,            // 200 with an HTML page
@@ -73,6 +73,19 @@ public:
     }
 
     const QList<QByteArray> &requests() const { return m_requests; }
+    // Answers the requests held so far with the document.
+    void release()
+    {
+        const QByteArray document = fixture();
+        for (const QPointer<QTcpSocket> &socket : std::exchange(m_held, {})) {
+            if (socket) {
+                socket->write("HTTP/1.1 200 OK\r\nContent-Type: text/xml\r\nContent-Length: " +
+                              QByteArray::number(document.size()) +
+                              "\r\nConnection: close\r\n\r\n" + document);
+                socket->disconnectFromHost();
+            }
+        }
+    }
     void setMode(Mode mode) { m_mode = mode; }
 
 private:
@@ -103,13 +116,9 @@ private:
         switch (m_mode) {
         case Mode::Document:
             return send(ok(document.size()), document);
-        case Mode::Delayed: {
-            QPointer<QTcpSocket> guard(socket);
-            QTimer::singleShot(150, this, [guard, send, ok, document] {
-                if (guard) send(ok(document.size()), document);
-            });
+        case Mode::Held:
+            m_held.append(socket);
             return;
-        }
         case Mode::Cookie:
             return send(ok(document.size()) + "Set-Cookie: session=abc123; Path=/\r\n", document);
         case Mode::NotFound: {
@@ -148,6 +157,7 @@ private:
     Mode m_mode;
     QTcpServer *m_server = nullptr;
     QList<QByteArray> m_requests;
+    QList<QPointer<QTcpSocket>> m_held;
 };
 
 QString fail(const char *description)
@@ -497,7 +507,7 @@ private slots:
     void switchingOffDuringADownload()
     {
         QFETCH(bool, fromLoop);
-        LocalServer server(LocalServer::Mode::Delayed);
+        LocalServer server(LocalServer::Mode::Held);
         writeCache(fromLoop ? 13h : 1h);
         CurrencyRatesService service(cachePath(), options(server.base()));
         QSignalSpy didChange(&service, &CurrencyRatesService::currencyRatesDidChange);
@@ -515,7 +525,8 @@ private slots:
         QCOMPARE(CurrencyRateStore::current(), std::nullopt);
 
         // The server's answer comes after the switch: it changes nothing.
-        QTest::qWait(400);
+        server.release();
+        QTest::qWait(300);
         QCOMPARE(service.rates(), std::nullopt);
         QCOMPARE(service.lastError(), std::nullopt);
         QCOMPARE(lastErrorChanged.size(), 1);
