@@ -30,7 +30,7 @@ QByteArray fixture()
     return file.readAll();
 }
 
-QByteArray envelope(const char *cubes)
+QByteArray envelope(const QByteArray &cubes)
 {
     return QByteArray("<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n"
                       "<gesmes:Envelope xmlns:gesmes=\"http://www.gesmes.org/xml/2002-08-01\" "
@@ -123,9 +123,10 @@ private slots:
                         "rate='1e2'/><Cube currency='E' rate='0x1.8p1'/><Cube currency='F' "
                         "rate=' 1'/><Cube currency='G' rate='1 '/><Cube currency='H' "
                         "rate='1_0'/><Cube currency='I' rate='+-1'/><Cube currency='J' "
-                        "rate='１'/></Cube>")
+                        "rate='１'/><Cube currency='K' rate='1." +
+                        QByteArray(600, '0') + "25'/></Cube>")
             << "t"
-            << "A=2.5 B=0.5 C=3 D=100 E=3 EUR=1";
+            << "A=2.5 B=0.5 C=3 D=100 E=3 EUR=1 K=1";
         QTest::newRow("entity references in attributes")
             << envelope("<Cube time='a&amp;b'><Cube currency='&#85;SD' rate='1&#46;5'/></Cube>")
             << "a&b"

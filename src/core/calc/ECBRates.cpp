@@ -13,6 +13,7 @@
 #include <algorithm>
 #include <charconv>
 #include <cmath>
+#include <string>
 
 namespace ECBRates {
 
@@ -22,15 +23,15 @@ namespace {
 // or hexadecimal ("0x1.8p1") number, nothing before or after.
 std::optional<double> toDouble(QStringView text)
 {
-    if (text.isEmpty() || text.size() > 512) return std::nullopt;
-    char buf[513];
-    qsizetype n = 0;
+    if (text.isEmpty()) return std::nullopt;
+    std::string ascii;
+    ascii.reserve(size_t(text.size()));
     for (const QChar c : text) {
         if (c.unicode() > 0x7F) return std::nullopt;
-        buf[n++] = char(c.unicode());
+        ascii.push_back(char(c.unicode()));
     }
-    const char *p = buf;
-    const char *end = buf + n;
+    const char *p = ascii.data();
+    const char *end = p + ascii.size();
     bool negative = false;
     if (*p == '+' || *p == '-') {
         negative = *p == '-';
