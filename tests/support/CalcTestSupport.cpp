@@ -1,6 +1,7 @@
 #include "support/CalcTestSupport.h"
 
 #include "core/calc/CalcLexer.h"
+#include "core/calc/CalcMath.h"
 
 namespace CalcTestSupport {
 
@@ -31,7 +32,7 @@ QString render(const CalcValue &value, const CalcContext &context)
                                                      : QStringLiteral("?"));
             break;
         case CalcValue::Temporal::clock: {
-            const qint64 s = qint64(value.number);
+            const qint64 s = CalcMath::toInt64(value.number).value_or(-1);
             out = s == value.number && s >= 0 && s <= 86400
                       ? QStringLiteral("clock %1:%2:%3")
                             .arg(s / 3600, 2, 10, QLatin1Char('0'))
