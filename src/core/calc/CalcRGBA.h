@@ -1,0 +1,15 @@
+#pragma once
+
+// A colour: red, green and blue on the scale 0 to 255 and alpha (opacity) on
+// the scale 0 to 1. The record itself does not limit the channels.
+struct CalcRGBA {
+    double red = 0;
+    double green = 0;
+    double blue = 0;
+    double alpha = 1;
+
+    friend bool operator==(const CalcRGBA &a, const CalcRGBA &b)
+    {
+        return a.red == b.red && a.green == b.green && a.blue == b.blue && a.alpha == b.alpha;
+    }
+};
