@@ -1,5 +1,8 @@
 #include "app/CurrencyRatesNotifier.h"
 #include "app/CurrencyRatesService.h"
+#include "core/calc/CalcContext.h"
+#include "core/calc/CalcLexer.h"
+#include "core/calc/CalcParser.h"
 #include "core/calc/CurrencyRateStore.h"
 #include "core/calc/ECBRates.h"
 #include "support/TestSupport.h"
@@ -87,6 +90,7 @@ public:
         }
     }
     void setMode(Mode mode) { m_mode = mode; }
+    void setDocument(QByteArray document) { m_document = std::move(document); }
 
 private:
     void accept(QTcpSocket *socket)
@@ -104,7 +108,7 @@ private:
 
     void respond(QTcpSocket *socket)
     {
-        const QByteArray document = fixture();
+        const QByteArray document = m_document.isNull() ? fixture() : m_document;
         const auto send = [socket](const QByteArray &head, const QByteArray &body) {
             socket->write(head + "Connection: close\r\n\r\n" + body);
             socket->disconnectFromHost();
@@ -156,6 +160,7 @@ private:
 
     Mode m_mode;
     QTcpServer *m_server = nullptr;
+    QByteArray m_document;
     QList<QByteArray> m_requests;
     QList<QPointer<QTcpSocket>> m_held;
 };
@@ -603,6 +608,44 @@ private slots:
         QTest::qWait(100);
         QCOMPARE(server.requests().size(), 0);
         QCOMPARE(service.lastError(), std::nullopt);
+    }
+
+    void calculatorConvertsWithTheAppliedRates()
+    {
+        LocalServer server(LocalServer::Mode::Document);
+        server.setDocument("<Cube><Cube time='2025-01-15'><Cube currency='USD' rate='1.1'/>"
+                           "<Cube currency='JPY' rate='160'/></Cube></Cube>");
+        CurrencyRatesService service(cachePath(), options(server.base()));
+
+        const auto convert = [](const QString &line) -> std::optional<CalcValue> {
+            const auto tokens = CalcLexer::tokenize(line);
+            if (!tokens) return std::nullopt;
+            CalcParser parser(*tokens, {}, {}, CalcContext::live(QStringLiteral("fr_FR")));
+            try {
+                const CalcValue value = parser.conversion();
+                if (parser.position() != tokens->size()) return std::nullopt;
+                return value;
+            } catch (const CalcParser::Failure &) {
+                return std::nullopt;
+            }
+        };
+        QCOMPARE(convert(QStringLiteral("11 USD en EUR")), std::nullopt);
+
+        QTest::ignoreMessage(QtInfoMsg, "Taux BCE recuperes : 3 devises, 2025-01-15");
+        service.setEnabled(true);
+        QTRY_VERIFY(service.rates());
+        const auto euros = convert(QStringLiteral("11 USD en EUR"));
+        QVERIFY(euros);
+        QCOMPARE(euros->number, 10.0);
+        QVERIFY(euros->unit);
+        QCOMPARE(euros->unit->code(), QStringLiteral("EUR"));
+        const auto yen = convert(QStringLiteral("11 USD en JPY"));
+        QVERIFY(yen);
+        QCOMPARE(yen->number, 1600.0);
+
+        // Switched off: the snapshot is cleared and conversions stop.
+        service.setEnabled(false);
+        QCOMPARE(convert(QStringLiteral("11 USD en EUR")), std::nullopt);
     }
 
     void https_data()
