@@ -22,7 +22,8 @@ const CalcContext &context()
                         QStringLiteral("fr_FR"));
         ctx.rates = CurrencyRates(QStringLiteral("2025-03-28"),
                                   QDateTime(QDate(2025, 3, 28), QTime(16, 0), Qt::UTC),
-                                  {{QStringLiteral("USD"), 1.08}, {QStringLiteral("JPY"), 161.5},
+                                  {{QStringLiteral("USD"), 1.08},
+                                   {QStringLiteral("JPY"), 161.5},
                                    {QStringLiteral("GBP"), 0.0}});
         return ctx;
     }();
@@ -33,7 +34,8 @@ const CalcParser::Variables &variables()
 {
     static const CalcParser::Variables v = [] {
         CalcParser::Variables vars;
-        vars.insert(QStringLiteral("loyer"), CalcValue(800, CalcUnit::named(QStringLiteral("EUR"))));
+        vars.insert(QStringLiteral("loyer"),
+                    CalcValue(800, CalcUnit::named(QStringLiteral("EUR"))));
         vars.insert(QStringLiteral("taux"), [] {
             CalcValue p(0.2);
             p.isPercent = true;
@@ -78,8 +80,7 @@ void present(const CalcValue &value)
     case CalcPresentation::Kind::plain:
         break;
     }
-    if (value.temporal)
-        (void)context().calendar.local(value.number);
+    if (value.temporal) (void)context().calendar.local(value.number);
 }
 
 } // namespace
@@ -90,8 +91,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     (void)CalcDate::unixExpression(line, context().calendar.timeZone());
     (void)CalcColor::parse(line);
     const auto tokens = CalcLexer::tokenize(line);
-    if (!tokens || tokens->isEmpty())
-        return 0;
+    if (!tokens || tokens->isEmpty()) return 0;
     CalcParser parser(*tokens, variables(), scope(), context());
     try {
         present(parser.conversion());
