@@ -1,1 +1,30 @@
 #include "TestSupport.h"
+
+#include <QProcess>
+
+namespace TestSupport {
+
+ProbeRun runProbe(const QStringList &args, const QByteArray &input,
+                  const QProcessEnvironment &extraEnvironment)
+{
+    QProcess process;
+    if (!extraEnvironment.isEmpty()) {
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.insert(extraEnvironment);
+        process.setProcessEnvironment(env);
+    }
+    process.start(binPath(QStringLiteral("ondrel-probe")), args);
+    if (!process.waitForStarted())
+        return {};
+    process.write(input);
+    process.closeWriteChannel();
+    if (!process.waitForFinished(60000)) {
+        process.kill();
+        process.waitForFinished();
+        return {};
+    }
+    return {process.exitStatus() == QProcess::NormalExit ? process.exitCode() : -1,
+            process.readAllStandardOutput(), process.readAllStandardError()};
+}
+
+} // namespace TestSupport

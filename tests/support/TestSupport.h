@@ -1,6 +1,9 @@
 #pragma once
 
+#include <QByteArray>
+#include <QProcessEnvironment>
 #include <QString>
+#include <QStringList>
 
 // Shared helpers for the tests.
 namespace TestSupport {
@@ -16,5 +19,18 @@ inline QString binPath(const QString &name)
 {
     return QStringLiteral(ONDREL_BIN_DIR "/") + name;
 }
+
+// One run of ondrel-probe: exit code (-1 when it crashed or did not finish),
+// standard output and standard error.
+struct ProbeRun {
+    int exitCode = -1;
+    QByteArray out;
+    QByteArray err;
+};
+
+// Runs ondrel-probe with `args`, feeding `input` on stdin. Extra environment
+// variables are added to the test's own environment.
+ProbeRun runProbe(const QStringList &args, const QByteArray &input = QByteArray(),
+                  const QProcessEnvironment &extraEnvironment = QProcessEnvironment());
 
 } // namespace TestSupport

@@ -1,27 +1,11 @@
 #include "support/TestSupport.h"
 
-#include <QProcess>
 #include <QTest>
 
+using TestSupport::ProbeRun;
+using TestSupport::runProbe;
+
 namespace {
-
-struct ProbeRun {
-    int exitCode = -1;
-    QByteArray out;
-    QByteArray err;
-};
-
-ProbeRun runProbe(const QStringList &args, const QByteArray &input)
-{
-    QProcess process;
-    process.start(TestSupport::binPath(QStringLiteral("ondrel-probe")), args);
-    if (!process.waitForStarted()) qFatal("ondrel-probe did not start");
-    process.write(input);
-    process.closeWriteChannel();
-    if (!process.waitForFinished(30000)) qFatal("ondrel-probe did not finish");
-    return {process.exitStatus() == QProcess::NormalExit ? process.exitCode() : -1,
-            process.readAllStandardOutput(), process.readAllStandardError()};
-}
 
 QStringList args(const char *line)
 {

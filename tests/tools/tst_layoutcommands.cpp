@@ -1,6 +1,5 @@
 #include "support/TestSupport.h"
 
-#include <QProcess>
 #include <QTest>
 
 using namespace Qt::StringLiterals;
@@ -71,12 +70,9 @@ private Q_SLOTS:
         QFETCH(int, exitCode);
         QFETCH(QByteArray, output);
         if (args.first() != u"layout"_s) args.prepend(u"layout"_s);
-        QProcess probe;
-        probe.start(TestSupport::binPath(u"ondrel-probe"_s), args);
-        QVERIFY(probe.waitForFinished(30000));
-        QCOMPARE(probe.exitStatus(), QProcess::NormalExit);
-        QCOMPARE(probe.exitCode(), exitCode);
-        QCOMPARE(probe.readAllStandardOutput(), output);
+        const auto run = TestSupport::runProbe(args);
+        QCOMPARE(run.exitCode, exitCode);
+        QCOMPARE(run.out, output);
     }
 };
 

@@ -5,32 +5,21 @@
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
-#include <QProcess>
 #include <QTemporaryDir>
 #include <QTest>
 
+using Run = TestSupport::ProbeRun;
+
 namespace {
 
-struct Run {
-    int exitCode = -1;
-    QByteArray out;
-    QByteArray err;
-};
-
+// The backup's time stamp follows the process's zone.
 Run probe(const QStringList &args, const QByteArray &input = QByteArray())
 {
-    QProcess p;
-    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    QProcessEnvironment env;
     env.insert(QStringLiteral("TZ"), QStringLiteral("Europe/Paris"));
-    p.setProcessEnvironment(env);
-    p.start(TestSupport::binPath(QStringLiteral("ondrel-probe")), args);
-    if (!p.waitForStarted()) return {};
-    p.write(input);
-    p.closeWriteChannel();
-    if (!p.waitForFinished(30000)) return {};
-    return {p.exitStatus() == QProcess::NormalExit ? p.exitCode() : -1, p.readAllStandardOutput(),
-            p.readAllStandardError()};
+    return TestSupport::runProbe(args, input, env);
 }
+
 
 QByteArray readAll(const QString &path)
 {

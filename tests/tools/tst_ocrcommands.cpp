@@ -1,6 +1,5 @@
 #include "support/TestSupport.h"
 
-#include <QProcess>
 #include <QTest>
 
 class TestOcrCommands : public QObject {
@@ -50,15 +49,9 @@ private Q_SLOTS:
         QFETCH(QByteArray, input);
         QFETCH(int, exitCode);
         QFETCH(QByteArray, output);
-        QProcess probe;
-        probe.start(TestSupport::binPath("ondrel-probe"), args);
-        QVERIFY(probe.waitForStarted());
-        probe.write(input);
-        probe.closeWriteChannel();
-        QVERIFY(probe.waitForFinished(30000));
-        QCOMPARE(probe.exitStatus(), QProcess::NormalExit);
-        QCOMPARE(probe.exitCode(), exitCode);
-        QCOMPARE(probe.readAllStandardOutput(), output);
+        const auto run = TestSupport::runProbe(args, input);
+        QCOMPARE(run.exitCode, exitCode);
+        QCOMPARE(run.out, output);
     }
 };
 

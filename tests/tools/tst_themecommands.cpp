@@ -2,7 +2,6 @@
 
 #include <QDir>
 #include <QFile>
-#include <QProcess>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -76,13 +75,9 @@ private Q_SLOTS:
         QFETCH(QByteArray, output);
         for (QString &a : args)
             a.replace(u'@', m_tmp.path());
-        QProcess probe;
-        probe.start(TestSupport::binPath("ondrel-probe"), args);
-        probe.closeWriteChannel();
-        QVERIFY(probe.waitForFinished(30000));
-        QCOMPARE(probe.exitStatus(), QProcess::NormalExit);
-        QCOMPARE(probe.exitCode(), exitCode);
-        QCOMPARE(probe.readAllStandardOutput(), output);
+        const auto run = TestSupport::runProbe(args);
+        QCOMPARE(run.exitCode, exitCode);
+        QCOMPARE(run.out, output);
     }
 };
 
