@@ -43,111 +43,113 @@ qsizetype closingDoubleQuote(const char16_t *s, qsizetype from, qsizetype end)
     return end;
 }
 
-std::optional<TextRange> rangeOf(qsizetype from, qsizetype to)
-{
-    if (to <= from) return std::nullopt;
-    return TextRange{from, to - from};
-}
-
-// After a closing quote at `close`: the comment, if any, then the value runs
-// from `valueStart` to its last non-blank character before the comment.
-void finishClosedValue(const char16_t *s, qsizetype valueStart, qsizetype close, qsizetype end,
-                       EnvLineInfo &info)
-{
-    const qsizetype comment = commentStart(s, close + 1, end);
-    info.commentRange = rangeOf(comment, end);
-    info.valueRange = rangeOf(valueStart, trimEnd(s, close + 1, comment));
-}
-
 } // namespace
+
+struct EnvLineParser {
+    using Part = EnvLineInfo::Part;
+
+    // After a closing quote at `close`: the comment, if any, then the value
+    // runs from `valueStart` to its last non-blank character before it.
+    static void finishClosedValue(const char16_t *s, qsizetype valueStart, qsizetype close,
+                                  qsizetype end, EnvLineInfo &info)
+    {
+        const qsizetype comment = commentStart(s, close + 1, end);
+        info.set(Part::Comment, comment, end);
+        info.set(Part::Value, valueStart, trimEnd(s, close + 1, comment));
+    }
+
+    static EnvLineInfo parse(const char16_t *s, qsizetype start, qsizetype end, bool continuation)
+    {
+        EnvLineInfo info;
+        if (continuation) {
+            // Inside a double-quoted value: everything up to its closing quote
+            // is secret, whatever it looks like ("#", "=", "export").
+            info.m_isQuoted = true;
+            const qsizetype close = closingDoubleQuote(s, start, end);
+            if (close == end) {
+                info.m_continuesValue = true;
+                info.set(Part::Value, start, end);
+                info.set(Part::Mask, start, end);
+            } else {
+                finishClosedValue(s, start, close, end, info);
+                info.set(Part::Mask, start, info.end(Part::Value));
+            }
+            return info;
+        }
+
+        qsizetype p = start;
+        while (p < end && isBlank(s[p]))
+            ++p;
+        if (p == end) return info;
+        if (s[p] == hash) {
+            info.set(Part::Comment, p, end);
+            return info;
+        }
+
+        qsizetype keyStart = p;
+        static constexpr char16_t exportWord[] = u"export";
+        if (end - p >= 7 && std::equal(exportWord, exportWord + 6, s + p) && isBlank(s[p + 6])) {
+            info.set(Part::Export, p, p + 6);
+            keyStart = p + 7;
+            while (keyStart < end && isBlank(s[keyStart]))
+                ++keyStart;
+        }
+
+        // The assignment's "=" must come before any "#".
+        qsizetype eq = keyStart;
+        while (eq < end && s[eq] != equals && s[eq] != hash)
+            ++eq;
+        if (eq == end || s[eq] == hash) {
+            info.set(Part::Comment, commentStart(s, keyStart + 1, end), end);
+            return info;
+        }
+
+        info.set(Part::Equals, eq, eq + 1);
+        info.set(Part::Key, keyStart, trimEnd(s, keyStart, eq));
+
+        qsizetype v = eq + 1;
+        while (v < end && isBlank(s[v]))
+            ++v;
+        if (v == end) return info;
+
+        const char16_t quote = s[v];
+        if (quote != doubleQuote && quote != singleQuote) {
+            const qsizetype comment = commentStart(s, eq + 1, end);
+            const qsizetype valueEnd = trimEnd(s, v, comment);
+            info.set(Part::Comment, comment, end);
+            info.set(Part::Value, v, valueEnd);
+            info.set(Part::Mask, v, valueEnd);
+            return info;
+        }
+
+        // A quoted value: a "#" inside the quotes is part of the value, and
+        // the mask runs from after the opening quote to the end of the value.
+        info.m_isQuoted = true;
+        qsizetype close = end;
+        if (quote == doubleQuote) {
+            close = closingDoubleQuote(s, v + 1, end);
+        } else {
+            for (qsizetype i = v + 1; i < end; ++i) {
+                if (s[i] == singleQuote) {
+                    close = i;
+                    break;
+                }
+            }
+        }
+        if (close == end) {
+            info.set(Part::Value, v, trimEnd(s, v, end));
+            info.m_continuesValue = quote == doubleQuote;
+        } else {
+            info.set(Part::InnerValue, v + 1, close);
+            finishClosedValue(s, v, close, end, info);
+        }
+        info.set(Part::Mask, v + 1, info.end(Part::Value));
+        return info;
+    }
+};
 
 EnvLineInfo EnvLineInfo::parse(QStringView text, TextRange line, bool continuation)
 {
-    EnvLineInfo info;
-    const char16_t *s = reinterpret_cast<const char16_t *>(text.data());
-    const qsizetype start = line.location;
-    const qsizetype end = line.end();
-
-    if (continuation) {
-        // Inside a double-quoted value: everything up to its closing quote is
-        // secret, whatever it looks like ("#", "=", "export").
-        info.isQuoted = true;
-        const qsizetype close = closingDoubleQuote(s, start, end);
-        if (close == end) {
-            info.continuesValue = true;
-            info.valueRange = rangeOf(start, end);
-        } else {
-            finishClosedValue(s, start, close, end, info);
-        }
-        info.maskRange = info.valueRange;
-        return info;
-    }
-
-    qsizetype p = start;
-    while (p < end && isBlank(s[p]))
-        ++p;
-    if (p == end) return info;
-    if (s[p] == hash) {
-        info.commentRange = rangeOf(p, end);
-        return info;
-    }
-
-    qsizetype keyStart = p;
-    static constexpr char16_t exportWord[] = u"export";
-    if (end - p >= 7 && std::equal(exportWord, exportWord + 6, s + p) && isBlank(s[p + 6])) {
-        info.exportRange = TextRange{p, 6};
-        keyStart = p + 7;
-        while (keyStart < end && isBlank(s[keyStart]))
-            ++keyStart;
-    }
-
-    // The assignment's "=" must come before any "#".
-    qsizetype eq = keyStart;
-    while (eq < end && s[eq] != equals && s[eq] != hash)
-        ++eq;
-    if (eq == end || s[eq] == hash) {
-        info.commentRange = rangeOf(commentStart(s, keyStart + 1, end), end);
-        return info;
-    }
-
-    info.equalsRange = TextRange{eq, 1};
-    info.keyRange = rangeOf(keyStart, trimEnd(s, keyStart, eq));
-
-    qsizetype v = eq + 1;
-    while (v < end && isBlank(s[v]))
-        ++v;
-    if (v == end) return info;
-
-    const char16_t quote = s[v];
-    if (quote != doubleQuote && quote != singleQuote) {
-        const qsizetype comment = commentStart(s, eq + 1, end);
-        info.commentRange = rangeOf(comment, end);
-        info.valueRange = rangeOf(v, trimEnd(s, v, comment));
-        info.maskRange = info.valueRange;
-        return info;
-    }
-
-    // A quoted value: a "#" inside the quotes is part of the value, and the
-    // mask runs from after the opening quote to the end of the value.
-    info.isQuoted = true;
-    qsizetype close = end;
-    if (quote == doubleQuote) {
-        close = closingDoubleQuote(s, v + 1, end);
-    } else {
-        for (qsizetype i = v + 1; i < end; ++i) {
-            if (s[i] == singleQuote) {
-                close = i;
-                break;
-            }
-        }
-    }
-    if (close == end) {
-        info.valueRange = rangeOf(v, trimEnd(s, v, end));
-        info.continuesValue = quote == doubleQuote;
-    } else {
-        info.innerValueRange = rangeOf(v + 1, close);
-        finishClosedValue(s, v, close, end, info);
-    }
-    info.maskRange = rangeOf(v + 1, info.valueRange->end());
-    return info;
+    return EnvLineParser::parse(reinterpret_cast<const char16_t *>(text.data()), line.location,
+                                line.end(), continuation);
 }

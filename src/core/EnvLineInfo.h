@@ -14,20 +14,28 @@
 // following lines up to its closing quote (a PEM key, for instance): those
 // lines are parsed with `continuation` set and are value from their first
 // character.
-struct EnvLineInfo {
-    std::optional<TextRange> exportRange;     // "export" before the key
-    std::optional<TextRange> keyRange;        // without surrounding blanks
-    std::optional<TextRange> equalsRange;     // the first "=" of the assignment
-    std::optional<TextRange> valueRange;      // without surrounding blanks, quotes included
-    bool isQuoted = false;                    // the value opens with " or '
-    std::optional<TextRange> innerValueRange; // between the quotes, when closed on this line
-    std::optional<TextRange> commentRange;    // from its "#" to the end of the line
+class EnvLineInfo {
+public:
+    // "export" before the key.
+    std::optional<TextRange> exportRange() const { return part(Export); }
+    // The key, without surrounding blanks.
+    std::optional<TextRange> keyRange() const { return part(Key); }
+    // The first "=" of the assignment.
+    std::optional<TextRange> equalsRange() const { return part(Equals); }
+    // The value without surrounding blanks, quotes included.
+    std::optional<TextRange> valueRange() const { return part(Value); }
+    // The value opens with a double or a single quote (or continues one).
+    bool isQuoted() const { return m_isQuoted; }
+    // Between the quotes, when the value is closed on its own line.
+    std::optional<TextRange> innerValueRange() const { return part(InnerValue); }
+    // From its "#" to the end of the line.
+    std::optional<TextRange> commentRange() const { return part(Comment); }
     // What must never be shown: an unquoted value whole; a quoted one from
     // just after its opening quote to the end of the value; a continuation
     // line's value whole. Absent when empty.
-    std::optional<TextRange> maskRange;
+    std::optional<TextRange> maskRange() const { return part(Mask); }
     // The line ends inside a double-quoted value: the next line continues it.
-    bool continuesValue = false;
+    bool continuesValue() const { return m_continuesValue; }
 
     // Parses the contents `line` (without terminator) of `text`, reading
     // nothing outside it.
@@ -41,8 +49,39 @@ struct EnvLineInfo {
         TextLines::forEach(text, [&](const TextLines::Line &line) {
             const EnvLineInfo info =
                 parse(text, TextRange{line.start, line.contentLength()}, continuation);
-            continuation = info.continuesValue;
+            continuation = info.m_continuesValue;
             f(line, info);
         });
     }
+
+private:
+    enum Part : quint8 { Export, Key, Equals, Value, InnerValue, Comment, Mask, PartCount };
+
+    EnvLineInfo() = default;
+
+    std::optional<TextRange> part(Part p) const
+    {
+        if (!(m_present & (1u << p))) return std::nullopt;
+        return TextRange{m_start[p], m_end[p] - m_start[p]};
+    }
+    // Sets the part when [from, to) is not empty.
+    void set(Part p, qsizetype from, qsizetype to)
+    {
+        if (to > from) {
+            m_start[p] = from;
+            m_end[p] = to;
+            m_present |= quint8(1u << p);
+        }
+    }
+    qsizetype end(Part p) const { return m_end[p]; }
+
+    friend struct EnvLineParser;
+
+    // Parsing runs once per line on every restyle: the parts are kept as
+    // bare offsets, only the presence bits are initialised.
+    qsizetype m_start[PartCount];
+    qsizetype m_end[PartCount];
+    quint8 m_present = 0;
+    bool m_isQuoted = false;
+    bool m_continuesValue = false;
 };

@@ -8,9 +8,8 @@ QList<EnvMaskSpan> masks(QStringView text)
 {
     QList<EnvMaskSpan> result;
     EnvLineInfo::forEachLine(text, [&](const TextLines::Line &line, const EnvLineInfo &info) {
-        if (info.maskRange)
-            result.append(
-                EnvMaskSpan{*info.maskRange, TextRange{line.start, line.contentLength()}});
+        if (const auto mask = info.maskRange())
+            result.append(EnvMaskSpan{*mask, TextRange{line.start, line.contentLength()}});
     });
     return result;
 }

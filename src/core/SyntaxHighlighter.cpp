@@ -389,11 +389,11 @@ void envSpans(QStringView text, SpanList &out)
         if (r) out.add(style, r->location, r->end());
     };
     EnvLineInfo::forEachLine(text, [&](const TextLines::Line &, const EnvLineInfo &info) {
-        add(SyntaxStyle::keyword, info.exportRange);
-        add(SyntaxStyle::key, info.keyRange);
-        add(SyntaxStyle::punctuation, info.equalsRange);
-        add(info.isQuoted ? SyntaxStyle::string : SyntaxStyle::envValue, info.valueRange);
-        add(SyntaxStyle::comment, info.commentRange);
+        add(SyntaxStyle::keyword, info.exportRange());
+        add(SyntaxStyle::key, info.keyRange());
+        add(SyntaxStyle::punctuation, info.equalsRange());
+        add(info.isQuoted() ? SyntaxStyle::string : SyntaxStyle::envValue, info.valueRange());
+        add(SyntaxStyle::comment, info.commentRange());
     });
 }
 

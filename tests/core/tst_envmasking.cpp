@@ -166,12 +166,13 @@ private Q_SLOTS:
             if (!r) return QStringLiteral("-");
             return QString::number(r->location - 4) + u':' + text.sliced(r->location, r->length);
         };
-        const QStringList got{at(info.exportRange), at(info.keyRange),        at(info.equalsRange),
-                              at(info.valueRange),  at(info.innerValueRange), at(info.commentRange),
-                              at(info.maskRange)};
+        const QStringList got{at(info.exportRange()),     at(info.keyRange()),
+                              at(info.equalsRange()),     at(info.valueRange()),
+                              at(info.innerValueRange()), at(info.commentRange()),
+                              at(info.maskRange())};
         QCOMPARE(got, parts);
-        QCOMPARE(info.isQuoted, quoted);
-        QCOMPARE(info.continuesValue, continues);
+        QCOMPARE(info.isQuoted(), quoted);
+        QCOMPARE(info.continuesValue(), continues);
     }
 
     void masks_data()
