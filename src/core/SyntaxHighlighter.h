@@ -1,5 +1,6 @@
 #pragma once
 
+#include "core/EnvMasking.h"
 #include "core/SyntaxLanguage.h"
 #include "core/SyntaxSpan.h"
 
@@ -15,8 +16,8 @@
 // and program text, whose comments and strings may span lines).
 namespace SyntaxHighlighter {
 
-// Texts of more UTF-8 bytes get no colours.
-inline constexpr qsizetype maxBytes = 524288;
+// Texts of more UTF-8 bytes get no colours (the bound the .env masks name).
+inline constexpr qsizetype maxBytes = EnvMasking::maxBytes;
 
 // One family of program text.
 struct CodeRules {
