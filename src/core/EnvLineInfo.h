@@ -54,6 +54,22 @@ public:
         });
     }
 
+    // Copies read only the parts that are set (the others hold no value).
+    EnvLineInfo(const EnvLineInfo &other) { *this = other; }
+    EnvLineInfo &operator=(const EnvLineInfo &other)
+    {
+        m_present = other.m_present;
+        m_isQuoted = other.m_isQuoted;
+        m_continuesValue = other.m_continuesValue;
+        for (int p = 0; p < PartCount; ++p) {
+            if (m_present & (1u << p)) {
+                m_start[p] = other.m_start[p];
+                m_end[p] = other.m_end[p];
+            }
+        }
+        return *this;
+    }
+
 private:
     enum Part : quint8 { Export, Key, Equals, Value, InnerValue, Comment, Mask, PartCount };
 
