@@ -171,7 +171,9 @@ std::optional<QByteArray> readRegularFile(const QString &path)
         throw notRegularFile(path);
     }
     QByteArray data;
-    data.resize(qsizetype(st.st_size));
+    // One byte more than the size: a file that grew meanwhile is noticed
+    // without growing the buffer when it did not.
+    data.resize(qsizetype(st.st_size) + 1);
     qsizetype used = 0;
     for (;;) {
         if (used == data.size()) data.resize(data.size() + 65536);
