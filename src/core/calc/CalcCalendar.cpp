@@ -1,7 +1,5 @@
 #include "core/calc/CalcCalendar.h"
 
-#include "core/calc/CalcMath.h"
-
 #include <cmath>
 #include <limits>
 #include <vector>
@@ -64,13 +62,6 @@ double CalcCalendar::referenceSeconds(const QDateTime &dateTime)
     return double(dateTime.toMSecsSinceEpoch()) / 1000.0 - referenceToUnix;
 }
 
-QDateTime CalcCalendar::dateTime(double instant)
-{
-    const double ms = std::floor((instant + referenceToUnix) * 1000.0);
-    if (!(std::fabs(ms) <= double(maxMSecs))) return {};
-    return QDateTime::fromMSecsSinceEpoch(qint64(ms), Qt::UTC);
-}
-
 int CalcCalendar::offsetAt(qint64 utcMSecs) const
 {
     if (m_fixed) return m_fixedOffset;
@@ -109,27 +100,33 @@ std::optional<QDate> CalcCalendar::dateOf(double instant) const
     return std::nullopt;
 }
 
-std::optional<qint64> CalcCalendar::wallClockToUtc(qint64 wall) const
+CalcCalendar::Reading CalcCalendar::wallClockToUtc(qint64 wall) const
 {
-    if (m_fixed) return wall - qint64(m_fixedOffset) * 1000;
+    if (m_fixed) return {wall - qint64(m_fixedOffset) * 1000, false};
     // The offsets a day before and a day after bracket any transition near
     // this time; each gives a candidate that is right if the zone agrees.
     const qint64 before = qint64(offsetAt(wall - msPerDay)) * 1000;
     const qint64 after = qint64(offsetAt(wall + msPerDay)) * 1000;
-    const qint64 here = qint64(offsetAt(wall)) * 1000;
     std::optional<qint64> best;
-    for (const qint64 offset : {before, after, here}) {
+    const auto consider = [&](qint64 offset) {
         const qint64 utc = wall - offset;
         if (qint64(offsetAt(utc)) * 1000 == offset && (!best || utc < *best))
             best = utc; // the earliest valid reading: a repeated time's first occurrence
+    };
+    consider(before);
+    if (after != before) consider(after);
+    if (!best) {
+        // Two transitions within two days: try the offset at the time itself.
+        const qint64 here = qint64(offsetAt(wall)) * 1000;
+        if (here != before && here != after) consider(here);
     }
-    if (best) return best;
+    if (best) return {*best, false};
     // In a gap: read the time with the offset in force before the gap, which
     // moves it forward by the gap's length.
-    return wall - before;
+    return {wall - before, true};
 }
 
-std::optional<double> CalcCalendar::instantAt(QDate date, qint64 msecsOfDay) const
+std::optional<qint64> CalcCalendar::wallMSecs(QDate date, qint64 msecsOfDay)
 {
     if (!date.isValid()) return std::nullopt;
     const qint64 days = date.toJulianDay() - unixEpochJulianDay;
@@ -138,30 +135,31 @@ std::optional<double> CalcCalendar::instantAt(QDate date, qint64 msecsOfDay) con
         return std::nullopt;
     const qint64 wall = days * msPerDay + msecsOfDay;
     if (wall > maxMSecs || wall < -maxMSecs) return std::nullopt;
-    const auto utc = wallClockToUtc(wall);
-    if (!utc || *utc > maxMSecs || *utc < -maxMSecs) return std::nullopt;
-    return double(*utc) / 1000.0 - referenceToUnix;
+    return wall;
+}
+
+std::optional<double> CalcCalendar::instantAt(QDate date, qint64 msecsOfDay) const
+{
+    const auto wall = wallMSecs(date, msecsOfDay);
+    if (!wall) return std::nullopt;
+    const qint64 utc = wallClockToUtc(*wall).utc;
+    if (utc > maxMSecs || utc < -maxMSecs) return std::nullopt;
+    return double(utc) / 1000.0 - referenceToUnix;
 }
 
 std::optional<double> CalcCalendar::startOfDay(QDate date) const
 {
-    if (!date.isValid()) return std::nullopt;
-    const qint64 days = date.toJulianDay() - unixEpochJulianDay;
-    if (days > maxMSecs / msPerDay || days < -maxMSecs / msPerDay) return std::nullopt;
-    if (!m_fixed) {
-        const qint64 wall = days * msPerDay;
-        const qint64 before = qint64(offsetAt(wall - msPerDay)) * 1000;
-        const qint64 after = qint64(offsetAt(wall + msPerDay)) * 1000;
-        const bool midnightExists = qint64(offsetAt(wall - before)) * 1000 == before ||
-                                    qint64(offsetAt(wall - after)) * 1000 == after;
-        if (!midnightExists) {
-            // The zone skips midnight: Qt finds the day's first valid moment.
-            const QDateTime start = date.startOfDay(m_zone);
-            if (!start.isValid()) return std::nullopt;
-            return referenceSeconds(start);
-        }
+    const auto wall = wallMSecs(date, 0);
+    if (!wall) return std::nullopt;
+    const Reading midnight = wallClockToUtc(*wall);
+    if (midnight.inGap) {
+        // The zone skips midnight: Qt finds the day's first valid moment.
+        const QDateTime start = date.startOfDay(m_zone);
+        if (!start.isValid()) return std::nullopt;
+        return referenceSeconds(start);
     }
-    return instantAt(date, 0);
+    if (midnight.utc > maxMSecs || midnight.utc < -maxMSecs) return std::nullopt;
+    return double(midnight.utc) / 1000.0 - referenceToUnix;
 }
 
 std::optional<double> CalcCalendar::adding(double instant, Component component, qint64 n,

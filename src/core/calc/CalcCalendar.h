@@ -30,7 +30,6 @@ public:
     // Seconds between 1970-01-01 and 2001-01-01 UTC.
     static constexpr double referenceToUnix = 978307200.0;
     static double referenceSeconds(const QDateTime &dateTime);
-    static QDateTime dateTime(double instant); // UTC; invalid when out of range
 
     // The wall-clock day and time of an instant.
     struct Local {
@@ -61,7 +60,12 @@ public:
     int offsetAt(qint64 utcMSecs) const;
 
 private:
-    std::optional<qint64> wallClockToUtc(qint64 localMSecs) const;
+    struct Reading {
+        qint64 utc; // UTC ms since 1970
+        bool inGap; // the wall-clock time does not exist (utc is moved forward)
+    };
+    Reading wallClockToUtc(qint64 wallMSecs) const;
+    static std::optional<qint64> wallMSecs(QDate date, qint64 msecsOfDay);
 
     QTimeZone m_zone;
     QByteArray m_id;

@@ -7,6 +7,7 @@
 #include <QSet>
 #include <QVarLengthArray>
 
+#include <algorithm>
 #include <charconv>
 #include <cmath>
 #include <limits>
@@ -76,15 +77,61 @@ Char classify(QStringView text, qsizetype start, qsizetype end)
     return c;
 }
 
+// Classes of the ASCII characters, for the fast path.
+struct AsciiClasses {
+    unsigned char classes[128];
+    signed char hex[128];
+};
+
+constexpr AsciiClasses makeAsciiClasses()
+{
+    AsciiClasses t{};
+    for (int c = 0; c < 128; ++c) {
+        unsigned char cls = Single;
+        signed char hex = -1;
+        if (c == ' ' || (c >= '\t' && c <= '\r')) cls |= Space;
+        if (c >= '0' && c <= '9') {
+            cls |= Numeric | AsciiDigit;
+            hex = static_cast<signed char>(c - '0');
+        } else if ((c | 0x20) >= 'a' && (c | 0x20) <= 'z') {
+            cls |= Letter;
+            if ((c | 0x20) <= 'f') hex = static_cast<signed char>((c | 0x20) - 'a' + 10);
+        }
+        t.classes[c] = cls;
+        t.hex[c] = hex;
+    }
+    return t;
+}
+
+constexpr AsciiClasses asciiClasses = makeAsciiClasses();
+
 class Scanner {
 public:
     explicit Scanner(QStringView text) : m_text(text)
     {
-        GraphemeCursor cursor(text);
-        for (qsizetype i = 0; i < text.size();) {
-            const qsizetype next = cursor.next(i);
-            m_chars.append(classify(text, i, next));
-            i = next;
+        const qsizetype n = text.size();
+        m_chars.reserve(n);
+        qsizetype i = 0;
+        // ASCII followed by ASCII is a character of its own (CR LF is one):
+        // no grapheme cursor needed until the first non-ASCII code unit.
+        while (i < n) {
+            const char16_t c = text[i].unicode();
+            if (c >= 0x80 || (i + 1 < n && text[i + 1].unicode() >= 0x80)) break;
+            if (c == u'\r' && i + 1 < n && text[i + 1] == u'\n') {
+                m_chars.append(Char{i, i + 2, c, Space, -1});
+                i += 2;
+                continue;
+            }
+            m_chars.append(Char{i, i + 1, c, asciiClasses.classes[c], asciiClasses.hex[c]});
+            ++i;
+        }
+        if (i < n) {
+            GraphemeCursor cursor(text);
+            while (i < n) {
+                const qsizetype next = cursor.next(i);
+                m_chars.append(classify(text, i, next));
+                i = next;
+            }
         }
     }
 
@@ -447,6 +494,7 @@ std::optional<QList<CalcToken>> tokenize(QStringView text)
 {
     const Scanner s(text);
     QList<CalcToken> tokens;
+    tokens.reserve(std::min<qsizetype>(s.size(), 16));
     qsizetype i = 0;
     while (i < s.size()) {
         const Char &c = s.at(i);

@@ -14,3 +14,10 @@ QString CalcValue::debugText() const
     if (!presentation.isPlain()) out += u' ' + presentation.debugText();
     return out;
 }
+
+CalcValue CalcValue::withNumber(double newNumber) const
+{
+    CalcValue copy = *this;
+    copy.number = newNumber;
+    return copy;
+}

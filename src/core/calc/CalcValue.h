@@ -39,6 +39,9 @@ struct CalcValue {
                a.unit == b.unit && a.presentation == b.presentation;
     }
 
+    // A copy with another number.
+    CalcValue withNumber(double newNumber) const;
+
     // Debugging text, e.g. "5.3 km", "0.1 %", "date 762652800 inferred".
     QString debugText() const;
 };
