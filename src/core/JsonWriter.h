@@ -14,7 +14,7 @@
 class JsonWriter {
 public:
     struct Options {
-        int indent = 0;               // spaces per level; 0 = compact
+        int indent = 0; // spaces per level; 0 = compact
         bool spaceBeforeColon = false;
         bool escapeSolidus = false;
     };
@@ -42,6 +42,14 @@ public:
 
     const QByteArray &bytes() const { return m_out; }
     QByteArray take() { return std::move(m_out); }
+    // Hands the bytes written so far to sink(QByteArrayView) and empties the
+    // buffer, keeping its capacity and the open objects and arrays: a large
+    // document can be streamed in pieces.
+    template <class Sink> void drain(Sink &&sink)
+    {
+        if (!m_out.isEmpty()) sink(QByteArrayView(m_out));
+        m_out.resize(0);
+    }
 
     static void appendString(QByteArray &out, QStringView s, bool escapeSolidus = false);
     static void appendNumber(QByteArray &out, double d);

@@ -2,49 +2,62 @@
 
 #include <QStringDecoder>
 
+#include <algorithm>
+
 namespace Utf8 {
 
 std::optional<QString> decodeStrict(QByteArrayView bytes)
 {
-    QStringDecoder decoder(QStringDecoder::Utf8,
-                           QStringDecoder::Flag::Stateless | QStringDecoder::Flag::ConvertInitialBom);
+    QStringDecoder decoder(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless |
+                                                     QStringDecoder::Flag::ConvertInitialBom);
     QString text = decoder.decode(bytes);
-    if (decoder.hasError())
-        return std::nullopt;
+    if (decoder.hasError()) return std::nullopt;
     return text;
 }
 
 void append(QByteArray &out, QStringView text)
 {
     const qsizetype n = text.size();
-    const char16_t *p = reinterpret_cast<const char16_t *>(text.data());
-    for (qsizetype i = 0; i < n; ++i) {
-        char32_t c = p[i];
-        if (c < 0x80) {
-            out.append(char(c));
-            continue;
-        }
-        if (c < 0x800) {
-            out.append(char(0xC0 | (c >> 6)));
-            out.append(char(0x80 | (c & 0x3F)));
-            continue;
-        }
-        if (QChar::isSurrogate(c)) {
-            if (QChar::isHighSurrogate(c) && i + 1 < n && QChar::isLowSurrogate(p[i + 1])) {
-                c = QChar::surrogateToUcs4(char16_t(c), p[i + 1]);
-                ++i;
-                out.append(char(0xF0 | (c >> 18)));
-                out.append(char(0x80 | ((c >> 12) & 0x3F)));
-                out.append(char(0x80 | ((c >> 6) & 0x3F)));
-                out.append(char(0x80 | (c & 0x3F)));
+    const char16_t *p = text.utf16();
+    qsizetype used = out.size();
+    // Written through a pointer, a chunk at a time: at most 3 bytes per unit
+    // (a pair is 4 bytes for 2 units), plus a pair's second unit read past the
+    // chunk's end.
+    constexpr qsizetype chunk = 4096;
+    for (qsizetype i = 0; i < n;) {
+        const qsizetype chunkEnd = std::min(n, i + chunk);
+        out.resize(used + 3 * (chunkEnd - i) + 4);
+        char *const base = out.data();
+        char *d = base + used;
+        for (; i < chunkEnd; ++i) {
+            char32_t c = p[i];
+            if (c < 0x80) {
+                *d++ = char(c);
                 continue;
             }
-            c = 0xFFFD; // lone surrogate
+            if (c < 0x800) {
+                *d++ = char(0xC0 | (c >> 6));
+                *d++ = char(0x80 | (c & 0x3F));
+                continue;
+            }
+            if (QChar::isSurrogate(c)) {
+                if (QChar::isHighSurrogate(c) && i + 1 < n && QChar::isLowSurrogate(p[i + 1])) {
+                    c = QChar::surrogateToUcs4(char16_t(c), p[++i]);
+                    *d++ = char(0xF0 | (c >> 18));
+                    *d++ = char(0x80 | ((c >> 12) & 0x3F));
+                    *d++ = char(0x80 | ((c >> 6) & 0x3F));
+                    *d++ = char(0x80 | (c & 0x3F));
+                    continue;
+                }
+                c = 0xFFFD; // lone surrogate
+            }
+            *d++ = char(0xE0 | (c >> 12));
+            *d++ = char(0x80 | ((c >> 6) & 0x3F));
+            *d++ = char(0x80 | (c & 0x3F));
         }
-        out.append(char(0xE0 | (c >> 12)));
-        out.append(char(0x80 | ((c >> 6) & 0x3F)));
-        out.append(char(0x80 | (c & 0x3F)));
+        used = d - base;
     }
+    out.resize(used);
 }
 
 QByteArray encode(QStringView text)

@@ -40,7 +40,32 @@ private Q_SLOTS:
     {
         const QDateTime t = QDateTime::fromMSecsSinceEpoch(1709647629999, Qt::UTC);
         QCOMPARE(IsoDateTime::format(t), QStringLiteral("2024-03-05T14:07:09Z"));
-        QCOMPARE(IsoDateTime::format(t.toOffsetFromUtc(3600)), QStringLiteral("2024-03-05T14:07:09Z"));
+        QCOMPARE(IsoDateTime::format(t.toOffsetFromUtc(3600)),
+                 QStringLiteral("2024-03-05T14:07:09Z"));
+    }
+
+    // The date is computed from the instant: it must agree with Qt's calendar
+    // across leap rules, era boundaries and instants before 1970.
+    void formatMatchesCalendar_data()
+    {
+        QTest::addColumn<qint64>("msecs");
+        QTest::newRow("epoch") << qint64(0);
+        QTest::newRow("just before epoch") << qint64(-1);
+        QTest::newRow("1969-12-31 23:59:58.5") << qint64(-1500);
+        QTest::newRow("2000-02-29") << qint64(951782400000);
+        QTest::newRow("2100-03-01") << qint64(4107542400000);
+        QTest::newRow("1900-02-28 23:59:59") << qint64(-2203891201000);
+        QTest::newRow("year 1") << qint64(-62135596800000);
+        QTest::newRow("year 9999 end") << qint64(253402300799999);
+        QTest::newRow("1600-03-01") << qint64(-11670912000000);
+    }
+    void formatMatchesCalendar()
+    {
+        QFETCH(qint64, msecs);
+        const QDateTime t = QDateTime::fromMSecsSinceEpoch(msecs, Qt::UTC);
+        const QDateTime whole = t.addMSecs(-t.time().msec());
+        QCOMPARE(IsoDateTime::format(t), whole.toString(Qt::ISODate));
+        QCOMPARE(IsoDateTime::parse(IsoDateTime::format(t)), std::optional(whole));
     }
 };
 

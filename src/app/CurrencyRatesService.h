@@ -1,0 +1,119 @@
+#pragma once
+
+#include "core/calc/CurrencyRates.h"
+
+#include <QDateTime>
+#include <QHash>
+#include <QObject>
+#include <QSslConfiguration>
+#include <QTimer>
+#include <QUrl>
+
+#include <chrono>
+#include <functional>
+#include <optional>
+
+class QNetworkAccessManager;
+class QNetworkReply;
+
+// Keeps the calculator's exchange rates current while the feature is on: loads
+// the cached rates, downloads the central bank's daily document when there are
+// none or they are 12 hours old (looking every 6 hours), writes the cache,
+// publishes the rates and the last error, sets the process-wide snapshot and
+// announces each change of rates. Switched off, it stops, deletes the cache
+// and forgets the rates. Lives on the main thread; only transfers run off it.
+class CurrencyRatesService final : public QObject {
+    Q_OBJECT
+    Q_PROPERTY(bool hasRates READ hasRates NOTIFY ratesChanged)
+    Q_PROPERTY(QString ratesDate READ ratesDate NOTIFY ratesChanged)
+    Q_PROPERTY(int rateCount READ rateCount NOTIFY ratesChanged)
+    Q_PROPERTY(QString lastError READ lastErrorText NOTIFY lastErrorChanged)
+    Q_PROPERTY(bool enabled READ isEnabled NOTIFY enabledChanged)
+
+public:
+    static constexpr char userAgent[] = "Ondrel/0.1 (taux de reference BCE)";
+    // Bodies above this size are refused: the real document is a few KiB.
+    static constexpr qint64 maxDocumentBytes = 1024 * 1024;
+
+    // What tests replace: where the document lives, how long a request may
+    // take, how long the loop sleeps, and what time it is.
+    struct Options {
+        QUrl baseUrl; // scheme, host and port; default: the bank's
+        std::chrono::milliseconds requestTimeout{15000};
+        std::chrono::milliseconds wakeInterval{std::chrono::hours(6)};
+        std::function<QDateTime()> clock; // default: the system clock
+        QSslConfiguration tls = QSslConfiguration::defaultConfiguration();
+    };
+
+    // Loads the cache file at once (whatever the setting); a missing or
+    // unreadable cache starts without rates.
+    explicit CurrencyRatesService(QString cacheFile, QObject *parent = nullptr);
+    CurrencyRatesService(QString cacheFile, Options options, QObject *parent = nullptr);
+    ~CurrencyRatesService() override;
+
+    // "rates.json" beside the default notes file, whatever notes file is used.
+    static QString defaultCacheFile();
+
+    const std::optional<CurrencyRates> &rates() const { return m_rates; }
+    const std::optional<QString> &lastError() const { return m_lastError; }
+    // The last state given to setEnabled; none before the first call.
+    std::optional<bool> enabled() const { return m_enabled; }
+    const QString &cacheFile() const { return m_cacheFile; }
+
+    bool hasRates() const { return m_rates.has_value(); }
+    QString ratesDate() const { return m_rates ? m_rates->date : QString(); }
+    int rateCount() const { return m_rates ? int(m_rates->perEuro.size()) : 0; }
+    QString lastErrorText() const { return m_lastError.value_or(QString()); }
+    bool isEnabled() const { return m_enabled.value_or(false); }
+
+    // On starts the refresh loop; off stops it, cancels downloads, deletes the
+    // cache and clears the rates. Repeating the current state does nothing.
+    void setEnabled(bool on);
+    // One more download now; nothing when the feature is off.
+    void refreshNow();
+
+signals:
+    // Every assignment, also of an equal value.
+    void ratesChanged();
+    void lastErrorChanged();
+    void enabledChanged();
+    // "OndrelCurrencyRatesDidChange": the applied rates differ from the
+    // previous ones, or were cleared. Also posted on CurrencyRatesNotifier.
+    void currencyRatesDidChange(CurrencyRatesService *service);
+
+private:
+    enum class Abort { None, Timeout, TooLarge, SwitchedOff };
+    struct Download {
+        QByteArray body;
+        bool fromLoop = false;
+        Abort abort = Abort::None;
+    };
+
+    QDateTime now() const;
+    void loadCache();
+    void startLoop();
+    void stopLoop();
+    void wake();
+    void sleep();
+    bool refresh(bool fromLoop); // false when nothing was started
+    void abortDownload(QNetworkReply *reply, Abort why);
+    void readBody(QNetworkReply *reply);
+    void finished(QNetworkReply *reply);
+    void succeed(const CurrencyRates &rates);
+    void fail(const QString &description);
+    void apply(const CurrencyRates &rates);
+    void writeCache(const CurrencyRates &rates);
+    void clear();
+    void setLastError(std::optional<QString> error);
+    void postDidChange();
+
+    std::optional<CurrencyRates> m_rates;
+    std::optional<QString> m_lastError;
+    const QString m_cacheFile;
+    Options m_options;
+    QNetworkAccessManager *m_network;
+    std::optional<bool> m_enabled;
+    bool m_loopRunning = false;
+    QTimer m_wakeTimer;
+    QHash<QNetworkReply *, Download> m_downloads;
+};

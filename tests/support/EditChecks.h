@@ -1,0 +1,64 @@
+#pragma once
+
+#include "core/TextEdit.h"
+
+#include <QString>
+#include <QTest>
+
+#include <optional>
+
+// toString for failure messages: "(loc,len) \"replacement\" -> (loc,len)".
+inline char *toString(const TextEdit &edit)
+{
+    QString s = QStringLiteral("(%1,%2) \"%3\"")
+                    .arg(edit.range.location)
+                    .arg(edit.range.length)
+                    .arg(QString(edit.replacement)
+                             .replace(u'\n', QStringLiteral("\\n"))
+                             .replace(u'\t', QStringLiteral("\\t")));
+    if (edit.selection)
+        s +=
+            QStringLiteral(" -> (%1,%2)").arg(edit.selection->location).arg(edit.selection->length);
+    return qstrdup(s.toUtf8().constData());
+}
+
+inline char *toString(const std::optional<TextEdit> &edit)
+{
+    return edit ? toString(*edit) : qstrdup("none");
+}
+
+namespace EditChecks {
+
+inline bool cutsSurrogatePair(QStringView text, qsizetype pos)
+{
+    return pos > 0 && pos < text.size() && text[pos].isLowSurrogate() &&
+           text[pos - 1].isHighSurrogate();
+}
+
+// An edit may be applied as it stands: its range lies inside the text, no
+// bound cuts a surrogate pair, and its selection lies inside the new text
+// without cutting one either. Returns the text after the edit.
+inline QString checkedApply(QStringView text, const TextEdit &edit)
+{
+    [&] {
+        QVERIFY2(edit.range.location >= 0 && edit.range.length >= 0 &&
+                     edit.range.end() <= text.size(),
+                 toString(edit));
+        QVERIFY2(!cutsSurrogatePair(text, edit.range.location), toString(edit));
+        QVERIFY2(!cutsSurrogatePair(text, edit.range.end()), toString(edit));
+    }();
+    if (QTest::currentTestFailed()) return text.toString();
+    const QString after = edit.appliedTo(text);
+    if (edit.selection) {
+        const TextRange sel = *edit.selection;
+        [&] {
+            QVERIFY2(sel.location >= 0 && sel.length >= 0 && sel.end() <= after.size(),
+                     toString(edit));
+            QVERIFY2(!cutsSurrogatePair(after, sel.location), toString(edit));
+            QVERIFY2(!cutsSurrogatePair(after, sel.end()), toString(edit));
+        }();
+    }
+    return after;
+}
+
+} // namespace EditChecks
