@@ -1,38 +1,23 @@
 // Note evaluation commands: results of a note, keyword summary, Markdown spans.
 #include "ProbeInvocation.h"
 
-#include "core/IsoDateTime.h"
 #include "core/KeywordCalculator.h"
 #include "core/MarkdownParser.h"
 #include "core/calc/CalcEngine.h"
+#include "core/calc/ECBRates.h"
 
 #include <QFile>
-#include <QJsonDocument>
-#include <QJsonObject>
 
 namespace {
 
-// A rates file in the cache's JSON shape: "date", "fetchedAt" (ISO 8601) and
-// "perEuro" (numbers by currency code).
+// A rates file as the rate cache stores it.
 CurrencyRates readRates(const QString &path)
 {
     QFile file(path);
     if (!file.open(QIODevice::ReadOnly)) throw ProbeIoError(("cannot read " + path).toStdString());
-    const QJsonDocument document = QJsonDocument::fromJson(file.readAll());
-    const QJsonObject o = document.object();
-    const auto fetchedAt = IsoDateTime::parse(o.value(QLatin1StringView("fetchedAt")).toString());
-    const QJsonValue date = o.value(QLatin1StringView("date"));
-    const QJsonValue perEuro = o.value(QLatin1StringView("perEuro"));
-    if (!document.isObject() || !date.isString() || !fetchedAt || !perEuro.isObject())
-        ProbeInvocation::usage(QStringLiteral("not a rates file: %1").arg(path));
-    QMap<QString, double> rates;
-    const QJsonObject table = perEuro.toObject();
-    for (auto it = table.begin(); it != table.end(); ++it) {
-        if (!it.value().isDouble())
-            ProbeInvocation::usage(QStringLiteral("not a rates file: %1").arg(path));
-        rates.insert(it.key(), it.value().toDouble());
-    }
-    return CurrencyRates::fromStored(date.toString(), *fetchedAt, rates);
+    const auto rates = ECBRates::decode(file.readAll());
+    if (!rates) ProbeInvocation::usage(QStringLiteral("not a rates file: %1").arg(path));
+    return *rates;
 }
 
 // --locale, --tz, --now and --rates.
