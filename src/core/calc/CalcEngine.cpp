@@ -47,11 +47,9 @@ public:
     QList<CalcResult> run(QStringView text, bool withTexts)
     {
         QList<CalcResult> results;
-        // One allocation each for the results and the line values: a rough
-        // line count is a cheap scan.
-        const qsizetype roughLines = text.count(u'\n') + 1;
-        results.reserve(roughLines);
-        m_scope.lines.reserve(roughLines);
+        // Room for the line values from the start, as a hash grows by
+        // rehashing; results grow cheaply (they are relocatable).
+        m_scope.lines.reserve(text.count(u'\n') + 1);
         FenceTracker fences;
         const bool hasKeyword = NoteKeyword::detect(text).has_value();
         qint64 number = 0;

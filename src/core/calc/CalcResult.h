@@ -20,3 +20,7 @@ struct CalcResult {
                a.copyText == b.copyText;
     }
 };
+
+// Every member holds only Qt's relocatable types, plain values and optionals
+// of them, so a list of results grows by moving bytes.
+Q_DECLARE_TYPEINFO(CalcResult, Q_RELOCATABLE_TYPE);
