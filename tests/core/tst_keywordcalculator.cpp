@@ -132,6 +132,8 @@ private Q_SLOTS:
         QTest::newRow("compte over CR LF") << "compte\r\n1" << int(NoteKeyword::count);
         QTest::newRow("ends at U+2028") << u16(u"avg\u2028x") << int(NoteKeyword::avg);
         QTest::newRow("vertical tab is no trim") << "sum\v" << -1;
+        // Full lower-casing makes the dotted capital I two code points.
+        QTest::newRow("dotted capital I") << u16(u"L\u0130ST") << -1;
     }
     void detect()
     {
