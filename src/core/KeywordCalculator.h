@@ -1,6 +1,11 @@
 #pragma once
 
+#include "core/KeywordSummary.h"
+#include "core/calc/CalcContext.h"
+
+#include <QLocale>
 #include <QStringView>
+#include <QTimeZone>
 
 #include <optional>
 
@@ -27,5 +32,16 @@ std::optional<double> value(QStringView content);
 // Whether the text, trimmed of horizontal whitespace, is three or more digit
 // runs joined by one repeated "-", "/" or "." (a date typed without context).
 bool looksLikeDate(QStringView text);
+
+// The summary of a keyword note, or none when its first line is no keyword.
+// With calculations on, a sum or average note is evaluated first so that a
+// line that computes counts with its computed value; the live context is
+// used, in the given time zone.
+std::optional<KeywordSummary> summarize(QStringView text, bool calculations,
+                                        const QTimeZone &timeZone,
+                                        const QString &locale = QLocale().name());
+// The same with a given calculation context.
+std::optional<KeywordSummary> summarize(QStringView text, bool calculations,
+                                        const CalcContext &context);
 
 } // namespace KeywordCalculator

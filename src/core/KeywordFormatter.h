@@ -12,4 +12,11 @@ namespace KeywordFormatter {
 // locale's digit grouping on or off.
 QString format(double value, const QString &locale, bool grouping);
 
+namespace Detail {
+// The same text always through ICU, which format() bypasses for the plain
+// styles in locales where a direct writer gives the same texts; the
+// reference of the tests.
+QString formatWithIcu(double value, const QString &locale, bool grouping);
+} // namespace Detail
+
 } // namespace KeywordFormatter

@@ -132,6 +132,8 @@ private Q_SLOTS:
         QTest::newRow("compte over CR LF") << "compte\r\n1" << int(NoteKeyword::count);
         QTest::newRow("ends at U+2028") << u16(u"avg\u2028x") << int(NoteKeyword::avg);
         QTest::newRow("vertical tab is no trim") << "sum\v" << -1;
+        // Full lower-casing makes the dotted capital I two code points.
+        QTest::newRow("dotted capital I") << u16(u"L\u0130ST") << -1;
     }
     void detect()
     {
@@ -388,6 +390,59 @@ private Q_SLOTS:
         QFETCH(bool, grouping);
         QFETCH(QString, text);
         QCOMPARE(KeywordFormatter::format(value, locale, grouping), text);
+    }
+
+    // format() writes the plain styles directly where that gives ICU's
+    // texts; it must agree with ICU on every value, in every locale.
+    void formatAgreesWithIcu()
+    {
+        QList<double> values = {0.0,
+                                -0.0,
+                                1.0,
+                                0.5,
+                                2.5,
+                                3.5,
+                                0.125,
+                                1.005,
+                                2.675,
+                                1e15,
+                                9.99999e14,
+                                999999999999999.9,
+                                0.0001,
+                                0.00009999,
+                                0.99995,
+                                0.99994999,
+                                -999.995,
+                                123456.785,
+                                1e-300,
+                                5e-324,
+                                1.7976931348623157e308,
+                                double(INFINITY),
+                                -double(INFINITY),
+                                double(NAN)};
+        QRandomGenerator rng(2025);
+        for (int i = 0; i < 5000; ++i) {
+            const double mantissa = double(rng.bounded(2000000)) - 1000000.0;
+            const int scale = int(rng.bounded(24)) - 8;
+            values << mantissa * std::pow(10.0, scale - 6);                // many decimals
+            values << (double(rng.bounded(100000)) + 0.5) / 100.0;         // ties at 2 places
+            values << (double(rng.bounded(10000)) + 0.5) / 10000.0 / 10.0; // ties at 4 places
+            values << rng.generateDouble() * std::pow(10.0, int(rng.bounded(20)) - 5);
+        }
+        for (const char *id :
+             {"en_US", "fr_FR", "fr_CH", "de_DE", "de_CH", "es_ES", "it_IT", "nl_NL",
+              "sv_SE", "pl_PL", "ru_RU", "pt_BR", "hi_IN", "en_IN", "ar_EG", "ar",
+              "fa_IR", "he_IL", "ja_JP", "zh_CN", "C",     "xx_YY"}) {
+            const QString locale = QLatin1StringView(id);
+            for (double v : std::as_const(values))
+                for (bool grouping : {false, true})
+                    if (KeywordFormatter::format(v, locale, grouping) !=
+                        KeywordFormatter::Detail::formatWithIcu(v, locale, grouping))
+                        QFAIL(qPrintable(QStringLiteral("%1 %2 %3")
+                                             .arg(QLatin1StringView(id))
+                                             .arg(v, 0, 'g', 17)
+                                             .arg(grouping)));
+        }
     }
 
     void noGroupingInAnyLocale()

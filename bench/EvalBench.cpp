@@ -1,0 +1,133 @@
+// Note evaluation: mixed notes of growing length (arithmetic, percentages,
+// variables and line references, conversions, bases, dates and clock times,
+// a quarter of prose, sum blocks), and the keyword summary of a sum note.
+#include "core/KeywordCalculator.h"
+#include "core/calc/CalcEngine.h"
+#include "core/calc/CalcEngineDetail.h"
+
+#include <benchmark/benchmark.h>
+
+#include <QStringList>
+
+namespace {
+
+// One block of a mixed note; blocks are separated by a blank line, so each
+// has its own sum and average.
+const QStringList &blockLines()
+{
+    static const QStringList lines = {
+        QStringLiteral("# Budget de mars"),
+        QStringLiteral("loyer = 850"),
+        QStringLiteral("courses = 320,50"),
+        QStringLiteral("transport = 75 + 12 * 2"),
+        QStringLiteral("loyer + courses + transport"),
+        QStringLiteral("20 % de 1 250 €"),
+        QStringLiteral("1 500 € - 15 %"),
+        QStringLiteral("ligne 3 * 2"),
+        QStringLiteral("5 km en m"),
+        QStringLiteral("3,5 h en min"),
+        QStringLiteral("100 °F en °C"),
+        QStringLiteral("2 GiB en MB"),
+        QStringLiteral("255 en hex"),
+        QStringLiteral("0b1010_0101 + 1"),
+        QStringLiteral("0xFF * 2"),
+        QStringLiteral("12/03/2024 + 3 semaines"),
+        QStringLiteral("du 12/3 au 15/3"),
+        QStringLiteral("aujourd'hui + 10 jours"),
+        QStringLiteral("14h30 + 2h15"),
+        QStringLiteral("de 9h à 17h30"),
+        QStringLiteral("sqrt(144) + round(2,567)"),
+        QStringLiteral("max(3, 7, 2) * 2"),
+        QStringLiteral("50 USD en EUR"),
+        QStringLiteral("#ff8000 en rgb"),
+        QStringLiteral("Acheter du pain et du lait pour demain matin"),
+        QStringLiteral("Appeler le plombier avant jeudi."),
+        QStringLiteral("Penser à la réunion avec l'équipe design"),
+        QStringLiteral("Idées : repeindre la cuisine en vert"),
+        QStringLiteral("Le train part à 8 h, prévoir 20 minutes de marge"),
+        QStringLiteral("Réserver le restaurant pour samedi soir"),
+        QStringLiteral("Relire le contrat de location"),
+        QStringLiteral("- [ ] envoyer le devis"),
+        QStringLiteral("> citation sans calcul"),
+        QStringLiteral("Vérifier la facture d'électricité de février"),
+        QStringLiteral(""),
+        QStringLiteral("Livres : 12,50"),
+        QStringLiteral("7,25"),
+        QStringLiteral("3 * 4"),
+        QStringLiteral("total"),
+        QStringLiteral("moyenne"),
+        QStringLiteral(""),
+    };
+    return lines;
+}
+
+QString mixedNote(int lineCount)
+{
+    QStringList out;
+    while (out.size() < lineCount)
+        out += blockLines();
+    out.resize(lineCount);
+    return out.join(QLatin1Char('\n'));
+}
+
+CalcContext benchContext()
+{
+    CurrencyRates rates(QStringLiteral("2025-03-11"),
+                        QDateTime(QDate(2025, 3, 11), QTime(16, 0), Qt::UTC),
+                        {{QStringLiteral("USD"), 1.09}, {QStringLiteral("GBP"), 0.84}});
+    return CalcContext(QDateTime(QDate(2025, 3, 12), QTime(10, 0), Qt::UTC),
+                       CalcCalendar(QTimeZone("Europe/Paris")), QStringLiteral("fr_FR"), rates);
+}
+
+void BM_EvaluateMixedNote(benchmark::State &state)
+{
+    const QString note = mixedNote(int(state.range(0)));
+    const CalcContext context = benchContext();
+    for (auto _ : state)
+        benchmark::DoNotOptimize(CalcEngine::evaluate(note, context.locale, context));
+    state.SetItemsProcessed(state.iterations() * state.range(0));
+}
+BENCHMARK(BM_EvaluateMixedNote)
+    ->Arg(100)
+    ->Arg(1000)
+    ->Arg(3000)
+    ->Arg(10000)
+    ->Unit(benchmark::kMillisecond);
+
+// The same without the cheap refusal of lines that cannot compute.
+void BM_EvaluateMixedNoteWithoutPrecheck(benchmark::State &state)
+{
+    const QString note = mixedNote(int(state.range(0)));
+    const CalcContext context = benchContext();
+    CalcEngine::Detail::Options options;
+    options.precheck = false;
+    for (auto _ : state)
+        benchmark::DoNotOptimize(CalcEngine::Detail::evaluate(note, context, true, options));
+    state.SetItemsProcessed(state.iterations() * state.range(0));
+}
+BENCHMARK(BM_EvaluateMixedNoteWithoutPrecheck)->Arg(1000)->Unit(benchmark::kMillisecond);
+
+void BM_SummarizeSumNote(benchmark::State &state)
+{
+    const QString note = QStringLiteral("somme\n") + mixedNote(int(state.range(0)) - 1);
+    const CalcContext context = benchContext();
+    for (auto _ : state)
+        benchmark::DoNotOptimize(KeywordCalculator::summarize(note, true, context));
+    state.SetItemsProcessed(state.iterations() * state.range(0));
+}
+BENCHMARK(BM_SummarizeSumNote)->Arg(1000)->Unit(benchmark::kMillisecond);
+
+// Assignments padded with long runs of spaces stay linear.
+void BM_EvaluateSpacedAssignment(benchmark::State &state)
+{
+    const QString note = QStringLiteral("x") + QString(int(state.range(0)), u' ') +
+                         QStringLiteral("=") + QString(int(state.range(0)), u' ') +
+                         QStringLiteral("1 +") + QString(int(state.range(0)), u' ') +
+                         QStringLiteral("2") + QString(int(state.range(0)), u' ');
+    const CalcContext context = benchContext();
+    for (auto _ : state)
+        benchmark::DoNotOptimize(CalcEngine::evaluate(note, context.locale, context));
+}
+BENCHMARK(BM_EvaluateSpacedAssignment)->Arg(10000)->Arg(100000)->Unit(benchmark::kMillisecond);
+
+} // namespace
