@@ -17,8 +17,7 @@ int main(int argc, char **argv)
         std::vector<fs::path> files;
         if (fs::is_directory(argv[i])) {
             for (const auto &entry : fs::recursive_directory_iterator(argv[i]))
-                if (entry.is_regular_file())
-                    files.push_back(entry.path());
+                if (entry.is_regular_file()) files.push_back(entry.path());
         } else {
             files.emplace_back(argv[i]);
         }

@@ -9,7 +9,10 @@
 //    the platform's `whitespaces` set.
 namespace CharClass {
 
-inline bool isBlank(char32_t c) { return c == U' ' || c == U'\t'; }
+inline bool isBlank(char32_t c)
+{
+    return c == U' ' || c == U'\t';
+}
 bool isWhiteSpace(char32_t c);
 bool isHorizontalWhitespace(char32_t c);
 bool isAlphabetic(char32_t c);
@@ -19,13 +22,12 @@ bool isAlphabetic(char32_t c);
 inline char32_t codePointAt(QStringView s, qsizetype pos, int *units = nullptr)
 {
     const char16_t c = s[pos].unicode();
-    if (QChar::isHighSurrogate(c) && pos + 1 < s.size() && QChar::isLowSurrogate(s[pos + 1].unicode())) {
-        if (units)
-            *units = 2;
+    if (QChar::isHighSurrogate(c) && pos + 1 < s.size() &&
+        QChar::isLowSurrogate(s[pos + 1].unicode())) {
+        if (units) *units = 2;
         return QChar::surrogateToUcs4(c, s[pos + 1].unicode());
     }
-    if (units)
-        *units = 1;
+    if (units) *units = 1;
     return c;
 }
 
@@ -34,23 +36,19 @@ inline char32_t codePointBefore(QStringView s, qsizetype pos, int *units = nullp
 {
     const char16_t c = s[pos - 1].unicode();
     if (QChar::isLowSurrogate(c) && pos >= 2 && QChar::isHighSurrogate(s[pos - 2].unicode())) {
-        if (units)
-            *units = 2;
+        if (units) *units = 2;
         return QChar::surrogateToUcs4(s[pos - 2].unicode(), c);
     }
-    if (units)
-        *units = 1;
+    if (units) *units = 1;
     return c;
 }
 
 // True when every code point of s satisfies pred (true for the empty text).
-template <class Pred>
-bool all(QStringView s, Pred pred)
+template <class Pred> bool all(QStringView s, Pred pred)
 {
     for (qsizetype i = 0; i < s.size();) {
         int units = 1;
-        if (!pred(codePointAt(s, i, &units)))
-            return false;
+        if (!pred(codePointAt(s, i, &units))) return false;
         i += units;
     }
     return true;
@@ -58,30 +56,39 @@ bool all(QStringView s, Pred pred)
 
 // Trims code points matching pred from both ends (never QString::trimmed,
 // which also strips line breaks and other characters).
-template <class Pred>
-QStringView trimmed(QStringView s, Pred pred)
+template <class Pred> QStringView trimmed(QStringView s, Pred pred)
 {
     qsizetype b = 0, e = s.size();
     while (b < e) {
         int units = 1;
-        if (!pred(codePointAt(s, b, &units)))
-            break;
+        if (!pred(codePointAt(s, b, &units))) break;
         b += units;
     }
     while (e > b) {
         int units = 1;
-        if (!pred(codePointBefore(s, e, &units)))
-            break;
+        if (!pred(codePointBefore(s, e, &units))) break;
         e -= units;
     }
     return s.sliced(b, e - b);
 }
 
-inline QStringView trimmedBlanks(QStringView s) { return trimmed(s, isBlank); }
-inline QStringView trimmedWhitespace(QStringView s) { return trimmed(s, isWhiteSpace); }
-inline QStringView trimmedHorizontal(QStringView s) { return trimmed(s, isHorizontalWhitespace); }
+inline QStringView trimmedBlanks(QStringView s)
+{
+    return trimmed(s, isBlank);
+}
+inline QStringView trimmedWhitespace(QStringView s)
+{
+    return trimmed(s, isWhiteSpace);
+}
+inline QStringView trimmedHorizontal(QStringView s)
+{
+    return trimmed(s, isHorizontalWhitespace);
+}
 
 // True when the text is empty or holds only White_Space code points.
-inline bool isAllWhiteSpace(QStringView s) { return all(s, isWhiteSpace); }
+inline bool isAllWhiteSpace(QStringView s)
+{
+    return all(s, isWhiteSpace);
+}
 
 } // namespace CharClass

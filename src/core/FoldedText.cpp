@@ -14,14 +14,16 @@ const icu::Normalizer2 *nfd()
     static const icu::Normalizer2 *n = [] {
         UErrorCode status = U_ZERO_ERROR;
         const icu::Normalizer2 *inst = icu::Normalizer2::getNFDInstance(status);
-        if (U_FAILURE(status))
-            qFatal("NFD normalizer: %s", u_errorName(status));
+        if (U_FAILURE(status)) qFatal("NFD normalizer: %s", u_errorName(status));
         return inst;
     }();
     return n;
 }
 
-bool isNonSpacingMark(UChar32 c) { return u_charType(c) == U_NON_SPACING_MARK; }
+bool isNonSpacingMark(UChar32 c)
+{
+    return u_charType(c) == U_NON_SPACING_MARK;
+}
 
 void appendCodePoint(QString &out, UChar32 c)
 {
@@ -36,15 +38,12 @@ void appendCodePoint(QString &out, UChar32 c)
 // A code point that folds to nothing (dropped by the folding).
 bool foldsToNothing(char32_t c)
 {
-    if (c < 0x80)
-        return false;
+    if (c < 0x80) return false;
     icu::UnicodeString decomposition;
-    if (!nfd()->getDecomposition(UChar32(c), decomposition))
-        return isNonSpacingMark(UChar32(c));
+    if (!nfd()->getDecomposition(UChar32(c), decomposition)) return isNonSpacingMark(UChar32(c));
     for (int32_t i = 0; i < decomposition.length();) {
         const UChar32 d = decomposition.char32At(i);
-        if (!isNonSpacingMark(d))
-            return false;
+        if (!isNonSpacingMark(d)) return false;
         i += U16_LENGTH(d);
     }
     return true;
@@ -122,8 +121,7 @@ qsizetype FoldedText::originalEnd(qsizetype foldedEnd) const
     const qsizetype unit = foldedEnd - 1;
     const std::size_t k = anchorFor(unit);
     const Anchor &a = m_anchors[k];
-    if (a.collapsed)
-        return m_anchors[k + 1].original;
+    if (a.collapsed) return m_anchors[k + 1].original;
     return a.original + (unit - a.folded) + 1;
 }
 
@@ -132,8 +130,7 @@ qsizetype FoldedText::foldedOffset(qsizetype originalPos) const
     auto it = std::upper_bound(m_anchors.begin(), m_anchors.end(), originalPos,
                                [](qsizetype pos, const Anchor &a) { return pos < a.original; });
     const Anchor &a = *(it - 1);
-    if (a.collapsed)
-        return a.folded;
+    if (a.collapsed) return a.folded;
     const qsizetype next = (it == m_anchors.end()) ? m_folded.size() : it->folded;
     return std::min(a.folded + (originalPos - a.original), next);
 }
@@ -141,18 +138,18 @@ qsizetype FoldedText::foldedOffset(qsizetype originalPos) const
 std::optional<FoldedText::Hit> FoldedText::find(QStringView original, QStringView foldedNeedle,
                                                 qsizetype foldedFrom) const
 {
-    if (foldedNeedle.isEmpty())
-        return std::nullopt;
+    if (foldedNeedle.isEmpty()) return std::nullopt;
     QStringView hay(m_folded);
     qsizetype from = std::max<qsizetype>(foldedFrom, 0);
     for (;;) {
         const qsizetype at = hay.indexOf(foldedNeedle, from);
-        if (at < 0)
-            return std::nullopt;
+        if (at < 0) return std::nullopt;
         const qsizetype end = at + foldedNeedle.size();
         // Never split a surrogate pair of the folded text.
-        const bool splitsStart = at > 0 && hay[at].isLowSurrogate() && hay[at - 1].isHighSurrogate();
-        const bool splitsEnd = end < hay.size() && hay[end].isLowSurrogate() && hay[end - 1].isHighSurrogate();
+        const bool splitsStart =
+            at > 0 && hay[at].isLowSurrogate() && hay[at - 1].isHighSurrogate();
+        const bool splitsEnd =
+            end < hay.size() && hay[end].isLowSurrogate() && hay[end - 1].isHighSurrogate();
         if (splitsStart || splitsEnd) {
             from = at + 1;
             continue;
@@ -163,8 +160,7 @@ std::optional<FoldedText::Hit> FoldedText::find(QStringView original, QStringVie
         while (stop < original.size()) {
             int units = 1;
             const char32_t c = CharClass::codePointAt(original, stop, &units);
-            if (!foldsToNothing(c))
-                break;
+            if (!foldsToNothing(c)) break;
             stop += units;
         }
         return Hit{TextRange{start, stop - start}, end};

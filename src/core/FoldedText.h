@@ -22,8 +22,8 @@ public:
     bool isEmpty() const { return m_folded.isEmpty(); }
 
     struct Hit {
-        TextRange range;      // in the original text
-        qsizetype foldedEnd;  // where to continue for the next hit
+        TextRange range;     // in the original text
+        qsizetype foldedEnd; // where to continue for the next hit
     };
 
     // First occurrence of `needle` (a folded text) at or after folded offset

@@ -24,7 +24,8 @@ struct IteratorPool {
         }
         UErrorCode status = U_ZERO_ERROR;
         if (!prototype) {
-            prototype.reset(icu::BreakIterator::createCharacterInstance(icu::Locale::getRoot(), status));
+            prototype.reset(
+                icu::BreakIterator::createCharacterInstance(icu::Locale::getRoot(), status));
             if (U_FAILURE(status) || !prototype)
                 qFatal("grapheme break iterator: %s", u_errorName(status));
         }
@@ -39,7 +40,10 @@ IteratorPool &pool()
     return p;
 }
 
-bool isAsciiControl(char16_t c) { return c < 0x20 || c == 0x7f; }
+bool isAsciiControl(char16_t c)
+{
+    return c < 0x20 || c == 0x7f;
+}
 
 } // namespace
 
@@ -52,8 +56,7 @@ GraphemeCursor::GraphemeCursor(QStringView text) : m_text(text) {}
 
 GraphemeCursor::~GraphemeCursor()
 {
-    if (m_iterator)
-        pool().give(m_iterator);
+    if (m_iterator) pool().give(m_iterator);
 }
 
 icu::BreakIterator *GraphemeCursor::iterator()
@@ -65,8 +68,7 @@ icu::BreakIterator *GraphemeCursor::iterator()
         utext_openUChars(&m_utext->text, reinterpret_cast<const UChar *>(m_text.data()),
                          m_text.size(), &status);
         m_iterator->setText(&m_utext->text, status);
-        if (U_FAILURE(status))
-            qFatal("grapheme break iterator: %s", u_errorName(status));
+        if (U_FAILURE(status)) qFatal("grapheme break iterator: %s", u_errorName(status));
     }
     return m_iterator;
 }
@@ -74,17 +76,13 @@ icu::BreakIterator *GraphemeCursor::iterator()
 qsizetype GraphemeCursor::next(qsizetype pos)
 {
     const qsizetype n = m_text.size();
-    if (pos >= n)
-        return n;
-    if (pos < 0)
-        pos = 0;
+    if (pos >= n) return n;
+    if (pos < 0) pos = 0;
     const char16_t c = m_text[pos].unicode();
     if (c < 0x80) {
-        if (c == u'\r')
-            return (pos + 1 < n && m_text[pos + 1] == u'\n') ? pos + 2 : pos + 1;
+        if (c == u'\r') return (pos + 1 < n && m_text[pos + 1] == u'\n') ? pos + 2 : pos + 1;
         // Controls always end a cluster; other ASCII only when no mark follows.
-        if (isAsciiControl(c) || pos + 1 == n || m_text[pos + 1].unicode() < 0x80)
-            return pos + 1;
+        if (isAsciiControl(c) || pos + 1 == n || m_text[pos + 1].unicode() < 0x80) return pos + 1;
     }
     const int32_t r = iterator()->following(int32_t(pos));
     return r == icu::BreakIterator::DONE ? n : qsizetype(r);
@@ -92,18 +90,14 @@ qsizetype GraphemeCursor::next(qsizetype pos)
 
 qsizetype GraphemeCursor::previous(qsizetype pos)
 {
-    if (pos <= 0)
-        return 0;
+    if (pos <= 0) return 0;
     const qsizetype n = m_text.size();
-    if (pos > n)
-        pos = n;
+    if (pos > n) pos = n;
     const char16_t c = m_text[pos - 1].unicode();
     if (c < 0x80) {
-        if (c == u'\n')
-            return (pos >= 2 && m_text[pos - 2] == u'\r') ? pos - 2 : pos - 1;
+        if (c == u'\n') return (pos >= 2 && m_text[pos - 2] == u'\r') ? pos - 2 : pos - 1;
         // An ASCII character preceded by ASCII (or nothing) is a cluster of its own.
-        if (pos == 1 || m_text[pos - 2].unicode() < 0x80)
-            return pos - 1;
+        if (pos == 1 || m_text[pos - 2].unicode() < 0x80) return pos - 1;
     }
     const int32_t r = iterator()->preceding(int32_t(pos));
     return r == icu::BreakIterator::DONE ? 0 : qsizetype(r);

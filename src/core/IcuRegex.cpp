@@ -17,10 +17,14 @@ IcuRegex::IcuRegex(const char16_t *pattern, uint32_t flags)
     std::unique_ptr<icu::RegexMatcher> probe(m_pattern->matcher(groupStatus));
     m_groups = probe ? probe->groupCount() : 0;
     if (m_groups > Match::MaxGroups)
-        qFatal("regular expression has too many groups: %s", qPrintable(QString::fromUtf16(pattern)));
+        qFatal("regular expression has too many groups: %s",
+               qPrintable(QString::fromUtf16(pattern)));
 }
 
-IcuRegex::~IcuRegex() { delete m_pattern; }
+IcuRegex::~IcuRegex()
+{
+    delete m_pattern;
+}
 
 struct IcuRegex::Matcher::UTextHolder {
     UText text = UTEXT_INITIALIZER;
@@ -29,8 +33,7 @@ struct IcuRegex::Matcher::UTextHolder {
 
 IcuRegex::Matcher::Matcher(const IcuRegex &regex, QStringView text)
     : Matcher(regex, text, 0, text.size())
-{
-}
+{}
 
 IcuRegex::Matcher::Matcher(const IcuRegex &regex, QStringView text, qsizetype start,
                            qsizetype length)
@@ -38,14 +41,16 @@ IcuRegex::Matcher::Matcher(const IcuRegex &regex, QStringView text, qsizetype st
 {
     UErrorCode status = U_ZERO_ERROR;
     m_matcher.reset(regex.m_pattern->matcher(status));
-    if (U_FAILURE(status))
-        qFatal("regex matcher: %s", u_errorName(status));
+    if (U_FAILURE(status)) qFatal("regex matcher: %s", u_errorName(status));
     reset(text, start, length);
 }
 
 IcuRegex::Matcher::~Matcher() = default;
 
-void IcuRegex::Matcher::reset(QStringView text) { reset(text, 0, text.size()); }
+void IcuRegex::Matcher::reset(QStringView text)
+{
+    reset(text, 0, text.size());
+}
 
 void IcuRegex::Matcher::reset(QStringView text, qsizetype start, qsizetype length)
 {
@@ -57,14 +62,12 @@ void IcuRegex::Matcher::reset(QStringView text, qsizetype start, qsizetype lengt
     utext_openUChars(&m_utext->text, reinterpret_cast<const UChar *>(text.data() + start),
                      int64_t(length), &status);
     m_matcher->reset(&m_utext->text);
-    if (U_FAILURE(status))
-        qFatal("regex text: %s", u_errorName(status));
+    if (U_FAILURE(status)) qFatal("regex text: %s", u_errorName(status));
 }
 
 std::optional<IcuRegex::Match> IcuRegex::Matcher::current(bool found)
 {
-    if (!found)
-        return std::nullopt;
+    if (!found) return std::nullopt;
     Match match;
     match.m_count = m_regex.m_groups;
     UErrorCode status = U_ZERO_ERROR;

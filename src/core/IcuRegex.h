@@ -95,14 +95,12 @@ public:
     bool matchesWhole(QStringView text) const;
     bool contains(QStringView text) const { return firstMatch(text).has_value(); }
     // Calls f(const Match &) for every match in order; f may return false to stop.
-    template <class F>
-    void forEachMatch(QStringView text, F &&f) const
+    template <class F> void forEachMatch(QStringView text, F &&f) const
     {
         Matcher m(*this, text);
         while (auto match = m.findNext()) {
             if constexpr (std::is_same_v<decltype(f(*match)), bool>) {
-                if (!f(*match))
-                    return;
+                if (!f(*match)) return;
             } else {
                 f(*match);
             }

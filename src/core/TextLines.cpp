@@ -11,8 +11,7 @@ Line lineStartingAt(QStringView text, qsizetype start)
         const char16_t c = p[i];
         // Everything above U+2029 and most of the BMP is not a terminator.
         if (c <= u'\r' || c == 0x0085 || c == 0x2028 || c == 0x2029) {
-            if (isTerminator(c))
-                break;
+            if (isTerminator(c)) break;
         }
         ++i;
     }

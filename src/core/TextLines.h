@@ -28,11 +28,9 @@ inline bool isTerminator(char16_t c)
 // Length of the line terminator starting at pos (0 when none, 2 for CR LF).
 inline qsizetype terminatorLength(QStringView text, qsizetype pos)
 {
-    if (pos >= text.size())
-        return 0;
+    if (pos >= text.size()) return 0;
     const char16_t c = text[pos].unicode();
-    if (c == u'\r')
-        return (pos + 1 < text.size() && text[pos + 1] == u'\n') ? 2 : 1;
+    if (c == u'\r') return (pos + 1 < text.size() && text[pos + 1] == u'\n') ? 2 : 1;
     return isTerminator(c) ? 1 : 0;
 }
 
@@ -41,21 +39,18 @@ Line lineStartingAt(QStringView text, qsizetype start);
 
 // Calls f(const Line &) for every line, in order. f may return void, or bool
 // (false stops the walk).
-template <class F>
-void forEach(QStringView text, F &&f)
+template <class F> void forEach(QStringView text, F &&f)
 {
     qsizetype start = 0;
     const qsizetype n = text.size();
     for (;;) {
         const Line line = lineStartingAt(text, start);
         if constexpr (std::is_same_v<decltype(f(line)), bool>) {
-            if (!f(line))
-                return;
+            if (!f(line)) return;
         } else {
             f(line);
         }
-        if (line.end >= n)
-            return;
+        if (line.end >= n) return;
         start = line.end;
     }
 }

@@ -12,10 +12,13 @@ private Q_SLOTS:
         QTest::addColumn<QList<int>>("boundaries");
         QTest::newRow("ascii") << "ab" << QList<int>{1, 2};
         QTest::newRow("CR LF is one") << "a\r\nb" << QList<int>{1, 3, 4};
-        QTest::newRow("combining mark joins ascii") << QString::fromUtf16(u"e\u0301x") << QList<int>{2, 3};
-        QTest::newRow("mark after control stays apart") << QString::fromUtf16(u"\n\u0301") << QList<int>{1, 2};
+        QTest::newRow("combining mark joins ascii")
+            << QString::fromUtf16(u"e\u0301x") << QList<int>{2, 3};
+        QTest::newRow("mark after control stays apart")
+            << QString::fromUtf16(u"\n\u0301") << QList<int>{1, 2};
         QTest::newRow("emoji pair") << QString::fromUtf16(u"a\U0001F600b") << QList<int>{1, 3, 4};
-        QTest::newRow("ZWJ family") << QString::fromUtf16(u"\U0001F468\u200D\U0001F469x") << QList<int>{5, 6};
+        QTest::newRow("ZWJ family")
+            << QString::fromUtf16(u"\U0001F468\u200D\U0001F469x") << QList<int>{5, 6};
         QTest::newRow("flag") << QString::fromUtf16(u"\U0001F1EB\U0001F1F7") << QList<int>{4};
         QTest::newRow("skin tone") << QString::fromUtf16(u"\U0001F44D\U0001F3FD") << QList<int>{4};
     }
@@ -56,14 +59,17 @@ private Q_SLOTS:
     void charClasses()
     {
         using namespace CharClass;
-        QVERIFY(isWhiteSpace(0x0085) && isWhiteSpace(0x00A0) && isWhiteSpace(0x2028) && isWhiteSpace(0x1680));
+        QVERIFY(isWhiteSpace(0x0085) && isWhiteSpace(0x00A0) && isWhiteSpace(0x2028) &&
+                isWhiteSpace(0x1680));
         QVERIFY(!isWhiteSpace(0x200B) && !isWhiteSpace(0x180E));
-        QVERIFY(isHorizontalWhitespace(U'\t') && isHorizontalWhitespace(0x3000) && isHorizontalWhitespace(0xA0));
+        QVERIFY(isHorizontalWhitespace(U'\t') && isHorizontalWhitespace(0x3000) &&
+                isHorizontalWhitespace(0xA0));
         QVERIFY(!isHorizontalWhitespace(U'\n') && !isHorizontalWhitespace(0x2028));
         QVERIFY(isBlank(U' ') && !isBlank(0xA0));
         QCOMPARE(trimmedWhitespace(u"\u2028 a b\u00A0\n").toString(), QStringLiteral("a b"));
         QCOMPARE(trimmedBlanks(u"\t a \n").toString(), QStringLiteral("a \n"));
-        QVERIFY(isAllWhiteSpace(u"") && isAllWhiteSpace(u" \t\u2029") && !isAllWhiteSpace(u"\u200B"));
+        QVERIFY(isAllWhiteSpace(u"") && isAllWhiteSpace(u" \t\u2029") &&
+                !isAllWhiteSpace(u"\u200B"));
         int units = 0;
         QCOMPARE(codePointAt(u"\U0001F600", 0, &units), char32_t(0x1F600));
         QCOMPARE(units, 2);

@@ -13,11 +13,14 @@ private Q_SLOTS:
         QTest::addColumn<QString>("text");
         QTest::addColumn<bool>("found");
         QTest::newRow("\\w includes marks") << "^\\w+$" << QString::fromUtf16(u"e\u0301") << true;
-        QTest::newRow("\\w excludes superscript") << "^\\w$" << QString::fromUtf16(u"\u00B2") << false;
+        QTest::newRow("\\w excludes superscript")
+            << "^\\w$" << QString::fromUtf16(u"\u00B2") << false;
         QTest::newRow("\\d is any Nd") << "^\\d$" << QString::fromUtf16(u"\u0663") << true;
-        QTest::newRow("dot refuses CR") << "^a.b$" << "a\rb" << false;
+        QTest::newRow("dot refuses CR") << "^a.b$"
+                                        << "a\rb" << false;
         QTest::newRow("dot refuses LS") << "^a.b$" << QString::fromUtf16(u"a\u2028b") << false;
-        QTest::newRow("$ before final CR") << "a$" << "a\r" << true;
+        QTest::newRow("$ before final CR") << "a$"
+                                           << "a\r" << true;
         QTest::newRow("\\s is White_Space") << "^\\s$" << QString::fromUtf16(u"\u0085") << true;
     }
     void semantics()
@@ -33,7 +36,8 @@ private Q_SLOTS:
     {
         static const IcuRegex lookBehind(u"(?<=a)b");
         const QString text = QStringLiteral("abab");
-        IcuRegex::Matcher m(lookBehind, text, 1, 3); // "bab": the first b has no a before it in range
+        IcuRegex::Matcher m(lookBehind, text, 1,
+                            3); // "bab": the first b has no a before it in range
         auto match = m.findNext();
         QVERIFY(match);
         QCOMPARE(match->start(), 3);

@@ -17,8 +17,10 @@ private Q_SLOTS:
         QTest::newRow("final LF adds no line") << "a\n" << QStringList{"a"} << QList<int>{2};
         QTest::newRow("only a break") << "\n" << QStringList{""} << QList<int>{1};
         QTest::newRow("two breaks") << "\n\n" << QStringList{"", ""} << QList<int>{1, 2};
-        QTest::newRow("CR LF is one break") << "a\r\nb" << QStringList{"a", "b"} << QList<int>{3, 4};
-        QTest::newRow("LF CR is two") << "a\n\rb" << QStringList{"a", "", "b"} << QList<int>{2, 3, 4};
+        QTest::newRow("CR LF is one break")
+            << "a\r\nb" << QStringList{"a", "b"} << QList<int>{3, 4};
+        QTest::newRow("LF CR is two")
+            << "a\n\rb" << QStringList{"a", "", "b"} << QList<int>{2, 3, 4};
         QTest::newRow("lone CR") << "a\rb" << QStringList{"a", "b"} << QList<int>{2, 3};
         QTest::newRow("NEL LS PS") << QString::fromUtf16(u"a\u0085b\u2028c\u2029d")
                                    << QStringList{"a", "b", "c", "d"} << QList<int>{2, 4, 6, 7};

@@ -14,8 +14,7 @@ ProbeRun runProbe(const QStringList &args, const QByteArray &input,
         process.setProcessEnvironment(env);
     }
     process.start(binPath(QStringLiteral("ondrel-probe")), args);
-    if (!process.waitForStarted())
-        return {};
+    if (!process.waitForStarted()) return {};
     process.write(input);
     process.closeWriteChannel();
     if (!process.waitForFinished(60000)) {

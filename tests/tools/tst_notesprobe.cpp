@@ -20,7 +20,6 @@ Run probe(const QStringList &args, const QByteArray &input = QByteArray())
     return TestSupport::runProbe(args, input, env);
 }
 
-
 QByteArray readAll(const QString &path)
 {
     QFile f(path);

@@ -55,8 +55,7 @@ public:
     QString readText(); // strict UTF-8; invalid input is a usage error
 
     // Runs `engine` repeat() times and returns the last result.
-    template <class F>
-    auto repeated(F &&engine)
+    template <class F> auto repeated(F &&engine)
     {
         for (int i = 1; i < m_repeat; ++i)
             (void)engine();

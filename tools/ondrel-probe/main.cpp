@@ -14,8 +14,9 @@ void printUsage(FILE *to)
 {
     std::fprintf(to, "usage: ondrel-probe COMMAND [--repeat N] [options] < input\ncommands:\n");
     auto commands = probeCommands();
-    std::sort(commands.begin(), commands.end(),
-              [](const ProbeCommand &a, const ProbeCommand &b) { return qstrcmp(a.name, b.name) < 0; });
+    std::sort(commands.begin(), commands.end(), [](const ProbeCommand &a, const ProbeCommand &b) {
+        return qstrcmp(a.name, b.name) < 0;
+    });
     for (const auto &c : commands)
         std::fprintf(to, "  %s %s\n", c.name, c.usage);
 }
@@ -35,8 +36,9 @@ int main(int argc, char **argv)
     }
     const QString name = args.takeFirst();
     const auto &commands = probeCommands();
-    auto it = std::find_if(commands.begin(), commands.end(),
-                           [&](const ProbeCommand &c) { return name == QLatin1StringView(c.name); });
+    auto it = std::find_if(commands.begin(), commands.end(), [&](const ProbeCommand &c) {
+        return name == QLatin1StringView(c.name);
+    });
     if (it == commands.end()) {
         std::fprintf(stderr, "ondrel-probe: unknown command: %s\n", qPrintable(name));
         return 2;
@@ -55,8 +57,7 @@ int main(int argc, char **argv)
         }
         ProbeInvocation invocation(name, args, repeat);
         const int status = it->run(invocation);
-        if (std::fflush(stdout) != 0)
-            throw ProbeIoError("cannot write stdout");
+        if (std::fflush(stdout) != 0) throw ProbeIoError("cannot write stdout");
         return status;
     } catch (const ProbeUsageError &e) {
         std::fprintf(stderr, "ondrel-probe %s: %s\n", qPrintable(name), e.what());

@@ -23,12 +23,10 @@ std::optional<double> CurrencyRates::convert(double amount, const QString &from,
 {
     const auto usable = [](double rate) { return std::isfinite(rate) && rate > 0; };
     const auto source = perEuro.constFind(from);
-    if (source == perEuro.constEnd() || !usable(*source))
-        return std::nullopt;
+    if (source == perEuro.constEnd() || !usable(*source)) return std::nullopt;
     const auto target = perEuro.constFind(to);
     // A target rate of zero, negative or not finite would give a meaningless
     // amount: no result rather than a wrong one.
-    if (target == perEuro.constEnd() || !usable(*target))
-        return std::nullopt;
+    if (target == perEuro.constEnd() || !usable(*target)) return std::nullopt;
     return amount / *source * *target;
 }

@@ -19,7 +19,8 @@ struct CurrencyRates {
     CurrencyRates(QString date, QDateTime fetchedAt, QMap<QString, double> perEuro);
 
     // Builds the value exactly as read (no "EUR" added), as decoding does.
-    static CurrencyRates fromStored(QString date, QDateTime fetchedAt, QMap<QString, double> perEuro);
+    static CurrencyRates fromStored(QString date, QDateTime fetchedAt,
+                                    QMap<QString, double> perEuro);
 
     // `amount` in currency `from` expressed in currency `to`: amount / from
     // rate * to rate. None when a code is missing or either rate is not a
