@@ -1,6 +1,8 @@
 #include "app/AppSettings.h"
 #include "platform/NamedKeyboardLayout.h"
 
+#include "support/TestSupport.h"
+
 #include <QFile>
 #include <QSettings>
 #include <QSignalSpy>
@@ -69,12 +71,6 @@ class TestAppSettings : public QObject {
         QFile f(store.fileName());
         if (!f.open(QIODevice::ReadOnly)) return newFile();
         return newFile(f.readAll());
-    }
-
-    static QByteArray fileBytes(const QString &path)
-    {
-        QFile f(path);
-        return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
     }
 
 private Q_SLOTS:
@@ -207,7 +203,7 @@ private Q_SLOTS:
             QCOMPARE(store.value(u"clipboardLimit"_s), QVariant(u"30"_s));
             QCOMPARE(store.value(u"captureHotKey"_s), QVariant(u"garbage"_s));
         }
-        QCOMPARE(fileBytes(path), ini);
+        QCOMPARE(TestSupport::readFile(path), ini);
     }
 
     void assignmentsWriteThrough()

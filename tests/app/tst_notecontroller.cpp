@@ -1,5 +1,7 @@
 #include "app/NoteController.h"
 
+#include "support/TestSupport.h"
+
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
@@ -11,19 +13,6 @@
 namespace {
 
 const QDateTime fixedNow(QDate(2024, 3, 5), QTime(13, 7, 9), Qt::UTC);
-
-QByteArray readAll(const QString &path)
-{
-    QFile f(path);
-    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
-}
-
-void writeAll(const QString &path, const QByteArray &bytes)
-{
-    QFile f(path);
-    QVERIFY(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
-    f.write(bytes);
-}
 
 } // namespace
 
@@ -74,7 +63,7 @@ private Q_SLOTS:
 
     void recoveredFileMessage()
     {
-        writeAll(m_path, "{\"version\":2,\"notes\":[]}");
+        QVERIFY(TestSupport::writeFile(m_path, "{\"version\":2,\"notes\":[]}"));
         const QString message = QStringLiteral("Le fichier de notes etait illisible ; il a ete mis "
                                                "de cote (notes.unreadable-20240305-140709.json).");
         QTest::ignoreMessage(QtCriticalMsg, qPrintable(message));
@@ -84,7 +73,7 @@ private Q_SLOTS:
         // Saving works and writes a new file.
         c->updateText(QStringLiteral("x"));
         c->saveNow();
-        QVERIFY(NoteRepository::decode(readAll(m_path)));
+        QVERIFY(NoteRepository::decode(TestSupport::readFile(m_path)));
     }
 
     void loadFailureDisablesSaving_data()
@@ -103,9 +92,9 @@ private Q_SLOTS:
         QFETCH(QString, situation);
         QFETCH(QString, reason);
         if (situation == u"taken") {
-            writeAll(m_path, "garbage");
-            writeAll(m_dir->filePath(QStringLiteral("notes.unreadable-20240305-140709.json")),
-                     "old");
+            QVERIFY(TestSupport::writeFile(m_path, "garbage"));
+            QVERIFY(TestSupport::writeFile(
+                m_dir->filePath(QStringLiteral("notes.unreadable-20240305-140709.json")), "old"));
         } else {
             QVERIFY(QDir().mkpath(m_path));
         }
@@ -127,7 +116,7 @@ private Q_SLOTS:
         QTest::qWait(700);
         QCOMPARE(c->stack().count(), 2);
         if (situation == u"taken")
-            QCOMPARE(readAll(m_path), QByteArray("garbage"));
+            QCOMPARE(TestSupport::readFile(m_path), QByteArray("garbage"));
         else
             QVERIFY(QFileInfo(m_path).isDir());
         QCOMPARE(QDir(m_dir->path()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot).size(),
@@ -157,7 +146,7 @@ private Q_SLOTS:
             QVERIFY(sinceLastEdit.elapsed() < 5000);
         }
         QVERIFY(sinceLastEdit.elapsed() >= 600);
-        const auto saved = NoteRepository::decode(readAll(m_path));
+        const auto saved = NoteRepository::decode(TestSupport::readFile(m_path));
         QVERIFY(saved);
         QCOMPARE(saved->current().text, QStringLiteral("abc"));
         QVERIFY(!c->isDirty());
@@ -262,7 +251,7 @@ private Q_SLOTS:
         QCOMPARE(c->stack().current().text, currentText);
         QCOMPARE(c->stack().count(), count);
         QVERIFY(!c->isDirty());
-        if (writes) QCOMPARE(readAll(m_path), NoteRepository::encode(c->stack()));
+        if (writes) QCOMPARE(TestSupport::readFile(m_path), NoteRepository::encode(c->stack()));
     }
 
     void olderOnOldestStillWrites()
@@ -284,7 +273,7 @@ private Q_SLOTS:
         c->perform(NoteCommand::Delete);
         c->perform(NoteCommand::Restore);
         QCOMPARE(c->stack().current().text, QStringLiteral("C"));
-        QCOMPARE(NoteRepository::decode(readAll(m_path))->count(), 3);
+        QCOMPARE(NoteRepository::decode(TestSupport::readFile(m_path))->count(), 3);
     }
 
     void select()
@@ -298,7 +287,7 @@ private Q_SLOTS:
         QVERIFY(c->select(stack.notes().at(0).id));
         QVERIFY(written());
         QCOMPARE(c->stack().currentIndex(), 0);
-        QCOMPARE(NoteRepository::decode(readAll(m_path))->currentIndex(), 0);
+        QCOMPARE(NoteRepository::decode(TestSupport::readFile(m_path))->currentIndex(), 0);
     }
 
     void saveFailure()
@@ -307,7 +296,7 @@ private Q_SLOTS:
         m_path = m_dir->filePath(QStringLiteral("sub/notes.json"));
         const auto c = make();
         QVERIFY(c->persistenceError().isEmpty());
-        writeAll(m_dir->filePath(QStringLiteral("sub")), "x");
+        QVERIFY(TestSupport::writeFile(m_dir->filePath(QStringLiteral("sub")), "x"));
         QSignalSpy errors(c.get(), &NoteController::persistenceErrorChanged);
         const QString folder = m_dir->filePath(QStringLiteral("sub"));
         QTest::ignoreMessage(

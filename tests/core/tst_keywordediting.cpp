@@ -4,21 +4,12 @@
 
 #include <QTest>
 
+using EditChecks::at;
 using EditChecks::checkedApply;
+using EditChecks::edit;
 using OptEdit = std::optional<TextEdit>;
 
 namespace {
-
-TextEdit edit(qsizetype loc, qsizetype len, const QString &text,
-              std::optional<TextRange> selection = std::nullopt)
-{
-    return TextEdit{{loc, len}, text, selection};
-}
-
-TextRange at(qsizetype loc, qsizetype len = 0)
-{
-    return {loc, len};
-}
 
 // The offset of the mark inside the task box of line `line`.
 qsizetype boxOf(const QString &text, int line)

@@ -4,23 +4,10 @@
 
 #include <QTest>
 
+using EditChecks::at;
 using EditChecks::checkedApply;
+using EditChecks::edit;
 using OptEdit = std::optional<TextEdit>;
-
-namespace {
-
-TextEdit edit(qsizetype loc, qsizetype len, const QString &text,
-              std::optional<TextRange> selection = std::nullopt)
-{
-    return TextEdit{{loc, len}, text, selection};
-}
-
-TextRange at(qsizetype loc, qsizetype len = 0)
-{
-    return {loc, len};
-}
-
-} // namespace
 
 class TestMarkdownEditing : public QObject {
     Q_OBJECT

@@ -14,20 +14,6 @@
 
 namespace {
 
-QByteArray readAll(const QString &path)
-{
-    QFile f(path);
-    if (!f.open(QIODevice::ReadOnly)) return QByteArray("<unreadable>");
-    return f.readAll();
-}
-
-void writeAll(const QString &path, const QByteArray &bytes)
-{
-    QFile f(path);
-    QVERIFY(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
-    QCOMPARE(f.write(bytes), bytes.size());
-}
-
 QDateTime utc(int y, int mo, int d, int h, int mi, int s, int ms = 0)
 {
     return QDateTime(QDate(y, mo, d), QTime(h, mi, s, ms), Qt::UTC);
@@ -103,7 +89,7 @@ private Q_SLOTS:
     {
         QFETCH(QByteArray, encoded);
         QFETCH(QString, file);
-        const QByteArray expected = readAll(TestSupport::dataPath(file));
+        const QByteArray expected = TestSupport::readFile(TestSupport::dataPath(file));
         QCOMPARE(encoded, expected);
         QVERIFY(!encoded.endsWith('\n'));
     }
@@ -111,7 +97,7 @@ private Q_SLOTS:
     void goldenReadsBack()
     {
         const QByteArray bytes =
-            readAll(TestSupport::dataPath(QStringLiteral("notes/format.json")));
+            TestSupport::readFile(TestSupport::dataPath(QStringLiteral("notes/format.json")));
         const auto stack = NoteRepository::decode(bytes);
         QVERIFY(stack);
         QCOMPARE(stack->currentIndex(), 0);
@@ -266,7 +252,7 @@ private Q_SLOTS:
         QVERIFY(stack.lastDeleted());
         repo.save(stack);
 
-        const QByteArray bytes = readAll(path);
+        const QByteArray bytes = TestSupport::readFile(path);
         QCOMPARE(bytes, NoteRepository::encode(stack));
         QVERIFY(
             bytes.startsWith("{\n  \"currentID\" : \"" +
@@ -289,7 +275,7 @@ private Q_SLOTS:
         // Saving replaces the file.
         stack.updateCurrentText(QStringLiteral("v2"), utc(2024, 4, 2, 0, 0, 0));
         repo.save(stack);
-        QCOMPARE(readAll(path), NoteRepository::encode(stack));
+        QCOMPARE(TestSupport::readFile(path), NoteRepository::encode(stack));
         QCOMPARE(QDir(dir.filePath(QStringLiteral("a/b/c"))).entryList(QDir::Files | QDir::Hidden),
                  QStringList{QStringLiteral("notes.json")});
     }
@@ -315,14 +301,14 @@ private Q_SLOTS:
         QFETCH(QString, fileName);
         QTemporaryDir dir;
         const QString path = dir.filePath(fileName);
-        writeAll(path, bytes);
+        QVERIFY(TestSupport::writeFile(path, bytes));
         const auto result = NoteRepository(path).load(loadTime);
         QCOMPARE(result.kind(), NoteRepository::LoadResult::Recovered);
         QCOMPARE(result.backupPath(), dir.filePath(backupName));
         QCOMPARE(result.stack().count(), 1);
         QVERIFY(result.stack().current().isBlank());
         QVERIFY(!QFileInfo::exists(path));
-        QCOMPARE(readAll(result.backupPath()), bytes);
+        QCOMPARE(TestSupport::readFile(result.backupPath()), bytes);
     }
 
     void backupNameTakenWithinSameSecond()
@@ -330,9 +316,9 @@ private Q_SLOTS:
         QTemporaryDir dir;
         const QString path = dir.filePath(QStringLiteral("notes.json"));
         const NoteRepository repo(path);
-        writeAll(path, "first");
+        QVERIFY(TestSupport::writeFile(path, "first"));
         QCOMPARE(repo.load(loadTime).kind(), NoteRepository::LoadResult::Recovered);
-        writeAll(path, "second");
+        QVERIFY(TestSupport::writeFile(path, "second"));
         try {
             repo.load(loadTime.addMSecs(900));
             QFAIL("load should throw");
@@ -340,8 +326,8 @@ private Q_SLOTS:
             QVERIFY2(e.message().contains(backupName + QStringLiteral(" existe deja")),
                      qPrintable(e.message()));
         }
-        QCOMPARE(readAll(path), QByteArray("second"));
-        QCOMPARE(readAll(dir.filePath(backupName)), QByteArray("first"));
+        QCOMPARE(TestSupport::readFile(path), QByteArray("second"));
+        QCOMPARE(TestSupport::readFile(dir.filePath(backupName)), QByteArray("first"));
     }
 
     void notRegularFile_data()
@@ -380,7 +366,7 @@ private Q_SLOTS:
     {
         QTemporaryDir dir;
         // A regular file where the folder should be.
-        writeAll(dir.filePath(QStringLiteral("blocker")), "x");
+        QVERIFY(TestSupport::writeFile(dir.filePath(QStringLiteral("blocker")), "x"));
         const NoteRepository repo(dir.filePath(QStringLiteral("blocker/notes.json")));
         try {
             repo.save(NoteStack());
@@ -389,7 +375,7 @@ private Q_SLOTS:
             QVERIFY2(e.message().startsWith(QStringLiteral("impossible de creer le dossier")),
                      qPrintable(e.message()));
         }
-        QCOMPARE(readAll(dir.filePath(QStringLiteral("blocker"))), QByteArray("x"));
+        QCOMPARE(TestSupport::readFile(dir.filePath(QStringLiteral("blocker"))), QByteArray("x"));
     }
 
     void backupFileName()

@@ -1,5 +1,7 @@
 #include "core/Theme.h"
 
+#include "support/TestSupport.h"
+
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
@@ -23,12 +25,6 @@ QString describe(const Theme &t)
 QString describe(const Theme::FileOutcome &outcome)
 {
     return outcome.theme ? describe(*outcome.theme) : outcome.error;
-}
-
-bool writeFile(const QString &path, const QByteArray &bytes)
-{
-    QFile f(path);
-    return f.open(QIODevice::WriteOnly) && f.write(bytes) == bytes.size();
 }
 
 } // namespace
@@ -244,7 +240,7 @@ private Q_SLOTS:
         const QString outside = tmp.filePath(QStringLiteral("outside"));
         QVERIFY(QDir().mkpath(dir) && QDir().mkpath(outside));
         const auto put = [&](const QString &name, const QByteArray &bytes) {
-            QVERIFY2(writeFile(dir + u'/' + name, bytes), qPrintable(name));
+            QVERIFY2(TestSupport::writeFile(dir + u'/' + name, bytes), qPrintable(name));
         };
         const auto link = [&](const QString &target, const QString &name) {
             QVERIFY(QFile::link(target, dir + u'/' + name));
@@ -275,7 +271,7 @@ private Q_SLOTS:
         put(QString::fromUtf16(u"\U0001F600.json"), "{\"name\":\"emoji\"}");
         put(QString::fromUtf16(u"\uFF21.json"), "{\"name\":\"wide A\"}");
 
-        QVERIFY(writeFile(outside + "/real.txt", "{\"name\":\"linked\"}"));
+        QVERIFY(TestSupport::writeFile(outside + "/real.txt", "{\"name\":\"linked\"}"));
         link(outside + "/real.txt", "link.json");
         link(outside + "/missing.txt", "dangling.json");
         link(outside, "linkdir.json");
@@ -354,10 +350,10 @@ private Q_SLOTS:
     {
         QFETCH(QString, relative);
         QTemporaryDir tmp;
-        QVERIFY(writeFile(tmp.filePath("file.json"), "{\"name\":\"F\"}"));
+        QVERIFY(TestSupport::writeFile(tmp.filePath("file.json"), "{\"name\":\"F\"}"));
         QVERIFY(QDir(tmp.path()).mkpath("empty"));
         QVERIFY(QDir(tmp.path()).mkpath("other/sub"));
-        QVERIFY(writeFile(tmp.filePath("other/readme.txt"), "x"));
+        QVERIFY(TestSupport::writeFile(tmp.filePath("other/readme.txt"), "x"));
         const Theme::CustomThemes loaded = Theme::loadCustom(tmp.filePath(relative));
         QVERIFY(loaded.themes.isEmpty());
         QVERIFY(loaded.errors.isEmpty());
@@ -366,7 +362,8 @@ private Q_SLOTS:
     void loadFile()
     {
         QTemporaryDir tmp;
-        QVERIFY(writeFile(tmp.filePath("Bleu.json"), "{\"name\":\"Bleu\",\"accent\":\"#00f\"}"));
+        QVERIFY(TestSupport::writeFile(tmp.filePath("Bleu.json"),
+                                       "{\"name\":\"Bleu\",\"accent\":\"#00f\"}"));
         QCOMPARE(describe(Theme::loadFile(tmp.filePath("Bleu.json"))),
                  "custom.bleu|Bleu|system|-|-|#00f");
         QCOMPARE(describe(Theme::loadFile(tmp.filePath("none.json"))),

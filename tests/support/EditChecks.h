@@ -29,6 +29,18 @@ inline char *toString(const std::optional<TextEdit> &edit)
 
 namespace EditChecks {
 
+// An expected edit: replace (loc, len) by `text`, then select `selection`.
+inline TextEdit edit(qsizetype loc, qsizetype len, const QString &text,
+                     std::optional<TextRange> selection = std::nullopt)
+{
+    return TextEdit{{loc, len}, text, selection};
+}
+
+inline TextRange at(qsizetype loc, qsizetype len = 0)
+{
+    return {loc, len};
+}
+
 inline bool cutsSurrogatePair(QStringView text, qsizetype pos)
 {
     return pos > 0 && pos < text.size() && text[pos].isLowSurrogate() &&

@@ -1,8 +1,22 @@
 #include "TestSupport.h"
 
+#include <QFile>
 #include <QProcess>
 
 namespace TestSupport {
+
+QByteArray readFile(const QString &path)
+{
+    QFile f(path);
+    if (!f.open(QIODevice::ReadOnly)) return QByteArrayLiteral("<unreadable>");
+    return f.readAll();
+}
+
+bool writeFile(const QString &path, const QByteArray &bytes)
+{
+    QFile f(path);
+    return f.open(QIODevice::WriteOnly | QIODevice::Truncate) && f.write(bytes) == bytes.size();
+}
 
 ProbeRun runProbe(const QStringList &args, const QByteArray &input,
                   const QProcessEnvironment &extraEnvironment)

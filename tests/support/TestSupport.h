@@ -20,6 +20,12 @@ inline QString binPath(const QString &name)
     return QStringLiteral(ONDREL_BIN_DIR "/") + name;
 }
 
+// Whole contents of a file, or "<unreadable>" when it cannot be read (so that
+// a comparison with expected contents fails visibly).
+QByteArray readFile(const QString &path);
+// Writes (replaces) a whole file; false on failure.
+bool writeFile(const QString &path, const QByteArray &bytes);
+
 // One run of ondrel-probe: exit code (-1 when it crashed or did not finish),
 // standard output and standard error.
 struct ProbeRun {

@@ -20,19 +20,6 @@ Run probe(const QStringList &args, const QByteArray &input = QByteArray())
     return TestSupport::runProbe(args, input, env);
 }
 
-QByteArray readAll(const QString &path)
-{
-    QFile f(path);
-    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
-}
-
-void writeAll(const QString &path, const QByteArray &bytes)
-{
-    QFile f(path);
-    QVERIFY(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
-    f.write(bytes);
-}
-
 const char *now = "2024-03-05T13:07:09Z"; // 14:07:09 in Paris
 
 } // namespace
@@ -45,7 +32,7 @@ private Q_SLOTS:
         QTest::addColumn<QByteArray>("input");
         QTest::addColumn<QByteArray>("output");
         const QByteArray golden =
-            readAll(TestSupport::dataPath(QStringLiteral("notes/format.json")));
+            TestSupport::readFile(TestSupport::dataPath(QStringLiteral("notes/format.json")));
         QTest::newRow("golden file unchanged") << golden << golden;
         QTest::newRow("normalised")
             << QByteArray("{\"notes\":[{\"text\":\"a/b\",\"id\":\"a0b1c2d3-e4f5-4617-8899-"
@@ -88,7 +75,8 @@ private Q_SLOTS:
         QVERIFY(!QFileInfo::exists(path));
 
         // A file.
-        writeAll(path, readAll(TestSupport::dataPath(QStringLiteral("notes/format.json"))));
+        QVERIFY(TestSupport::writeFile(path, TestSupport::readFile(TestSupport::dataPath(
+                                                 QStringLiteral("notes/format.json")))));
         r = probe({"notes-load", "--now", now, path});
         QCOMPARE(r.exitCode, 0);
         QVERIFY(r.out.startsWith(
@@ -99,23 +87,24 @@ private Q_SLOTS:
             "\"createdAt\":\"2024-03-07T09:30:05Z\",\"modifiedAt\":\"2024-03-07T09:30:05Z\"}]}\n"));
 
         // Unusable: moved aside, named after the local time.
-        writeAll(path, "{\"version\":");
+        QVERIFY(TestSupport::writeFile(path, "{\"version\":"));
         r = probe({"notes-load", "--now", now, path});
         QCOMPARE(r.exitCode, 0);
         QVERIFY(r.out.startsWith("{\"result\":\"recovered\",\"backup\":\"notes.unreadable-20240305-"
                                  "140709.json\",\"current\":0,\"notes\":[{"));
-        QCOMPARE(readAll(dir.filePath(QStringLiteral("notes.unreadable-20240305-140709.json"))),
+        QCOMPARE(TestSupport::readFile(
+                     dir.filePath(QStringLiteral("notes.unreadable-20240305-140709.json"))),
                  QByteArray("{\"version\":"));
 
         // Again within the same second: the load fails, the file stays.
-        writeAll(path, "[]");
+        QVERIFY(TestSupport::writeFile(path, "[]"));
         r = probe({"notes-load", "--now", "2024-03-05T14:07:09.5+01:00", path});
         QCOMPARE(r.exitCode, 0);
         QCOMPARE(r.out, QStringLiteral("{\"error\":\"impossible de mettre %1 de cote : "
                                        "notes.unreadable-20240305-140709.json existe deja\"}\n")
                             .arg(path)
                             .toUtf8());
-        QCOMPARE(readAll(path), QByteArray("[]"));
+        QCOMPARE(TestSupport::readFile(path), QByteArray("[]"));
 
         // A folder at the path.
         const QString folder = dir.filePath(QStringLiteral("folder.json"));
