@@ -11,7 +11,6 @@
 #include <QRandomGenerator>
 #include <QString>
 
-#include <malloc.h>
 
 namespace {
 
@@ -104,27 +103,19 @@ BENCHMARK_CAPTURE(BM_SearchKeystrokeCached, second_word_missing, u"CAFE zzz")
 BENCHMARK_CAPTURE(BM_SearchKeystrokeCached, common_word, u"budget")->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(BM_SearchKeystrokeCached, empty_query, u"")->Unit(benchmark::kMillisecond);
 
-// The first query of a session: every note is folded. The folds take about
-// 40 MB; where first touching fresh pages is slow (some virtual machines),
-// most of the time goes there, so the warm variant keeps freed memory
-// mapped between iterations to show the folding alone.
+// The first query of a session: every note is folded (about 40 MB of folds).
+// Tuning malloc here would change the heap of every later benchmark in the
+// process, so this measures the allocator as the application has it.
 void BM_SearchFirstQueryUncached(benchmark::State &state)
 {
     const QList<Note> &notes = manyNotes();
-    const bool warmHeap = state.range(0) != 0;
-    if (warmHeap) mallopt(M_TRIM_THRESHOLD, 1 << 30);
     for (auto _ : state) {
         NoteFoldCache folds;
         auto results = NoteSearch::search(u"introuvable", notes, 50, folds);
         benchmark::DoNotOptimize(results);
     }
-    if (warmHeap) mallopt(M_TRIM_THRESHOLD, 128 * 1024);
 }
-BENCHMARK(BM_SearchFirstQueryUncached)
-    ->ArgName("warm_heap")
-    ->Arg(0)
-    ->Arg(1)
-    ->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_SearchFirstQueryUncached)->Unit(benchmark::kMillisecond);
 
 // A "list" note of 5,000 lines in one block: tasks, a third of them checked,
 // every fifth followed by an indented line. A click in the middle reorders

@@ -25,16 +25,6 @@ bool isNonSpacingMark(UChar32 c)
     return u_charType(c) == U_NON_SPACING_MARK;
 }
 
-void appendCodePoint(QString &out, UChar32 c)
-{
-    if (c > 0xFFFF) {
-        out.append(QChar(QChar::highSurrogate(char32_t(c))));
-        out.append(QChar(QChar::lowSurrogate(char32_t(c))));
-    } else {
-        out.append(QChar(char16_t(c)));
-    }
-}
-
 // A code point that folds to nothing (dropped by the folding).
 bool foldsToNothing(char32_t c)
 {
@@ -53,35 +43,58 @@ bool foldsToNothing(char32_t c)
 
 FoldedText::FoldedText(QStringView original) : m_originalLength(original.size())
 {
-    m_folded.reserve(original.size());
+    const qsizetype n = original.size();
+    const char16_t *in = reinterpret_cast<const char16_t *>(original.data());
+    // Written through a raw pointer: appending unit by unit costs more than
+    // the folding itself on large texts. The folded text is rarely longer
+    // than the original (Hangul syllables decompose into two or three jamo).
+    m_folded.resize(n);
+    char16_t *out = reinterpret_cast<char16_t *>(m_folded.data());
+    qsizetype w = 0;
+    const auto reserve = [&](qsizetype more) {
+        if (w + more > m_folded.size()) {
+            m_folded.resize(std::max(m_folded.size() * 2, w + more));
+            out = reinterpret_cast<char16_t *>(m_folded.data());
+        }
+    };
+    const auto put = [&](UChar32 c) {
+        if (c > 0xFFFF) {
+            out[w++] = QChar::highSurrogate(char32_t(c));
+            out[w++] = QChar::lowSurrogate(char32_t(c));
+        } else {
+            out[w++] = char16_t(c);
+        }
+    };
     m_anchors.push_back({0, 0, false});
     bool linear = true; // whether the last anchor's run is still linear
     icu::UnicodeString decomposition;
-    const qsizetype n = original.size();
     for (qsizetype i = 0; i < n;) {
-        const char16_t unit = original[i].unicode();
+        char16_t unit = in[i];
         if (unit < 0x80) {
-            if (!linear || m_anchors.back().collapsed)
-                m_anchors.push_back({m_folded.size(), i, false});
+            if (!linear || m_anchors.back().collapsed) m_anchors.push_back({w, i, false});
             linear = true;
-            m_folded.append(QChar(unit >= 'A' && unit <= 'Z' ? unit + 32 : unit));
-            ++i;
+            reserve(n - i);
+            do {
+                out[w++] = unit >= 'A' && unit <= 'Z' ? char16_t(unit + 32) : unit;
+                ++i;
+            } while (i < n && (unit = in[i]) < 0x80);
             continue;
         }
         int units = 1;
         const char32_t c = CharClass::codePointAt(original, i, &units);
-        const qsizetype foldedBefore = m_folded.size();
+        const qsizetype foldedBefore = w;
         if (nfd()->getDecomposition(UChar32(c), decomposition)) {
+            reserve(2 * qsizetype(decomposition.length()));
             for (int32_t k = 0; k < decomposition.length();) {
                 const UChar32 d = decomposition.char32At(k);
-                if (!isNonSpacingMark(d))
-                    appendCodePoint(m_folded, u_foldCase(d, U_FOLD_CASE_DEFAULT));
+                if (!isNonSpacingMark(d)) put(u_foldCase(d, U_FOLD_CASE_DEFAULT));
                 k += U16_LENGTH(d);
             }
         } else if (!isNonSpacingMark(UChar32(c))) {
-            appendCodePoint(m_folded, u_foldCase(UChar32(c), U_FOLD_CASE_DEFAULT));
+            reserve(2);
+            put(u_foldCase(UChar32(c), U_FOLD_CASE_DEFAULT));
         }
-        const qsizetype produced = m_folded.size() - foldedBefore;
+        const qsizetype produced = w - foldedBefore;
         if (produced == units) {
             // Same length: the run stays linear (precomposed letters, emoji).
             if (!linear || m_anchors.back().collapsed)
@@ -95,8 +108,9 @@ FoldedText::FoldedText(QStringView original) : m_originalLength(original.size())
         }
         i += units;
     }
+    m_folded.truncate(w);
     // Closing anchor: folded end maps to original end.
-    m_anchors.push_back({m_folded.size(), n, false});
+    m_anchors.push_back({w, n, false});
 }
 
 std::size_t FoldedText::anchorFor(qsizetype foldedPos) const
