@@ -1,6 +1,7 @@
 #include "app/CurrencyRatesService.h"
 
 #include "app/CurrencyRatesNotifier.h"
+#include "core/NoteRepository.h"
 #include "core/calc/CurrencyRateStore.h"
 #include "core/calc/ECBRates.h"
 
@@ -14,7 +15,6 @@
 #include <QNetworkReply>
 #include <QNetworkRequest>
 #include <QSaveFile>
-#include <QStandardPaths>
 
 namespace {
 
@@ -102,8 +102,8 @@ CurrencyRatesService::~CurrencyRatesService()
 
 QString CurrencyRatesService::defaultCacheFile()
 {
-    return QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation) +
-           QStringLiteral("/Ondrel/rates.json");
+    return QFileInfo(NoteRepository::defaultFilePath()).absolutePath() +
+           QStringLiteral("/rates.json");
 }
 
 QDateTime CurrencyRatesService::now() const
