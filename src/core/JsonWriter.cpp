@@ -69,7 +69,7 @@ void JsonWriter::appendString(QByteArray &out, QStringView s, bool escapeSolidus
             d += plain;
             i += plain;
             if (i == chunkEnd) break;
-            char32_t c = src[i];
+            const char32_t c = src[i];
             if (c < 0x80) {
                 if (c >= 0x20 && c != u'"' && c != u'\\' && !(escapeSolidus && c == u'/')) {
                     *d++ = char(c);
@@ -110,25 +110,7 @@ void JsonWriter::appendString(QByteArray &out, QStringView s, bool escapeSolidus
                 }
                 continue;
             }
-            if (c < 0x800) {
-                *d++ = char(0xC0 | (c >> 6));
-                *d++ = char(0x80 | (c & 0x3F));
-                continue;
-            }
-            if (QChar::isSurrogate(c)) {
-                if (QChar::isHighSurrogate(c) && i + 1 < n && QChar::isLowSurrogate(src[i + 1])) {
-                    c = QChar::surrogateToUcs4(char16_t(c), src[++i]);
-                    *d++ = char(0xF0 | (c >> 18));
-                    *d++ = char(0x80 | ((c >> 12) & 0x3F));
-                    *d++ = char(0x80 | ((c >> 6) & 0x3F));
-                    *d++ = char(0x80 | (c & 0x3F));
-                    continue;
-                }
-                c = 0xFFFD; // lone surrogate
-            }
-            *d++ = char(0xE0 | (c >> 12));
-            *d++ = char(0x80 | ((c >> 6) & 0x3F));
-            *d++ = char(0x80 | (c & 0x3F));
+            d = Utf8::putNonAscii(d, src, i, n);
         }
         used = d - base;
     }

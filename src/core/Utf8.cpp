@@ -30,30 +30,12 @@ void append(QByteArray &out, QStringView text)
         char *const base = out.data();
         char *d = base + used;
         for (; i < chunkEnd; ++i) {
-            char32_t c = p[i];
+            const char32_t c = p[i];
             if (c < 0x80) {
                 *d++ = char(c);
                 continue;
             }
-            if (c < 0x800) {
-                *d++ = char(0xC0 | (c >> 6));
-                *d++ = char(0x80 | (c & 0x3F));
-                continue;
-            }
-            if (QChar::isSurrogate(c)) {
-                if (QChar::isHighSurrogate(c) && i + 1 < n && QChar::isLowSurrogate(p[i + 1])) {
-                    c = QChar::surrogateToUcs4(char16_t(c), p[++i]);
-                    *d++ = char(0xF0 | (c >> 18));
-                    *d++ = char(0x80 | ((c >> 12) & 0x3F));
-                    *d++ = char(0x80 | ((c >> 6) & 0x3F));
-                    *d++ = char(0x80 | (c & 0x3F));
-                    continue;
-                }
-                c = 0xFFFD; // lone surrogate
-            }
-            *d++ = char(0xE0 | (c >> 12));
-            *d++ = char(0x80 | ((c >> 6) & 0x3F));
-            *d++ = char(0x80 | (c & 0x3F));
+            d = putNonAscii(d, p, i, n);
         }
         used = d - base;
     }
