@@ -1,10 +1,10 @@
 // Editing and search: a paste cleaned, search keystrokes over many notes, and
 // task reordering in a long list note.
-#include "core/KeywordEditing.h"
-#include "core/Note.h"
-#include "core/NoteFoldCache.h"
-#include "core/NoteSearch.h"
-#include "core/PastedTextCleaner.h"
+#include "core/eval/KeywordEditing.h"
+#include "core/markdown/PastedTextCleaner.h"
+#include "core/notes/Note.h"
+#include "core/notes/NoteFoldCache.h"
+#include "core/notes/NoteSearch.h"
 
 #include <benchmark/benchmark.h>
 

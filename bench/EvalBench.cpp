@@ -1,9 +1,9 @@
 // Note evaluation: mixed notes of growing length (arithmetic, percentages,
 // variables and line references, conversions, bases, dates and clock times,
 // a quarter of prose, sum blocks), and the keyword summary of a sum note.
-#include "core/KeywordCalculator.h"
-#include "core/calc/CalcEngine.h"
-#include "core/calc/CalcEngineDetail.h"
+#include "core/eval/CalcEngine.h"
+#include "core/eval/CalcEngineDetail.h"
+#include "core/eval/KeywordCalculator.h"
 
 #include <benchmark/benchmark.h>
 

@@ -1,9 +1,9 @@
 // Text-file engines: the JSON check (50 MB and 1 MB documents), syntax spans
 // and .env masks over 512 KiB files, typical and adversarial.
-#include "core/EnvMasking.h"
-#include "core/JSONValidator.h"
-#include "core/SyntaxHighlighter.h"
-#include "core/Utf8.h"
+#include "core/text/Utf8.h"
+#include "core/textfile/EnvMasking.h"
+#include "core/textfile/JSONValidator.h"
+#include "core/textfile/SyntaxHighlighter.h"
 
 #include <benchmark/benchmark.h>
 

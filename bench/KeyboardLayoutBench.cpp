@@ -1,6 +1,6 @@
 // Layout translations: keyCode scans up to 128 keys and runs at every read of
 // the effective show/hide shortcut.
-#include "platform/NamedKeyboardLayout.h"
+#include "platform/x11/NamedKeyboardLayout.h"
 
 #include <benchmark/benchmark.h>
 

@@ -1,6 +1,6 @@
 // Markdown spans: a megabyte of ordinary notes, and single lines built to
 // make a backtracking matcher quadratic.
-#include "core/MarkdownParser.h"
+#include "core/markdown/MarkdownParser.h"
 
 #include <benchmark/benchmark.h>
 

@@ -1,7 +1,7 @@
 // The notes file and the notes controller at the size of a heavy user: 10,000
 // notes, 20 MB on disk. Saving runs on the UI thread at every pause in typing.
-#include "app/NoteController.h"
-#include "core/NoteRepository.h"
+#include "app/services/NoteController.h"
+#include "core/notes/NoteRepository.h"
 
 #include <QTemporaryDir>
 

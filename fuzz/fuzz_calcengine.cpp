@@ -2,14 +2,14 @@
 // boundaries, equal when evaluated again, equal without the cheap refusal
 // of lines, and the hand-written line matchers equal to their patterns.
 #include "FuzzInput.h"
-#include "core/CharClass.h"
-#include "core/KeywordCalculator.h"
-#include "core/KeywordPatterns.h"
-#include "core/TextLines.h"
 #include "core/calc/CalcColor.h"
-#include "core/calc/CalcEngine.h"
-#include "core/calc/CalcEngineDetail.h"
-#include "core/calc/CalcLineForms.h"
+#include "core/eval/CalcEngine.h"
+#include "core/eval/CalcEngineDetail.h"
+#include "core/eval/CalcLineForms.h"
+#include "core/eval/KeywordCalculator.h"
+#include "core/eval/KeywordPatterns.h"
+#include "core/text/CharClass.h"
+#include "core/text/TextLines.h"
 
 #include <cmath>
 #include <cstdio>

@@ -1,6 +1,6 @@
 // Text-file codec: decoding never fails on text it could have written,
 // and a decoded file encodes back to the very same bytes.
-#include "core/TextFileCodec.h"
+#include "core/textfile/TextFileCodec.h"
 
 #include <cstdint>
 #include <cstdlib>

@@ -2,11 +2,11 @@
 // lie inside the text, keep surrogate pairs whole and leave a selection inside
 // the new text; cleaning a paste twice changes nothing more; the task
 // reordering agrees with a plain version that walks a list of lines.
-#include "core/KeywordCalculator.h"
-#include "core/KeywordEditing.h"
-#include "core/MarkdownEditing.h"
-#include "core/PastedTextCleaner.h"
-#include "core/TextLines.h"
+#include "core/eval/KeywordCalculator.h"
+#include "core/eval/KeywordEditing.h"
+#include "core/markdown/MarkdownEditing.h"
+#include "core/markdown/PastedTextCleaner.h"
+#include "core/text/TextLines.h"
 
 #include <cstdint>
 #include <cstdlib>

@@ -1,9 +1,9 @@
 // .env masks and line parts on arbitrary text: every range lies in its
 // line, every value is masked from its start (after an opening quote) to its
 // end, and the colours cover the same parts.
-#include "core/EnvLineInfo.h"
-#include "core/EnvMasking.h"
-#include "core/SyntaxHighlighter.h"
+#include "core/textfile/EnvLineInfo.h"
+#include "core/textfile/EnvMasking.h"
+#include "core/textfile/SyntaxHighlighter.h"
 
 #include <QString>
 

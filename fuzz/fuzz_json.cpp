@@ -1,7 +1,7 @@
 // JSON validator on arbitrary text, strict and JSONC: never crashes or
 // recurses, reports positions that agree with the text, and accepts in JSONC
 // everything it accepts strictly.
-#include "core/JSONValidator.h"
+#include "core/textfile/JSONValidator.h"
 
 #include <QString>
 

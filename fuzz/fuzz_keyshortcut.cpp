@@ -1,7 +1,7 @@
 // Stored shortcut bytes through the JSON decoder. A decoded shortcut must
 // encode to the compact form and decode back to itself, and its label and
 // validation must hold for any code and mask.
-#include "core/KeyShortcut.h"
+#include "core/desktop/KeyShortcut.h"
 
 #include <cstdint>
 #include <cstdlib>

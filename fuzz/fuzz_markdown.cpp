@@ -1,8 +1,8 @@
 // Spans of any text: in range, on code-point boundaries, deterministic, and
 // (for texts of moderate size) equal to the reference that runs the patterns.
 #include "FuzzInput.h"
-#include "core/MarkdownParser.h"
-#include "core/MarkdownPatterns.h"
+#include "core/markdown/MarkdownParser.h"
+#include "core/markdown/MarkdownPatterns.h"
 
 #include <cstdio>
 #include <cstdlib>

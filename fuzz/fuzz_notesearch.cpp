@@ -1,9 +1,9 @@
 // Note search over arbitrary notes and queries: ranges stay inside the note
 // and the snippet, the highlighted part of the snippet is the matched text,
 // and the cached search answers as the uncached one.
-#include "core/Note.h"
-#include "core/NoteFoldCache.h"
-#include "core/NoteSearch.h"
+#include "core/notes/Note.h"
+#include "core/notes/NoteFoldCache.h"
+#include "core/notes/NoteSearch.h"
 
 #include <cstdint>
 #include <cstdlib>

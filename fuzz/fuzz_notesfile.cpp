@@ -1,7 +1,7 @@
 // Decodes a notes file from arbitrary bytes. Whatever is accepted must
 // survive a save and a load unchanged, and must be JSON to Qt's parser too
 // (the reader is stricter, never laxer).
-#include "core/NoteRepository.h"
+#include "core/notes/NoteRepository.h"
 
 #include <QJsonDocument>
 

@@ -1,8 +1,8 @@
 // Syntax spans and language detection on arbitrary text. The first byte picks
 // the language (low bits) and whether the rest is read as UTF-8 or as raw
 // UTF-16 units (high bit, lone surrogates included).
-#include "core/SyntaxHighlighter.h"
-#include "core/SyntaxLanguage.h"
+#include "core/textfile/SyntaxHighlighter.h"
+#include "core/textfile/SyntaxLanguage.h"
 
 #include <QString>
 

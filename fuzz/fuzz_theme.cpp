@@ -1,6 +1,6 @@
 // Theme file bytes through the decoder and the per-file checks; the same bytes
 // as colour text. Checks the outcome's shape, not only the absence of crashes.
-#include "core/Theme.h"
+#include "core/desktop/Theme.h"
 
 #include <cstdint>
 #include <cstdlib>

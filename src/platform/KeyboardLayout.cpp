@@ -1,8 +1,8 @@
 #include "platform/KeyboardLayout.h"
 
-#include "core/CharClass.h"
-#include "platform/VirtualKeyTable.h"
-#include "platform/X11KeyboardLayout.h"
+#include "core/text/CharClass.h"
+#include "platform/x11/VirtualKeyTable.h"
+#include "platform/x11/X11KeyboardLayout.h"
 
 #include <xkbcommon/xkbcommon.h>
 

@@ -1,5 +1,5 @@
 #include "platform/KeyboardLayout.h"
-#include "platform/NamedKeyboardLayout.h"
+#include "platform/x11/NamedKeyboardLayout.h"
 
 #include <QGuiApplication>
 #include <QTest>

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "core/TextEdit.h"
+#include "core/markdown/TextEdit.h"
 
 #include <QString>
 #include <QTest>

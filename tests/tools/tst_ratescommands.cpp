@@ -1,4 +1,4 @@
-#include "core/IsoDateTime.h"
+#include "core/json/IsoDateTime.h"
 #include "support/TestSupport.h"
 
 #include <QFile>

@@ -2,13 +2,13 @@
 // click, a paste). search: the note search over a notes file.
 #include "ProbeInvocation.h"
 
-#include "core/KeywordEditing.h"
-#include "core/MarkdownEditing.h"
-#include "core/NoteFoldCache.h"
-#include "core/NoteRepository.h"
-#include "core/NoteSearch.h"
-#include "core/PastedTextCleaner.h"
-#include "core/TextEdit.h"
+#include "core/eval/KeywordEditing.h"
+#include "core/markdown/MarkdownEditing.h"
+#include "core/markdown/PastedTextCleaner.h"
+#include "core/markdown/TextEdit.h"
+#include "core/notes/NoteFoldCache.h"
+#include "core/notes/NoteRepository.h"
+#include "core/notes/NoteSearch.h"
 
 #include <QRegularExpression>
 

@@ -1,10 +1,10 @@
 // Note evaluation commands: results of a note, keyword summary, Markdown spans.
 #include "ProbeInvocation.h"
 
-#include "core/KeywordCalculator.h"
-#include "core/MarkdownParser.h"
-#include "core/calc/CalcEngine.h"
 #include "core/calc/ECBRates.h"
+#include "core/eval/CalcEngine.h"
+#include "core/eval/KeywordCalculator.h"
+#include "core/markdown/MarkdownParser.h"
 
 #include <QFile>
 

@@ -2,11 +2,11 @@
 // and the text-file codec.
 #include "ProbeInvocation.h"
 
-#include "core/EnvMasking.h"
-#include "core/JSONValidator.h"
-#include "core/SyntaxHighlighter.h"
-#include "core/SyntaxLanguage.h"
-#include "core/TextFileCodec.h"
+#include "core/textfile/EnvMasking.h"
+#include "core/textfile/JSONValidator.h"
+#include "core/textfile/SyntaxHighlighter.h"
+#include "core/textfile/SyntaxLanguage.h"
+#include "core/textfile/TextFileCodec.h"
 
 namespace {
 

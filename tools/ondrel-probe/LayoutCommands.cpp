@@ -1,8 +1,8 @@
 // layout: keyboard-layout translations over a keymap built from xkb names.
 #include "ProbeInvocation.h"
 
-#include "core/GraphemeCursor.h"
-#include "platform/NamedKeyboardLayout.h"
+#include "core/text/GraphemeCursor.h"
+#include "platform/x11/NamedKeyboardLayout.h"
 
 #include <charconv>
 

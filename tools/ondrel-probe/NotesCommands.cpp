@@ -1,9 +1,9 @@
 // notes-load and notes-save: the notes file as NoteRepository reads and writes it.
 #include "ProbeInvocation.h"
 
-#include "core/IsoDateTime.h"
-#include "core/NoteRepository.h"
-#include "core/Utf8.h"
+#include "core/json/IsoDateTime.h"
+#include "core/notes/NoteRepository.h"
+#include "core/text/Utf8.h"
 
 #include <QFileInfo>
 

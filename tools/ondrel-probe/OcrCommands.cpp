@@ -2,7 +2,7 @@
 // normalised, origin at the lower-left corner); prints {"text":"..."}.
 #include "ProbeInvocation.h"
 
-#include "core/OCRTextAssembler.h"
+#include "core/desktop/OCRTextAssembler.h"
 
 #include <QJsonArray>
 #include <QJsonDocument>

@@ -1,7 +1,7 @@
 #include "ProbeInvocation.h"
 
-#include "core/IsoDateTime.h"
-#include "core/Utf8.h"
+#include "core/json/IsoDateTime.h"
+#include "core/text/Utf8.h"
 
 #include <QRegularExpression>
 

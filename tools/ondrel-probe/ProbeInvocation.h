@@ -1,6 +1,6 @@
 #pragma once
 
-#include "core/JsonWriter.h"
+#include "core/json/JsonWriter.h"
 
 #include <QByteArray>
 #include <QDateTime>

@@ -1,8 +1,8 @@
 // Exchange-rate commands: the central bank's daily document.
 #include "ProbeInvocation.h"
 
-#include "core/IsoDateTime.h"
 #include "core/calc/ECBRates.h"
+#include "core/json/IsoDateTime.h"
 
 namespace {
 

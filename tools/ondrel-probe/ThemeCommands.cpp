@@ -2,7 +2,7 @@
 // themes DIR: the user themes of a folder, with the error lines.
 #include "ProbeInvocation.h"
 
-#include "core/Theme.h"
+#include "core/desktop/Theme.h"
 
 namespace {
 

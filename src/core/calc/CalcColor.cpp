@@ -1,7 +1,7 @@
 #include "core/calc/CalcColor.h"
 
-#include "core/CharClass.h"
 #include "core/calc/CalcMath.h"
+#include "core/text/CharClass.h"
 
 #include <algorithm>
 #include <charconv>

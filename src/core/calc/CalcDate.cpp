@@ -1,9 +1,9 @@
 #include "core/calc/CalcDate.h"
 
-#include "core/CharClass.h"
-#include "core/IcuRegex.h"
 #include "core/calc/CalcCalendar.h"
 #include "core/calc/CalcWords.h"
+#include "core/text/CharClass.h"
+#include "core/text/IcuRegex.h"
 
 #include <QVarLengthArray>
 

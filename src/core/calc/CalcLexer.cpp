@@ -1,8 +1,8 @@
 #include "core/calc/CalcLexer.h"
 
-#include "core/CharClass.h"
-#include "core/GraphemeCursor.h"
 #include "core/calc/CalcColor.h"
+#include "core/text/CharClass.h"
+#include "core/text/GraphemeCursor.h"
 
 #include <QSet>
 #include <QVarLengthArray>

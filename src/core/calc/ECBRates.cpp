@@ -1,7 +1,7 @@
 #include "core/calc/ECBRates.h"
 
-#include "core/IsoDateTime.h"
-#include "core/JsonWriter.h"
+#include "core/json/IsoDateTime.h"
+#include "core/json/JsonWriter.h"
 
 #include <QJsonDocument>
 #include <QJsonObject>

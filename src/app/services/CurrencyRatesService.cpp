@@ -1,0 +1,327 @@
+#include "app/services/CurrencyRatesService.h"
+
+#include "app/services/CurrencyRatesNotifier.h"
+#include "core/calc/CurrencyRateStore.h"
+#include "core/calc/ECBRates.h"
+#include "core/notes/NoteRepository.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QLoggingCategory>
+#include <QNetworkAccessManager>
+#include <QNetworkCookie>
+#include <QNetworkCookieJar>
+#include <QNetworkReply>
+#include <QNetworkRequest>
+#include <QSaveFile>
+
+namespace {
+
+Q_LOGGING_CATEGORY(ratesLog, "rates")
+
+// The default jar would send back whatever cookie the server sets.
+class RefusingCookieJar final : public QNetworkCookieJar {
+public:
+    using QNetworkCookieJar::QNetworkCookieJar;
+    QList<QNetworkCookie> cookiesForUrl(const QUrl &) const override { return {}; }
+    bool setCookiesFromUrl(const QList<QNetworkCookie> &, const QUrl &) override { return false; }
+};
+
+// A cache file larger than this is not ours; reading it would only waste memory.
+constexpr qint64 maxCacheBytes = 16 * 1024 * 1024;
+
+// Descriptions of each class of failure, shown inside the error sentence.
+QString describeTimeout()
+{
+    return QStringLiteral("delai d’attente depasse");
+}
+QString describeConnection()
+{
+    return QStringLiteral("serveur injoignable ou connexion interrompue");
+}
+QString describeTls()
+{
+    return QStringLiteral("connexion securisee refusee");
+}
+QString describeStatus(int code)
+{
+    return QStringLiteral("reponse HTTP %1 du serveur").arg(code);
+}
+QString describeUnreadable()
+{
+    return QStringLiteral("document des taux illisible");
+}
+QString describeTooLarge()
+{
+    return QStringLiteral("document des taux trop volumineux");
+}
+
+QString describe(QNetworkReply::NetworkError error)
+{
+    switch (error) {
+    case QNetworkReply::TimeoutError:
+        return describeTimeout();
+    case QNetworkReply::SslHandshakeFailedError:
+    case QNetworkReply::InsecureRedirectError:
+        return describeTls();
+    case QNetworkReply::ProtocolFailure:
+    case QNetworkReply::UnknownContentError:
+    case QNetworkReply::ProtocolInvalidOperationError:
+        return describeUnreadable();
+    default:
+        return describeConnection();
+    }
+}
+
+} // namespace
+
+CurrencyRatesService::CurrencyRatesService(QString cacheFile, QObject *parent)
+    : CurrencyRatesService(std::move(cacheFile), Options{}, parent)
+{}
+
+CurrencyRatesService::CurrencyRatesService(QString cacheFile, Options options, QObject *parent)
+    : QObject(parent), m_cacheFile(std::move(cacheFile)), m_options(std::move(options)),
+      m_network(new QNetworkAccessManager(this))
+{
+    if (m_options.baseUrl.isEmpty()) m_options.baseUrl = ECBRates::url().adjusted(QUrl::RemovePath);
+    if (!m_options.clock) m_options.clock = [] { return QDateTime::currentDateTimeUtc(); };
+    m_network->setCookieJar(new RefusingCookieJar(m_network));
+    m_network->setCache(nullptr);
+    m_wakeTimer.setSingleShot(true);
+    connect(&m_wakeTimer, &QTimer::timeout, this, &CurrencyRatesService::wake);
+    loadCache();
+}
+
+CurrencyRatesService::~CurrencyRatesService()
+{
+    // Replies die with the network manager; none may report back.
+    for (auto it = m_downloads.begin(); it != m_downloads.end(); ++it)
+        it.key()->disconnect(this);
+}
+
+QString CurrencyRatesService::defaultCacheFile()
+{
+    return QFileInfo(NoteRepository::defaultFilePath()).absolutePath() +
+           QStringLiteral("/rates.json");
+}
+
+QDateTime CurrencyRatesService::now() const
+{
+    return m_options.clock();
+}
+
+void CurrencyRatesService::loadCache()
+{
+    // Only a regular file: a FIFO would block the start-up forever.
+    const QFileInfo info(m_cacheFile);
+    if (!info.isFile() || info.size() > maxCacheBytes) return;
+    QFile file(m_cacheFile);
+    if (!file.open(QIODevice::ReadOnly)) return;
+    const auto rates = ECBRates::decode(file.read(maxCacheBytes));
+    if (rates) apply(*rates);
+}
+
+void CurrencyRatesService::setEnabled(bool on)
+{
+    if (m_enabled == on) return;
+    m_enabled = on;
+    emit enabledChanged();
+    if (on)
+        startLoop();
+    else
+        clear();
+}
+
+void CurrencyRatesService::refreshNow()
+{
+    refresh(false);
+}
+
+void CurrencyRatesService::startLoop()
+{
+    stopLoop();
+    m_loopRunning = true;
+    // The first check runs at once, on the next pass of the event loop.
+    m_wakeTimer.start(0);
+}
+
+void CurrencyRatesService::stopLoop()
+{
+    m_loopRunning = false;
+    m_wakeTimer.stop();
+}
+
+void CurrencyRatesService::wake()
+{
+    if (!m_loopRunning) return;
+    // The loop sleeps once its download has ended.
+    if (!ECBRates::needsRefresh(m_rates, now()) || !refresh(true)) sleep();
+}
+
+void CurrencyRatesService::sleep()
+{
+    if (m_loopRunning) m_wakeTimer.start(m_options.wakeInterval);
+}
+
+bool CurrencyRatesService::refresh(bool fromLoop)
+{
+    if (m_enabled != true) return false;
+
+    QUrl url = m_options.baseUrl;
+    url.setPath(QLatin1StringView(ECBRates::documentPath));
+    QNetworkRequest request(url);
+    request.setRawHeader("User-Agent", userAgent);
+    request.setAttribute(QNetworkRequest::CookieLoadControlAttribute, QNetworkRequest::Manual);
+    request.setAttribute(QNetworkRequest::CookieSaveControlAttribute, QNetworkRequest::Manual);
+    request.setAttribute(QNetworkRequest::CacheLoadControlAttribute,
+                         QNetworkRequest::AlwaysNetwork);
+    request.setAttribute(QNetworkRequest::CacheSaveControlAttribute, false);
+    request.setSslConfiguration(m_options.tls);
+
+    QNetworkReply *reply = m_network->get(request);
+    m_downloads.insert(reply, Download{{}, fromLoop, Abort::None});
+
+    // Qt's own transfer time-out only measures inactivity: this one bounds
+    // the whole request. It dies with the reply.
+    auto *deadline = new QTimer(reply);
+    deadline->setSingleShot(true);
+    connect(deadline, &QTimer::timeout, this,
+            [this, reply] { abortDownload(reply, Abort::Timeout); });
+    deadline->start(m_options.requestTimeout);
+
+    connect(reply, &QNetworkReply::metaDataChanged, this, [this, reply] {
+        const QVariant length = reply->header(QNetworkRequest::ContentLengthHeader);
+        if (length.isValid() && length.toLongLong() > maxDocumentBytes)
+            abortDownload(reply, Abort::TooLarge);
+    });
+    connect(reply, &QNetworkReply::readyRead, this, [this, reply] { readBody(reply); });
+    connect(reply, &QNetworkReply::finished, this, [this, reply] { finished(reply); });
+    return true;
+}
+
+void CurrencyRatesService::abortDownload(QNetworkReply *reply, Abort why)
+{
+    const auto it = m_downloads.find(reply);
+    if (it == m_downloads.end() || it->abort != Abort::None) return;
+    it->abort = why;
+    reply->abort(); // reports finished() before returning
+}
+
+void CurrencyRatesService::readBody(QNetworkReply *reply)
+{
+    const auto it = m_downloads.find(reply);
+    if (it == m_downloads.end() || it->abort != Abort::None) return;
+    const qint64 room = maxDocumentBytes - it->body.size();
+    const QByteArray chunk = reply->read(room + 1);
+    if (chunk.size() > room) {
+        abortDownload(reply, Abort::TooLarge);
+        return;
+    }
+    it->body.append(chunk);
+    if (reply->bytesAvailable() > 0) abortDownload(reply, Abort::TooLarge);
+}
+
+void CurrencyRatesService::finished(QNetworkReply *reply)
+{
+    readBody(reply);
+    const auto it = m_downloads.find(reply);
+    if (it == m_downloads.end()) return;
+    const Download download = std::move(*it);
+    m_downloads.erase(it);
+    reply->deleteLater();
+
+    // Switched off meanwhile: nothing of this download may reach the cache,
+    // the rates or the error.
+    if (download.abort == Abort::SwitchedOff || m_enabled != true) return;
+
+    const QVariant status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute);
+    // A refusing status says more than whatever happened to its body.
+    if (status.isValid() && (status.toInt() < 200 || status.toInt() > 299)) {
+        fail(describeStatus(status.toInt()));
+    } else if (download.abort == Abort::Timeout) {
+        fail(describeTimeout());
+    } else if (download.abort == Abort::TooLarge) {
+        fail(describeTooLarge());
+    } else if (reply->error() != QNetworkReply::NoError) {
+        fail(describe(reply->error()));
+    } else if (const auto rates = ECBRates::parse(download.body, now())) {
+        succeed(*rates);
+    } else {
+        fail(describeUnreadable());
+    }
+    if (download.fromLoop) sleep();
+}
+
+void CurrencyRatesService::succeed(const CurrencyRates &rates)
+{
+    writeCache(rates);
+    setLastError(std::nullopt);
+    apply(rates);
+    qCInfo(ratesLog, "Taux BCE recuperes : %lld devises, %s", qlonglong(rates.perEuro.size()),
+           qUtf8Printable(rates.date));
+}
+
+void CurrencyRatesService::fail(const QString &description)
+{
+    setLastError(QStringLiteral("Telechargement impossible (") + description +
+                 QStringLiteral("). Les derniers taux restent utilises."));
+    qCCritical(ratesLog, "Telechargement des taux impossible : %s", qUtf8Printable(description));
+}
+
+void CurrencyRatesService::apply(const CurrencyRates &rates)
+{
+    const bool differs = !m_rates || !(*m_rates == rates);
+    m_rates = rates;
+    emit ratesChanged();
+    CurrencyRateStore::set(rates);
+    if (differs) postDidChange();
+}
+
+void CurrencyRatesService::writeCache(const CurrencyRates &rates)
+{
+    const auto failed = [](const QString &why) {
+        qCCritical(ratesLog, "Cache des taux non ecrit : %s", qUtf8Printable(why));
+    };
+    const QFileInfo info(m_cacheFile);
+    if (!QDir().mkpath(info.absolutePath()))
+        return failed(QStringLiteral("dossier %1 impossible a creer").arg(info.absolutePath()));
+    QByteArray bytes;
+    try {
+        bytes = ECBRates::encode(rates);
+    } catch (const ECBRates::EncodeError &) {
+        return failed(QStringLiteral("taux impossibles a encoder"));
+    }
+    QSaveFile file(m_cacheFile);
+    if (!file.open(QIODevice::WriteOnly))
+        return failed(QStringLiteral("ouverture de %1 impossible").arg(m_cacheFile));
+    if (file.write(bytes) != bytes.size() || !file.commit())
+        return failed(QStringLiteral("ecriture de %1 impossible").arg(m_cacheFile));
+}
+
+void CurrencyRatesService::clear()
+{
+    stopLoop();
+    // Cancelled by the user's choice, not failed: these set no error.
+    const QList<QNetworkReply *> replies = m_downloads.keys();
+    for (QNetworkReply *reply : replies)
+        abortDownload(reply, Abort::SwitchedOff);
+    QFile::remove(m_cacheFile);
+    m_rates.reset();
+    emit ratesChanged();
+    setLastError(std::nullopt);
+    CurrencyRateStore::set(std::nullopt);
+    postDidChange();
+}
+
+void CurrencyRatesService::setLastError(std::optional<QString> error)
+{
+    m_lastError = std::move(error);
+    emit lastErrorChanged();
+}
+
+void CurrencyRatesService::postDidChange()
+{
+    emit currencyRatesDidChange(this);
+    CurrencyRatesNotifier::instance().post(this);
+}

@@ -1,5 +1,0 @@
-#include "core/NoteFileError.h"
-
-NoteFileError::NoteFileError(const QString &message, const QString &detail)
-    : std::runtime_error(detail.toStdString()), m_message(message), m_detail(detail)
-{}

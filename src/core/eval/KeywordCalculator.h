@@ -1,0 +1,47 @@
+#pragma once
+
+#include "core/calc/CalcContext.h"
+#include "core/eval/KeywordSummary.h"
+
+#include <QLocale>
+#include <QStringView>
+#include <QTimeZone>
+
+#include <optional>
+
+// The line classification shared by keyword notes and the note evaluation:
+// structural lines, the stripping of quote, list and task prefixes, and the
+// last number of a line. Pure; every function looks at the text it is given.
+namespace KeywordCalculator {
+
+// A blank line, a heading or a thematic break; with includingQuotes, also a
+// quote line.
+bool isStructural(QStringView line, bool includingQuotes);
+
+struct Stripped {
+    QStringView content;        // the line without quote prefix, list marker and task box
+    std::optional<bool> task;   // none without a box; false for "[ ]", true for "[x]"/"[X]"
+    qsizetype contentStart = 0; // where content starts in the line
+};
+Stripped strip(QStringView line);
+
+// The last number of a line's content ("1 234,5", "−3", "12 €"), or none for
+// a colour, a colour function, a date-like text or a line without number.
+std::optional<double> value(QStringView content);
+
+// Whether the text, trimmed of horizontal whitespace, is three or more digit
+// runs joined by one repeated "-", "/" or "." (a date typed without context).
+bool looksLikeDate(QStringView text);
+
+// The summary of a keyword note, or none when its first line is no keyword.
+// With calculations on, a sum or average note is evaluated first so that a
+// line that computes counts with its computed value; the live context is
+// used, in the given time zone.
+std::optional<KeywordSummary> summarize(QStringView text, bool calculations,
+                                        const QTimeZone &timeZone,
+                                        const QString &locale = QLocale().name());
+// The same with a given calculation context.
+std::optional<KeywordSummary> summarize(QStringView text, bool calculations,
+                                        const CalcContext &context);
+
+} // namespace KeywordCalculator

@@ -1,0 +1,405 @@
+#include "core/notes/NoteRepository.h"
+
+#include "core/json/IsoDateTime.h"
+#include "core/json/JsonReader.h"
+#include "core/json/JsonWriter.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QSaveFile>
+#include <QStandardPaths>
+
+#include <cerrno>
+#include <cmath>
+#include <cstdio>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace {
+
+QString systemError(int code)
+{
+    return qt_error_string(code);
+}
+
+NoteFileError notRegularFile(const QString &path)
+{
+    return NoteFileError(QStringLiteral("%1 n’est pas un fichier ordinaire").arg(path),
+                         QStringLiteral("%1 exists but is not a regular file").arg(path));
+}
+
+// The canonical 36-character form, either case. QUuid::fromString alone also
+// takes braces and other lengths.
+std::optional<QUuid> parseId(QStringView s)
+{
+    if (s.size() != 36) return std::nullopt;
+    for (qsizetype i = 0; i < 36; ++i) {
+        const char16_t c = s[i].unicode();
+        if (i == 8 || i == 13 || i == 18 || i == 23) {
+            if (c != u'-') return std::nullopt;
+        } else if (!((c >= u'0' && c <= u'9') || (c >= u'a' && c <= u'f') ||
+                     (c >= u'A' && c <= u'F'))) {
+            return std::nullopt;
+        }
+    }
+    return QUuid::fromString(s);
+}
+
+QString idText(const QUuid &id)
+{
+    return id.toString(QUuid::WithoutBraces).toUpper();
+}
+
+// A time the writer can write back: its UTC year must keep four digits, or
+// the next load would reject the file that this one accepted.
+std::optional<QDateTime> parseTime(QStringView s)
+{
+    auto t = IsoDateTime::parse(s);
+    if (!t) return std::nullopt;
+    const int year = t->toUTC().date().year();
+    if (year < 1 || year > 9999) return std::nullopt;
+    return t;
+}
+
+// An integral number within qint64.
+std::optional<qint64> integer(double d)
+{
+    if (std::trunc(d) != d || d < -9223372036854775808.0 || d >= 9223372036854775808.0)
+        return std::nullopt;
+    return qint64(d);
+}
+
+// A member read as a string: absent, present with another type, or its text.
+// A later duplicate replaces an earlier one.
+struct StringMember {
+    enum State { Absent, WrongType, Present } state = Absent;
+    QString text;
+
+    void read(JsonReader &reader)
+    {
+        if (reader.peek() == JsonReader::Kind::String) {
+            state = reader.readString(text) ? Present : WrongType;
+        } else {
+            reader.skipValue();
+            state = WrongType;
+        }
+    }
+};
+
+// One element of "notes". On a decoding error, *error is set and the rest of
+// the element is still read, so that the reader stays in step.
+std::optional<Note> readNote(JsonReader &reader, qsizetype index, QString &key, QString *error)
+{
+    auto fail = [&](const char *what) -> std::optional<Note> {
+        if (error) *error = QStringLiteral("note %1 : %2").arg(index).arg(QLatin1StringView(what));
+        return std::nullopt;
+    };
+    if (reader.peek() != JsonReader::Kind::Object) {
+        reader.skipValue();
+        return fail("pas un objet");
+    }
+    StringMember id, text, createdAt, modifiedAt;
+    reader.beginObject();
+    while (reader.nextKey(key)) {
+        if (key == u"id")
+            id.read(reader);
+        else if (key == u"text")
+            text.read(reader);
+        else if (key == u"createdAt")
+            createdAt.read(reader);
+        else if (key == u"modifiedAt")
+            modifiedAt.read(reader);
+        else
+            reader.skipValue();
+    }
+    if (reader.failed()) return std::nullopt;
+    if (id.state != StringMember::Present) return fail("\"id\" absent ou pas un texte");
+    if (text.state != StringMember::Present) return fail("\"text\" absent ou pas un texte");
+    if (createdAt.state != StringMember::Present)
+        return fail("\"createdAt\" absent ou pas un texte");
+    if (modifiedAt.state != StringMember::Present)
+        return fail("\"modifiedAt\" absent ou pas un texte");
+    const auto parsedId = parseId(id.text);
+    if (!parsedId) return fail("\"id\" n’est pas un UUID");
+    const auto created = parseTime(createdAt.text);
+    if (!created) return fail("\"createdAt\" n’est pas une date ISO 8601");
+    const auto modified = parseTime(modifiedAt.text);
+    if (!modified) return fail("\"modifiedAt\" n’est pas une date ISO 8601");
+    return Note(*parsedId, std::move(text.text), *created, *modified);
+}
+
+// Moves `from` to `to` unless `to` exists, atomically where the file system
+// allows it.
+bool renameNoReplace(const QByteArray &from, const QByteArray &to)
+{
+    if (::renameat2(AT_FDCWD, from.constData(), AT_FDCWD, to.constData(), RENAME_NOREPLACE) == 0)
+        return true;
+    if (errno != EINVAL && errno != ENOSYS && errno != ENOTSUP) return false;
+    // No RENAME_NOREPLACE here: a hard link also refuses an existing name.
+    if (::link(from.constData(), to.constData()) == 0) {
+        ::unlink(from.constData());
+        return true;
+    }
+    if (errno != EPERM && errno != ENOTSUP && errno != EOPNOTSUPP) return false;
+    // No hard links either: check, then rename.
+    struct stat st;
+    if (::lstat(to.constData(), &st) == 0) {
+        errno = EEXIST;
+        return false;
+    }
+    return ::rename(from.constData(), to.constData()) == 0;
+}
+
+// The whole file, or nullopt when reading fails. Throws when the path turns
+// out not to be a regular file after all.
+std::optional<QByteArray> readRegularFile(const QString &path)
+{
+    const QByteArray name = QFile::encodeName(path);
+    // O_NONBLOCK: should the path have become a FIFO since it was checked,
+    // open must not wait for a writer.
+    const int fd = ::open(name.constData(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+    if (fd < 0) return std::nullopt;
+    struct stat st;
+    if (::fstat(fd, &st) != 0) {
+        ::close(fd);
+        return std::nullopt;
+    }
+    if (!S_ISREG(st.st_mode)) {
+        ::close(fd);
+        throw notRegularFile(path);
+    }
+    QByteArray data;
+    // One byte more than the size: a file that grew meanwhile is noticed
+    // without growing the buffer when it did not.
+    data.resize(qsizetype(st.st_size) + 1);
+    qsizetype used = 0;
+    for (;;) {
+        if (used == data.size()) data.resize(data.size() + 65536);
+        const ssize_t n = ::read(fd, data.data() + used, size_t(data.size() - used));
+        if (n == 0) break;
+        if (n < 0) {
+            if (errno == EINTR) continue;
+            ::close(fd);
+            return std::nullopt;
+        }
+        used += n;
+    }
+    ::close(fd);
+    data.resize(used);
+    return data;
+}
+
+} // namespace
+
+NoteRepository::NoteRepository(QString filePath) : m_filePath(std::move(filePath)) {}
+
+QString NoteRepository::defaultFilePath()
+{
+    QString base = QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation);
+    if (base.isEmpty()) base = QDir::homePath() + QStringLiteral("/.local/share");
+    return base + QStringLiteral("/Ondrel/notes.json");
+}
+
+QString NoteRepository::filePathFromEnvironment()
+{
+    // An empty value would name the working folder itself: treat it as unset.
+    const QString value = qEnvironmentVariable("ONDREL_NOTES_FILE");
+    if (value.isEmpty()) return defaultFilePath();
+    return QFileInfo(value).absoluteFilePath();
+}
+
+QString NoteRepository::backupFileName(const QDateTime &now)
+{
+    return QStringLiteral("notes.unreadable-") + now.toLocalTime().toString(u"yyyyMMdd-HHmmss") +
+           QStringLiteral(".json");
+}
+
+NoteRepository::LoadResult NoteRepository::load(const QDateTime &now) const
+{
+    const QByteArray name = QFile::encodeName(m_filePath);
+    struct stat st;
+    if (::stat(name.constData(), &st) != 0) {
+        if (errno == ENOENT || errno == ENOTDIR) return LoadResult::fresh(NoteStack());
+        // Whether a file is there is unknown: starting fresh could later
+        // overwrite it.
+        const int code = errno;
+        throw NoteFileError(
+            QStringLiteral("impossible d’acceder a %1 : %2").arg(m_filePath, systemError(code)),
+            QStringLiteral("stat %1: %2 (errno %3)").arg(m_filePath, systemError(code)).arg(code));
+    }
+    // A folder, FIFO, device or socket is never opened (a FIFO would block)
+    // nor moved aside (it is not a damaged notes file).
+    if (!S_ISREG(st.st_mode)) throw notRegularFile(m_filePath);
+
+    if (const auto bytes = readRegularFile(m_filePath)) {
+        if (auto stack = decode(*bytes)) return LoadResult::loaded(std::move(*stack));
+    }
+
+    const QString backupName = backupFileName(now);
+    const QString backupPath = QFileInfo(m_filePath).absolutePath() + u'/' + backupName;
+    if (!renameNoReplace(name, QFile::encodeName(backupPath))) {
+        const int code = errno;
+        const QString reason =
+            code == EEXIST ? QStringLiteral("%1 existe deja").arg(backupName) : systemError(code);
+        throw NoteFileError(
+            QStringLiteral("impossible de mettre %1 de cote : %2").arg(m_filePath, reason),
+            QStringLiteral("rename %1 -> %2: %3 (errno %4)")
+                .arg(m_filePath, backupPath, systemError(code))
+                .arg(code));
+    }
+    return LoadResult::recovered(NoteStack(), backupPath);
+}
+
+void NoteRepository::save(const NoteStack &stack) const
+{
+    const QString folder = QFileInfo(m_filePath).absolutePath();
+    if (!QDir().mkpath(folder))
+        throw NoteFileError(QStringLiteral("impossible de creer le dossier %1").arg(folder),
+                            QStringLiteral("mkpath %1 failed").arg(folder));
+    // The atomic replace would put a file where a folder, FIFO or device is.
+    struct stat st;
+    if (::stat(QFile::encodeName(m_filePath).constData(), &st) == 0 && !S_ISREG(st.st_mode))
+        throw notRegularFile(m_filePath);
+
+    QSaveFile file(m_filePath);
+    auto failed = [&] {
+        const QString reason = file.errorString();
+        return NoteFileError(QStringLiteral("impossible d’ecrire %1 : %2").arg(m_filePath, reason),
+                             QStringLiteral("write %1: %2").arg(m_filePath, reason));
+    };
+    if (!file.open(QIODevice::WriteOnly)) throw failed();
+    bool written = true;
+    encode(stack.notes(), stack.current().id, [&](QByteArrayView bytes) {
+        written = written && file.write(bytes.data(), bytes.size()) == bytes.size();
+    });
+    if (!written) {
+        const NoteFileError error = failed();
+        file.cancelWriting();
+        throw error;
+    }
+    if (!file.commit()) throw failed();
+}
+
+void NoteRepository::encode(const QList<Note> &notes, const std::optional<QUuid> &currentId,
+                            const Sink &sink)
+{
+    // A save runs at every pause in typing: stream through one small buffer
+    // rather than building the whole file in memory.
+    constexpr qsizetype piece = 256 * 1024;
+    JsonWriter w(JsonWriter::Options{2, true, true});
+    w.beginObject();
+    if (currentId) w.key(u"currentID").value(idText(*currentId));
+    w.key(u"notes").beginArray();
+    for (const Note &note : notes) {
+        w.beginObject();
+        w.key(u"createdAt").value(IsoDateTime::format(note.createdAt));
+        w.key(u"id").value(idText(note.id));
+        w.key(u"modifiedAt").value(IsoDateTime::format(note.modifiedAt));
+        w.key(u"text").value(note.text);
+        w.endObject();
+        if (w.bytes().size() >= piece) w.drain(sink);
+    }
+    w.endArray();
+    w.key(u"version").value(currentVersion);
+    w.endObject();
+    w.drain(sink);
+}
+
+QByteArray NoteRepository::encode(const QList<Note> &notes, const std::optional<QUuid> &currentId)
+{
+    QByteArray out;
+    encode(notes, currentId, [&](QByteArrayView bytes) { out.append(bytes); });
+    return out;
+}
+
+QByteArray NoteRepository::encode(const NoteStack &stack)
+{
+    return encode(stack.notes(), stack.current().id);
+}
+
+std::optional<NoteStack> NoteRepository::decode(QByteArrayView bytes, QString *error)
+{
+    auto fail = [&](const QString &why) -> std::optional<NoteStack> {
+        if (error) *error = why;
+        return std::nullopt;
+    };
+    // QJsonDocument is not used: its parser slows down on escapes (every
+    // line break and every "/" in a note) and accepts raw control characters.
+    JsonReader reader(bytes);
+    if (reader.peek() != JsonReader::Kind::Object) {
+        reader.skipValue();
+        if (!reader.atEnd())
+            return fail(QStringLiteral("JSON invalide a l’octet %1").arg(reader.errorOffset()));
+        return fail(QStringLiteral("le document n’est pas un objet"));
+    }
+
+    // Members are checked once the whole document has been read: a
+    // duplicate key replaces the earlier member.
+    enum State { Absent, WrongType, Present };
+    State versionState = Absent;
+    double version = 0;
+    State notesState = Absent;
+    QList<Note> notes;
+    QString notesError;
+    State currentState = Absent;
+    QString currentText;
+
+    QString key;
+    reader.beginObject();
+    while (reader.nextKey(key)) {
+        if (key == u"version") {
+            versionState = reader.peek() == JsonReader::Kind::Number && reader.readNumber(version)
+                               ? Present
+                               : WrongType;
+            if (versionState == WrongType) reader.skipValue();
+        } else if (key == u"notes") {
+            notes.clear();
+            notesError.clear();
+            if (reader.peek() != JsonReader::Kind::Array) {
+                reader.skipValue();
+                notesState = WrongType;
+                continue;
+            }
+            notesState = Present;
+            reader.beginArray();
+            for (qsizetype i = 0; reader.nextElement(); ++i) {
+                if (!notesError.isEmpty()) {
+                    reader.skipValue();
+                    continue;
+                }
+                if (auto note = readNote(reader, i, key, &notesError))
+                    notes.append(std::move(*note));
+            }
+        } else if (key == u"currentID") {
+            const JsonReader::Kind kind = reader.peek();
+            if (kind == JsonReader::Kind::Null) {
+                reader.readNull();
+                currentState = Absent;
+            } else if (kind == JsonReader::Kind::String) {
+                reader.readString(currentText);
+                currentState = Present;
+            } else {
+                reader.skipValue();
+                currentState = WrongType;
+            }
+        } else {
+            reader.skipValue();
+        }
+    }
+    if (!reader.atEnd())
+        return fail(QStringLiteral("JSON invalide a l’octet %1").arg(reader.errorOffset()));
+
+    const auto versionNumber = versionState == Present ? integer(version) : std::nullopt;
+    if (!versionNumber) return fail(QStringLiteral("\"version\" absent ou pas un entier"));
+    if (*versionNumber > currentVersion)
+        return fail(QStringLiteral("version %1 non prise en charge").arg(*versionNumber));
+    if (notesState != Present) return fail(QStringLiteral("\"notes\" absent ou pas un tableau"));
+    if (!notesError.isEmpty()) return fail(notesError);
+    std::optional<QUuid> currentId;
+    if (currentState == WrongType ||
+        (currentState == Present && !(currentId = parseId(currentText))))
+        return fail(QStringLiteral("\"currentID\" n’est pas un UUID"));
+    return NoteStack(std::move(notes), currentId);
+}

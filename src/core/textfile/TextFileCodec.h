@@ -1,0 +1,36 @@
+#pragma once
+
+#include "core/textfile/TextFileFormat.h"
+
+#include <QByteArray>
+#include <QString>
+
+#include <optional>
+
+// File bytes to editable text and back, byte for byte: UTF-8 only, the line
+// ending and the byte-order mark kept in a TextFileFormat. In the text a CR LF
+// file uses a single LF per break.
+namespace TextFileCodec {
+
+enum class DecodeError : quint8 {
+    binary, // a NUL byte
+    notUTF8 // not valid UTF-8
+};
+
+QLatin1StringView decodeErrorName(DecodeError error);
+
+struct DecodeResult {
+    std::optional<DecodeError> error; // set when the bytes were refused
+    QString text;
+    TextFileFormat format;
+
+    bool ok() const { return !error.has_value(); }
+};
+
+DecodeResult decode(QByteArrayView bytes);
+
+// Never fails. For crlf only the LFs not already after a CR become CR LF, so a
+// CR LF left in the text is written once, never as CR CR LF.
+QByteArray encode(QStringView text, TextFileFormat format);
+
+} // namespace TextFileCodec

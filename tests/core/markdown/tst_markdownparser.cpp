@@ -1,0 +1,334 @@
+#include "../../../fuzz/FuzzInput.h"
+#include "core/markdown/MarkdownParser.h"
+#include "core/markdown/MarkdownPatterns.h"
+
+#include <QDir>
+#include <QFile>
+#include <QRandomGenerator>
+#include <QTest>
+
+namespace {
+
+// "heading1 0+7, syntax 0+2": style, payload, location + length.
+QString render(const QList<MarkdownSpan> &spans)
+{
+    QStringList parts;
+    for (const MarkdownSpan &s : spans) {
+        QString name = s.style.name();
+        if (s.style.kind() == MarkdownStyle::Kind::heading)
+            name += QString::number(s.style.level());
+        else if (s.style.kind() == MarkdownStyle::Kind::task)
+            name += s.style.checked() ? QStringLiteral("X") : QStringLiteral("_");
+        parts << QStringLiteral("%1 %2+%3").arg(name).arg(s.range.location).arg(s.range.length);
+    }
+    return parts.join(QStringLiteral(", "));
+}
+
+QString u16(const char16_t *s)
+{
+    return QString::fromUtf16(s);
+}
+
+// Random lines over the characters the patterns care about, lone surrogates
+// and a pair included.
+QString randomMarkdown(QRandomGenerator &rng, int maxLength)
+{
+    static const QList<QString> atoms = {"*",
+                                         "_",
+                                         "~",
+                                         "`",
+                                         "[",
+                                         "]",
+                                         "(",
+                                         ")",
+                                         "#",
+                                         ">",
+                                         "-",
+                                         "+",
+                                         " ",
+                                         "\t",
+                                         "x",
+                                         "X",
+                                         "1",
+                                         ".",
+                                         "\\",
+                                         "\"",
+                                         "\n",
+                                         "\r",
+                                         "a",
+                                         "é",
+                                         "**",
+                                         "__",
+                                         "~~",
+                                         "``",
+                                         "``` ",
+                                         "1. ",
+                                         "- [x] ",
+                                         "[a](b)",
+                                         u16(u"\u2028"),
+                                         u16(u"\u0085"),
+                                         u16(u"\u000b"),
+                                         u16(u"\u00a0"),
+                                         u16(u"\U0001D7CE"),
+                                         u16(u"\U0001D400"),
+                                         QString(QChar(0xD800)),
+                                         QString(QChar(0xDC00)),
+                                         u16(u"\u0663"),
+                                         u16(u"\u0301")};
+    QString s;
+    const int length = int(rng.bounded(maxLength + 1));
+    for (int i = 0; i < length; ++i)
+        s += atoms[rng.bounded(int(atoms.size()))];
+    return s;
+}
+
+QList<QString> corpus()
+{
+    QList<QString> texts;
+    QDir dir(QStringLiteral(ONDREL_SOURCE_DIR "/fuzz/corpus/markdown"));
+    for (const QString &name : dir.entryList(QDir::Files, QDir::Name)) {
+        QFile f(dir.filePath(name));
+        if (f.open(QIODevice::ReadOnly)) {
+            const QByteArray bytes = f.readAll();
+            texts << fuzzText(reinterpret_cast<const uint8_t *>(bytes.data()),
+                              size_t(bytes.size()));
+        }
+    }
+    return texts;
+}
+
+} // namespace
+
+class TestMarkdownParser : public QObject {
+    Q_OBJECT
+private Q_SLOTS:
+    void spans_data()
+    {
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<QString>("expected");
+        QTest::newRow("empty") << ""
+                               << "";
+        QTest::newRow("heading") << "# Title"
+                                 << "heading1 0+7, syntax 0+2";
+        QTest::newRow("seven hashes") << "####### x"
+                                      << "";
+        QTest::newRow("no blank after hashes") << "#Title"
+                                               << "";
+        QTest::newRow("lone hash") << "#"
+                                   << "heading1 0+1, syntax 0+1";
+        QTest::newRow("indented hash") << " # a"
+                                       << "";
+        QTest::newRow("level 3, blanks") << "###  \tx"
+                                         << "heading3 0+7, syntax 0+6";
+        QTest::newRow("rule, three spaces") << "   ---"
+                                            << "horizontalRule 0+6, syntax 0+6";
+        QTest::newRow("rule, four spaces") << "    ---"
+                                           << "";
+        QTest::newRow("spaced rule") << "- - -"
+                                     << "horizontalRule 0+5, syntax 0+5";
+        QTest::newRow("star rule") << "* * *"
+                                   << "horizontalRule 0+5, syntax 0+5";
+        QTest::newRow("mixed rule") << "-*-"
+                                    << "";
+        QTest::newRow("quote") << "> quote"
+                               << "quote 0+7, syntax 0+2";
+        QTest::newRow("quote with bold")
+            << "> **a**"
+            << "quote 0+7, syntax 0+2, bold 4+1, syntax 2+2, syntax 5+2";
+        QTest::newRow("quote hides heading") << "> # a"
+                                             << "quote 0+5, syntax 0+2";
+        QTest::newRow("done task") << "- [x] done"
+                                   << "listMarker 0+1, taskX 2+3, completedTask 5+5";
+        QTest::newRow("open task") << "- [ ] open"
+                                   << "listMarker 0+1, task_ 2+3";
+        QTest::newRow("checked box alone") << "- [x]"
+                                           << "listMarker 0+1, taskX 2+3";
+        QTest::newRow("no blank after dash") << "-[x]"
+                                             << "";
+        QTest::newRow("capital X") << "* [X] a"
+                                   << "listMarker 0+1, taskX 2+3, completedTask 5+2";
+        QTest::newRow("box then link") << "- [x](y)"
+                                       << "listMarker 0+1, syntax 2+1, linkText 3+1, syntax 4+4, "
+                                          "linkURL 6+1";
+        QTest::newRow("link after box") << "- [ ] [a](b)"
+                                        << "listMarker 0+1, task_ 2+3, syntax 6+1, linkText 7+1, "
+                                           "syntax 8+4, linkURL 10+1";
+        QTest::newRow("number paren") << "1) first"
+                                      << "listMarker 0+2";
+        QTest::newRow("nine digits") << "123456789. nine"
+                                     << "listMarker 0+10";
+        QTest::newRow("ten digits") << "1234567890. ten"
+                                    << "";
+        QTest::newRow("indented item") << "\t  + a"
+                                       << "listMarker 3+1";
+        QTest::newRow("fence") << "```sh\n**x**\n```"
+                               << "codeBlock 0+5, syntax 0+5, codeBlock 6+5, codeBlock 12+3, "
+                                  "syntax 12+3";
+        QTest::newRow("tilde line in backtick fence")
+            << "```\n~~~\n````\nx"
+            << "codeBlock 0+3, syntax 0+3, codeBlock 4+3, codeBlock 8+4, syntax 8+4";
+        QTest::newRow("letter after fence") << "```\n``` x\n"
+                                            << "codeBlock 0+3, syntax 0+3, codeBlock 4+5";
+        QTest::newRow("fence closed with blanks") << "```\n```  \n*a*"
+                                                  << "codeBlock 0+3, syntax 0+3, codeBlock 4+5, "
+                                                     "syntax 4+5, italic 11+1, syntax 10+1, "
+                                                     "syntax 12+1";
+        QTest::newRow("tab before backticks opens no fence")
+            << "\t```\n*a*"
+            << "italic 6+1, syntax 5+1, syntax 7+1";
+        QTest::newRow("empty line in fence")
+            << "```\n\n```"
+            << "codeBlock 0+3, syntax 0+3, codeBlock 4+0, codeBlock 5+3, syntax 5+3";
+        QTest::newRow("unclosed fence")
+            << "~~~\na\n```"
+            << "codeBlock 0+3, syntax 0+3, codeBlock 4+1, codeBlock 6+3";
+        QTest::newRow("code claims bold") << "`a **b** c`"
+                                          << "inlineCode 0+11, syntax 0+1, syntax 10+1";
+        QTest::newRow("bold around code")
+            << "**a `b` c**"
+            << "inlineCode 4+3, syntax 4+1, syntax 6+1, bold 2+7, syntax 0+2, syntax 9+2";
+        QTest::newRow("double backticks") << "``a`b``"
+                                          << "inlineCode 0+7, syntax 0+2, syntax 5+2";
+        QTest::newRow("unmatched run lengths") << "``a`"
+                                               << "inlineCode 1+3, syntax 1+1, syntax 3+1";
+        QTest::newRow("bold link text") << "[**x**](notes_a_b.md)"
+                                        << "syntax 0+1, linkText 1+5, syntax 6+15, linkURL 8+12, "
+                                           "bold 3+1, syntax 1+2, syntax 4+2";
+        QTest::newRow("link title") << "[t](http://x \"T\")"
+                                    << "syntax 0+1, linkText 1+1, syntax 2+15, linkURL 4+8";
+        QTest::newRow("code claims link") << "`[a](b)`"
+                                          << "inlineCode 0+8, syntax 0+1, syntax 7+1";
+        QTest::newRow("address is no italic")
+            << "[a](_b_)"
+            << "syntax 0+1, linkText 1+1, syntax 2+6, linkURL 4+3";
+        QTest::newRow("italic link text") << "[*a*](b)"
+                                          << "syntax 0+1, linkText 1+3, syntax 4+4, linkURL 6+1, "
+                                             "italic 2+1, syntax 1+1, syntax 3+1";
+        QTest::newRow("bold only") << "**bold**"
+                                   << "bold 2+4, syntax 0+2, syntax 6+2";
+        QTest::newRow("bold with star inside") << "***a***"
+                                               << "bold 2+2, syntax 0+2, syntax 4+2";
+        QTest::newRow("snake case") << "snake_case_name"
+                                    << "";
+        QTest::newRow("products") << "2*3*4"
+                                  << "";
+        QTest::newRow("escaped star") << "\\*a*"
+                                      << "";
+        QTest::newRow("italic kinds in order")
+            << "_a_ and *b*"
+            << "italic 9+1, syntax 8+1, syntax 10+1, italic 1+1, syntax 0+1, syntax 2+1";
+        QTest::newRow("strikethrough") << "~~gone~~"
+                                       << "strikethrough 2+4, syntax 0+2, syntax 6+2";
+        QTest::newRow("heading then link")
+            << "# see [a](b)"
+            << "heading1 0+12, syntax 0+2, syntax 6+1, linkText 7+1, "
+               "syntax 8+4, linkURL 10+1";
+        QTest::newRow("line breaks") << u16(u"# a\r\n> b\u2028- c\u0085d\u2029*e*")
+                                     << "heading1 0+3, syntax 0+2, quote 5+3, syntax 5+2, "
+                                        "listMarker 9+1, italic 16+1, syntax 15+1, syntax 17+1";
+        QTest::newRow("final line break") << "a\n"
+                                          << "";
+        QTest::newRow("NEL keeps the line for the dollar")
+            << u16(u"#\u0085") << "heading1 0+2, syntax 0+1";
+        QTest::newRow("NEL stops inline content") << u16(u"*a\u0085b*") << "";
+        QTest::newRow("surrogate pair in italics")
+            << u16(u"*\U0001D400*") << "italic 1+2, syntax 0+1, syntax 3+1";
+        QTest::newRow("word letter outside the BMP blocks italics") << u16(u"\U0001D400*a*") << "";
+    }
+    void spans()
+    {
+        QFETCH(QString, text);
+        QFETCH(QString, expected);
+        QCOMPARE(render(MarkdownParser::spans(text)), expected);
+        QCOMPARE(render(MarkdownPatterns::spans(text)), expected);
+    }
+
+    // The hand-written matchers must find exactly what the patterns find.
+    void agreesWithPatterns()
+    {
+        QList<QString> texts = corpus();
+        QRandomGenerator rng(20240312);
+        for (int i = 0; i < 20000; ++i)
+            texts << randomMarkdown(rng, 24);
+        for (const QString &text : std::as_const(texts)) {
+            const QString fast = render(MarkdownParser::spans(text));
+            const QString reference = render(MarkdownPatterns::spans(text));
+            if (fast != reference)
+                QFAIL(qPrintable(QStringLiteral("differs on %1:\n fast %2\n  ref %3")
+                                     .arg(QString::fromLatin1(text.toUtf8().toPercentEncoding()),
+                                          fast, reference)));
+        }
+    }
+
+    void sharedMatchersAgreeWithPatterns()
+    {
+        QList<QString> lines = {"- a",
+                                "  * b",
+                                "+",
+                                "12) x",
+                                "1234567890. y",
+                                "1.x",
+                                "-\t[ ] z",
+                                "- [x]",
+                                "- [X]\ta",
+                                "- [x]a",
+                                "- [y] a",
+                                u16(u"\u0663. a"),
+                                u16(u"- [ ]\u0085"),
+                                u16(u"1.\u000b")};
+        QRandomGenerator rng(7);
+        for (int i = 0; i < 20000; ++i)
+            lines << randomMarkdown(rng, 8).remove(u'\n').remove(u'\r');
+        for (const QString &line : std::as_const(lines)) {
+            IcuRegex::Matcher item(MarkdownParser::listItem(), line);
+            const auto expected = item.lookingAt();
+            const auto fast = MarkdownParser::matchListItem(line);
+            QCOMPARE(fast.has_value(), expected.has_value());
+            if (fast) {
+                QCOMPARE(fast->markerStart, expected->start(2));
+                QCOMPARE(fast->markerEnd, expected->end(2));
+                QCOMPARE(fast->end, expected->end());
+            }
+            for (qsizetype at = 0; at <= line.size(); ++at) {
+                IcuRegex::Matcher box(MarkdownParser::taskBox(), line, at, line.size() - at);
+                const auto boxExpected = box.findNext();
+                const auto boxFast = MarkdownParser::matchTaskBox(line, at);
+                QCOMPARE(boxFast.has_value(), boxExpected.has_value());
+                if (boxFast) {
+                    QCOMPARE(boxFast->end, boxExpected->end());
+                    QCOMPARE(boxFast->box, line[boxExpected->start(1)].unicode());
+                }
+            }
+        }
+    }
+
+    void rangesStayOnBoundaries()
+    {
+        QRandomGenerator rng(99);
+        for (int i = 0; i < 5000; ++i) {
+            const QString text = randomMarkdown(rng, 40);
+            const auto spans = MarkdownParser::spans(text);
+            QCOMPARE(MarkdownParser::spans(text), spans);
+            for (const MarkdownSpan &s : spans) {
+                QVERIFY(s.range.location >= 0 && s.range.end() <= text.size());
+                QVERIFY(s.range.length > 0 || s.style.kind() == MarkdownStyle::Kind::codeBlock);
+                for (qsizetype edge : {s.range.location, s.range.end()})
+                    QVERIFY(edge == 0 || edge == text.size() || !text[edge].isLowSurrogate() ||
+                            !text[edge - 1].isHighSurrogate());
+            }
+        }
+    }
+
+    void styleNamesAndPayloads()
+    {
+        QCOMPARE(MarkdownStyle::heading(3).name(), QLatin1StringView("heading"));
+        QCOMPARE(MarkdownStyle(MarkdownStyle::Kind::linkURL).name(), QLatin1StringView("linkURL"));
+        QVERIFY(MarkdownStyle::task(true) != MarkdownStyle::task(false));
+        QVERIFY(MarkdownStyle::heading(1) != MarkdownStyle::heading(2));
+        QCOMPARE(MarkdownStyle::task(true).level(), 0);
+        QVERIFY(!MarkdownStyle(MarkdownStyle::Kind::bold).checked());
+    }
+};
+
+QTEST_APPLESS_MAIN(TestMarkdownParser)
+#include "tst_markdownparser.moc"

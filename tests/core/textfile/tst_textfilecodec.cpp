@@ -1,0 +1,121 @@
+#include "core/textfile/TextFileCodec.h"
+
+#include <QTest>
+
+using LineEnding = TextFileFormat::LineEnding;
+
+class TestTextFileCodec : public QObject {
+    Q_OBJECT
+private Q_SLOTS:
+    void decode_data()
+    {
+        QTest::addColumn<QByteArray>("bytes");
+        QTest::addColumn<QString>("error"); // empty when decoded
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<bool>("crlf");
+        QTest::addColumn<bool>("bom");
+        const QString bomChar(QChar(0xFEFF));
+
+        QTest::newRow("empty") << QByteArray() << ""
+                               << "" << false << false;
+        QTest::newRow("mark alone") << QByteArray("\xEF\xBB\xBF") << ""
+                                    << "" << false << true;
+        QTest::newRow("second mark stays in the text") << QByteArray("\xEF\xBB\xBF\xEF\xBB\xBF"
+                                                                     "a")
+                                                       << "" << bomChar + u'a' << false << true;
+        QTest::newRow("mark not at the start is text")
+            << QByteArray("a\xEF\xBB\xBF") << "" << u'a' + bomChar << false << false;
+        QTest::newRow("NUL") << QByteArray("a\0b", 3) << "binary"
+                             << "" << false << false;
+        QTest::newRow("NUL after the mark") << QByteArray("\xEF\xBB\xBF\0", 4) << "binary"
+                                            << "" << false << false;
+        QTest::newRow("NUL is tested before UTF-8") << QByteArray("\xE9\0", 2) << "binary"
+                                                    << "" << false << false;
+        QTest::newRow("lone E9") << QByteArray("\xE9") << "notUTF8"
+                                 << "" << false << false;
+        QTest::newRow("overlong") << QByteArray("\xC0\x80") << "notUTF8"
+                                  << "" << false << false;
+        QTest::newRow("surrogate") << QByteArray("\xED\xA0\x80") << "notUTF8"
+                                   << "" << false << false;
+        QTest::newRow("truncated") << QByteArray("a\xE2\x82") << "notUTF8"
+                                   << "" << false << false;
+        QTest::newRow("partial mark") << QByteArray("\xEF\xBB") << "notUTF8"
+                                      << "" << false << false;
+        QTest::newRow("CR LF everywhere") << QByteArray("a\r\nb\r\n") << ""
+                                          << "a\nb\n"
+                                          << true << false;
+        QTest::newRow("CR LF with mark and accents")
+            << QByteArray("\xEF\xBB\xBF\xC3\xA9\r\n\xF0\x9F\x98\x80") << ""
+            << QString::fromUtf16(u"\u00e9\n\U0001F600") << true << true;
+        QTest::newRow("mixed breaks are kept") << QByteArray("a\r\nb\n") << ""
+                                               << "a\r\nb\n"
+                                               << false << false;
+        QTest::newRow("lone CR is kept") << QByteArray("a\rb") << ""
+                                         << "a\rb" << false << false;
+        QTest::newRow("CR LF plus a lone CR") << QByteArray("a\r\n\r") << ""
+                                              << "a\r\n\r" << false << false;
+        QTest::newRow("LF CR is not a pair") << QByteArray("a\n\rb") << ""
+                                             << "a\n\rb" << false << false;
+        QTest::newRow("no line break") << QByteArray("abc") << ""
+                                       << "abc" << false << false;
+    }
+    void decode()
+    {
+        QFETCH(QByteArray, bytes);
+        QFETCH(QString, error);
+        QFETCH(QString, text);
+        QFETCH(bool, crlf);
+        QFETCH(bool, bom);
+        const auto result = TextFileCodec::decode(bytes);
+        if (!error.isEmpty()) {
+            QVERIFY(!result.ok());
+            QCOMPARE(QString(TextFileCodec::decodeErrorName(*result.error)), error);
+            return;
+        }
+        QVERIFY(result.ok());
+        QCOMPARE(result.text, text);
+        QCOMPARE(result.format, (TextFileFormat{crlf ? LineEnding::crlf : LineEnding::lf, bom}));
+        // Decoded and encoded again without edits: the same bytes.
+        QCOMPARE(TextFileCodec::encode(result.text, result.format), bytes);
+    }
+
+    void encode_data()
+    {
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<bool>("crlf");
+        QTest::addColumn<bool>("bom");
+        QTest::addColumn<QByteArray>("bytes");
+        QTest::newRow("crlf with mark") << "a\n"
+                                        << true << true
+                                        << QByteArray("\xEF\xBB\xBF"
+                                                      "a\r\n");
+        QTest::newRow("leading break after the mark")
+            << "\n"
+            << true << true << QByteArray("\xEF\xBB\xBF\r\n");
+        QTest::newRow("empty lines") << "\n\n" << true << false << QByteArray("\r\n\r\n");
+        QTest::newRow("CR LF in the text is not doubled")
+            << "a\r\nb\n"
+            << true << false << QByteArray("a\r\nb\r\n");
+        QTest::newRow("lone CR untouched") << "a\rb\n" << true << false << QByteArray("a\rb\r\n");
+        QTest::newRow("lf keeps the text") << "a\r\nb\n"
+                                           << false << false << QByteArray("a\r\nb\n");
+        QTest::newRow("UTF-8") << QString::fromUtf16(u"\u00e9\U0001F600") << false << false
+                               << QByteArray("\xC3\xA9\xF0\x9F\x98\x80");
+        QTest::newRow("lone surrogate")
+            << QString(QChar(0xD800)) << false << false << QByteArray("\xEF\xBF\xBD");
+        QTest::newRow("empty with mark") << "" << false << true << QByteArray("\xEF\xBB\xBF");
+    }
+    void encode()
+    {
+        QFETCH(QString, text);
+        QFETCH(bool, crlf);
+        QFETCH(bool, bom);
+        QFETCH(QByteArray, bytes);
+        QCOMPARE(TextFileCodec::encode(
+                     text, TextFileFormat{crlf ? LineEnding::crlf : LineEnding::lf, bom}),
+                 bytes);
+    }
+};
+
+QTEST_APPLESS_MAIN(TestTextFileCodec)
+#include "tst_textfilecodec.moc"
