@@ -160,4 +160,4 @@ private Q_SLOTS:
 };
 
 QTEST_MAIN(TestKeyboardLayout)
-#include "tst_keyboardlayout.moc"
+#include "tst_xkbkeyboardlayout.moc"
