@@ -1,6 +1,5 @@
 #include "app/services/CurrencyRatesService.h"
 
-#include "app/services/CurrencyRatesNotifier.h"
 #include "core/calc/CurrencyRateStore.h"
 #include "core/calc/ECBRates.h"
 #include "core/notes/NoteRepository.h"
@@ -126,7 +125,7 @@ void CurrencyRatesService::setEnabled(bool on)
 {
     if (m_enabled == on) return;
     m_enabled = on;
-    emit enabledChanged();
+    Q_EMIT enabledChanged(m_enabled);
     if (on)
         startLoop();
     else
@@ -273,7 +272,7 @@ void CurrencyRatesService::apply(const CurrencyRates &rates)
 {
     const bool differs = !m_rates || !(*m_rates == rates);
     m_rates = rates;
-    emit ratesChanged();
+    Q_EMIT ratesChanged(m_rates);
     CurrencyRateStore::set(rates);
     if (differs) postDidChange();
 }
@@ -308,7 +307,7 @@ void CurrencyRatesService::clear()
         abortDownload(reply, Abort::SwitchedOff);
     QFile::remove(m_cacheFile);
     m_rates.reset();
-    emit ratesChanged();
+    Q_EMIT ratesChanged(m_rates);
     setLastError(std::nullopt);
     CurrencyRateStore::set(std::nullopt);
     postDidChange();
@@ -317,11 +316,10 @@ void CurrencyRatesService::clear()
 void CurrencyRatesService::setLastError(std::optional<QString> error)
 {
     m_lastError = std::move(error);
-    emit lastErrorChanged();
+    Q_EMIT lastErrorChanged(m_lastError);
 }
 
 void CurrencyRatesService::postDidChange()
 {
-    emit currencyRatesDidChange(this);
-    CurrencyRatesNotifier::instance().post(this);
+    Q_EMIT currencyRatesDidChange(this);
 }

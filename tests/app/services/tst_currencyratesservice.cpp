@@ -1,4 +1,3 @@
-#include "app/services/CurrencyRatesNotifier.h"
 #include "app/services/CurrencyRatesService.h"
 #include "core/calc/CalcContext.h"
 #include "core/calc/CalcLexer.h"
@@ -209,6 +208,12 @@ class TestCurrencyRatesService : public QObject {
         return rates;
     }
 
+    // The date of the service's rates; empty without rates.
+    static QString ratesDate(const CurrencyRatesService &service)
+    {
+        return service.rates() ? service.rates()->date : QString();
+    }
+
     QByteArray cacheBytes() const
     {
         QFile file(cachePath());
@@ -228,7 +233,7 @@ class TestCurrencyRatesService : public QObject {
         return ok;
     }
 
-private slots:
+private Q_SLOTS:
     void initTestCase()
     {
         // Only 127.0.0.1 is ever reached, never through a proxy.
@@ -281,8 +286,6 @@ private slots:
         CurrencyRatesService service(cachePath(), options(server.base()));
         QVERIFY(!service.rates());
         QSignalSpy didChange(&service, &CurrencyRatesService::currencyRatesDidChange);
-        QSignalSpy posted(&CurrencyRatesNotifier::instance(),
-                          &CurrencyRatesNotifier::currencyRatesDidChange);
         QSignalSpy lastErrorChanged(&service, &CurrencyRatesService::lastErrorChanged);
 
         QTest::ignoreMessage(QtInfoMsg, "Taux BCE recuperes : 31 devises, 2025-01-15");
@@ -300,16 +303,12 @@ private slots:
         QCOMPARE(rates.date, QStringLiteral("2025-01-15"));
         QCOMPARE(rates.fetchedAt, m_now);
         QCOMPARE(rates.perEuro.size(), 31);
-        QCOMPARE(service.rateCount(), 31);
-        QCOMPARE(service.ratesDate(), QStringLiteral("2025-01-15"));
         QCOMPARE(ECBRates::decode(cacheBytes()), rates);
         QCOMPARE(CurrencyRateStore::current(), rates);
         QCOMPARE(service.lastError(), std::nullopt);
         QCOMPARE(lastErrorChanged.size(), 1);
         QCOMPARE(didChange.size(), 1);
         QCOMPARE(didChange.first().first().value<CurrencyRatesService *>(), &service);
-        QCOMPARE(posted.size(), 1);
-        QCOMPARE(posted.first().first().value<QObject *>(), &service);
 
         // The same document a minute later: a new fetch time is a change.
         m_now = m_now.addSecs(60);
@@ -320,7 +319,6 @@ private slots:
         QCOMPARE(server.requests().size(), 2);
         QCOMPARE(service.rates()->fetchedAt, m_now);
         QCOMPARE(didChange.size(), 2);
-        QCOMPARE(posted.size(), 2);
         QCOMPARE(ECBRates::decode(cacheBytes())->fetchedAt, m_now);
         QCOMPARE(CurrencyRateStore::current()->fetchedAt, m_now);
     }
@@ -328,13 +326,10 @@ private slots:
     void cachedRatesLoadedAtStart()
     {
         const CurrencyRates cached = writeCache(1h);
-        QSignalSpy posted(&CurrencyRatesNotifier::instance(),
-                          &CurrencyRatesNotifier::currencyRatesDidChange);
         CurrencyRatesService service(cachePath(), options(QUrl("http://127.0.0.1:9")));
         QCOMPARE(service.rates(), cached);
         QCOMPARE(service.rates()->perEuro.size(), 3); // "EUR" as stored
         QCOMPARE(CurrencyRateStore::current(), cached);
-        QCOMPARE(posted.size(), 1);
         QCOMPARE(service.enabled(), std::nullopt);
     }
 
@@ -405,7 +400,7 @@ private slots:
         CurrencyRatesService service(cachePath(), options(server.base()));
         QTest::ignoreMessage(QtInfoMsg, "Taux BCE recuperes : 31 devises, 2025-01-15");
         service.setEnabled(true);
-        QTRY_COMPARE(service.ratesDate(), QStringLiteral("2025-01-15"));
+        QTRY_COMPARE(ratesDate(service), QStringLiteral("2025-01-15"));
         QCOMPARE(server.requests().size(), 1);
         QCOMPARE(service.rates()->fetchedAt, m_now);
     }
@@ -460,8 +455,9 @@ private slots:
         QTest::ignoreMessage(QtCriticalMsg,
                              qUtf8Printable("Telechargement des taux impossible : " + description));
         service.setEnabled(true);
-        QTRY_COMPARE(service.lastErrorText(), "Telechargement impossible (" + description +
-                                                  "). Les derniers taux restent utilises.");
+        QTRY_COMPARE(service.lastError(),
+                     std::optional("Telechargement impossible (" + description +
+                                   "). Les derniers taux restent utilises."));
         QCOMPARE(server.requests().size(), 1);
         QCOMPARE(service.rates(), cached);
         QCOMPARE(CurrencyRateStore::current(), cached);
@@ -497,8 +493,8 @@ private slots:
                              QRegularExpression("^Taux BCE recuperes : \\d+ devises, 2025-01-15$"));
         service.setEnabled(true);
         QTRY_VERIFY(service.rates());
-        QVERIFY(service.rateCount() > 5);
-        QVERIFY(service.rateCount() < 31);
+        QVERIFY(service.rates()->perEuro.size() > 5);
+        QVERIFY(service.rates()->perEuro.size() < 31);
         QCOMPARE(service.lastError(), std::nullopt);
     }
 
@@ -558,7 +554,7 @@ private slots:
         QTest::ignoreMessage(QtInfoMsg, "Taux BCE recuperes : 31 devises, 2025-01-15");
         service.setEnabled(true);
         QTRY_VERIFY(service.rates());
-        QCOMPARE(service.rateCount(), 31);
+        QCOMPARE(service.rates()->perEuro.size(), 31);
         QCOMPARE(service.lastError(), std::nullopt);
         QCOMPARE(CurrencyRateStore::current(), service.rates());
         QCOMPARE(didChange.size(), 1);
@@ -667,14 +663,14 @@ private slots:
         if (trusted) {
             QTest::ignoreMessage(QtInfoMsg, "Taux BCE recuperes : 31 devises, 2025-01-15");
             service.setEnabled(true);
-            QTRY_COMPARE(service.ratesDate(), QStringLiteral("2025-01-15"));
+            QTRY_COMPARE(ratesDate(service), QStringLiteral("2025-01-15"));
             QCOMPARE(server.requests().size(), 1);
             QCOMPARE(service.lastError(), std::nullopt);
         } else {
             QTest::ignoreMessage(
                 QtCriticalMsg, "Telechargement des taux impossible : connexion securisee refusee");
             service.setEnabled(true);
-            QTRY_COMPARE(service.lastErrorText(), fail("connexion securisee refusee"));
+            QTRY_COMPARE(service.lastError(), std::optional(fail("connexion securisee refusee")));
             QCOMPARE(server.requests().size(), 0);
             QCOMPARE(service.rates(), cached);
         }
