@@ -2,6 +2,7 @@
 
 #include "core/calc/CurrencyRateStore.h"
 #include "core/calc/ECBRates.h"
+#include "core/io/RegularFile.h"
 #include "core/notes/NoteRepository.h"
 
 #include <QDir>
@@ -113,11 +114,9 @@ QDateTime CurrencyRatesService::now() const
 void CurrencyRatesService::loadCache()
 {
     // Only a regular file: a FIFO would block the start-up forever.
-    const QFileInfo info(m_cacheFile);
-    if (!info.isFile() || info.size() > maxCacheBytes) return;
-    QFile file(m_cacheFile);
-    if (!file.open(QIODevice::ReadOnly)) return;
-    const auto rates = ECBRates::decode(file.read(maxCacheBytes));
+    const RegularFile::Result file = RegularFile::read(m_cacheFile, maxCacheBytes);
+    if (!file.ok()) return;
+    const auto rates = ECBRates::decode(file.data);
     if (rates) apply(*rates);
 }
 

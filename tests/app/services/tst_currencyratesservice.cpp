@@ -22,6 +22,8 @@
 
 #include <memory>
 
+#include <sys/stat.h>
+
 using namespace std::chrono_literals;
 
 namespace {
@@ -355,9 +357,22 @@ private Q_SLOTS:
         QCOMPARE(CurrencyRateStore::current(), std::nullopt);
     }
 
-    void cacheThatIsAFolderStartsWithoutRates()
+    void cacheThatIsNotAFileStartsWithoutRates_data()
     {
-        QVERIFY(QDir().mkpath(cachePath()));
+        QTest::addColumn<bool>("fifo");
+        QTest::newRow("folder") << false;
+        QTest::newRow("FIFO") << true;
+    }
+    void cacheThatIsNotAFileStartsWithoutRates()
+    {
+        QFETCH(bool, fifo);
+        if (fifo) {
+            QVERIFY(QDir().mkpath(QFileInfo(cachePath()).absolutePath()));
+            QCOMPARE(::mkfifo(QFile::encodeName(cachePath()).constData(), 0600), 0);
+        } else {
+            QVERIFY(QDir().mkpath(cachePath()));
+        }
+        // Never waits for a writer on the FIFO.
         CurrencyRatesService service(cachePath(), options(QUrl("http://127.0.0.1:9")));
         QVERIFY(!service.rates());
     }
