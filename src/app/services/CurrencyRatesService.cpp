@@ -2,6 +2,7 @@
 
 #include "core/calc/CurrencyRateStore.h"
 #include "core/calc/ECBRates.h"
+#include "core/io/AtomicFileWriter.h"
 #include "core/io/RegularFile.h"
 #include "core/notes/NoteRepository.h"
 
@@ -14,7 +15,6 @@
 #include <QNetworkCookieJar>
 #include <QNetworkReply>
 #include <QNetworkRequest>
-#include <QSaveFile>
 
 namespace {
 
@@ -290,11 +290,9 @@ void CurrencyRatesService::writeCache(const CurrencyRates &rates)
     } catch (const ECBRates::EncodeError &) {
         return failed(QStringLiteral("taux impossibles a encoder"));
     }
-    QSaveFile file(m_cacheFile);
-    if (!file.open(QIODevice::WriteOnly))
-        return failed(QStringLiteral("ouverture de %1 impossible").arg(m_cacheFile));
-    if (file.write(bytes) != bytes.size() || !file.commit())
-        return failed(QStringLiteral("ecriture de %1 impossible").arg(m_cacheFile));
+    QString why;
+    if (!AtomicFileWriter::writeFile(m_cacheFile, bytes, &why))
+        return failed(QStringLiteral("ecriture de %1 impossible : %2").arg(m_cacheFile, why));
 }
 
 void CurrencyRatesService::clear()

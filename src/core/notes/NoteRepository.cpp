@@ -1,5 +1,6 @@
 #include "core/notes/NoteRepository.h"
 
+#include "core/io/AtomicFileWriter.h"
 #include "core/io/RegularFile.h"
 #include "core/json/IsoDateTime.h"
 #include "core/json/JsonReader.h"
@@ -8,7 +9,6 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QSaveFile>
 #include <QStandardPaths>
 
 #include <cerrno>
@@ -232,23 +232,16 @@ void NoteRepository::save(const NoteStack &stack) const
     if (::stat(QFile::encodeName(m_filePath).constData(), &st) == 0 && !S_ISREG(st.st_mode))
         throw notRegularFile(m_filePath);
 
-    QSaveFile file(m_filePath);
-    auto failed = [&] {
-        const QString reason = file.errorString();
-        return NoteFileError(QStringLiteral("impossible d’ecrire %1 : %2").arg(m_filePath, reason),
-                             QStringLiteral("write %1: %2").arg(m_filePath, reason));
-    };
-    if (!file.open(QIODevice::WriteOnly)) throw failed();
-    bool written = true;
-    encode(stack.notes(), stack.current().id, [&](QByteArrayView bytes) {
-        written = written && file.write(bytes.data(), bytes.size()) == bytes.size();
-    });
-    if (!written) {
-        const NoteFileError error = failed();
-        file.cancelWriting();
-        throw error;
+    AtomicFileWriter file(m_filePath);
+    if (file.open()) {
+        // After a failure the remaining pieces are still encoded, but written nowhere.
+        encode(stack.notes(), stack.current().id, [&](QByteArrayView bytes) { file.write(bytes); });
+        if (file.commit()) return;
     }
-    if (!file.commit()) throw failed();
+    const QString reason = file.errorString();
+    throw NoteFileError(
+        QStringLiteral("impossible d’ecrire %1 : %2").arg(m_filePath, reason),
+        QStringLiteral("write %1: %2 (errno %3)").arg(m_filePath, reason).arg(file.errorCode()));
 }
 
 void NoteRepository::encode(const QList<Note> &notes, const std::optional<QUuid> &currentId,

@@ -6,6 +6,7 @@
 #include "core/calc/ECBRates.h"
 #include "support/TestSupport.h"
 
+#include <QEventLoop>
 #include <QFile>
 #include <QNetworkProxy>
 #include <QPointer>
@@ -20,6 +21,8 @@
 #include <QTemporaryDir>
 #include <QTest>
 
+#include <csignal>
+#include <cstdio>
 #include <memory>
 
 #include <sys/stat.h>
@@ -165,6 +168,33 @@ private:
     QList<QByteArray> m_requests;
     QList<QPointer<QTcpSocket>> m_held;
 };
+
+// The test binary started with this option is the child of
+// cacheWriteUnderFileSizeLimit: it downloads once into the cache and prints
+// its log on standard output.
+constexpr char cacheChildOption[] = "--download-into-cache";
+
+int downloadIntoCache(const QString &cache, const QUrl &base)
+{
+    QNetworkProxy::setApplicationProxy(QNetworkProxy::NoProxy);
+    static QByteArray log;
+    qInstallMessageHandler([](QtMsgType type, const QMessageLogContext &, const QString &text) {
+        log += (type == QtCriticalMsg ? "critical: " : "other: ") + text.toUtf8() + '\n';
+    });
+    CurrencyRatesService::Options options;
+    options.baseUrl = base;
+    CurrencyRatesService service(cache, options);
+    QEventLoop loop;
+    QObject::connect(&service, &CurrencyRatesService::ratesChanged, &loop, &QEventLoop::quit);
+    QObject::connect(&service, &CurrencyRatesService::lastErrorChanged, &loop, [&] {
+        if (service.lastError()) loop.quit();
+    });
+    QTimer::singleShot(30s, &loop, [&] { loop.exit(2); });
+    service.setEnabled(true);
+    const int code = loop.exec();
+    std::fwrite(log.constData(), 1, size_t(log.size()), stdout);
+    return code;
+}
 
 QString fail(const char *description)
 {
@@ -576,6 +606,64 @@ private Q_SLOTS:
         QVERIFY(QFileInfo(blocker).isFile());
     }
 
+    // The cache write fails in its first byte, in the middle, or in the last
+    // bytes (which QSaveFile held until the flush inside commit(), whose
+    // failure went unreported): the log names the cause, the earlier cache
+    // stays byte for byte, the downloaded rates still apply.
+    void cacheWriteUnderFileSizeLimit_data()
+    {
+        QTest::addColumn<QString>("where");
+        QTest::newRow("first write") << "first";
+        QTest::newRow("middle") << "middle";
+        QTest::newRow("old final flush") << "flush";
+        QTest::newRow("fits") << "fit";
+    }
+    void cacheWriteUnderFileSizeLimit()
+    {
+        QFETCH(QString, where);
+        LocalServer server(LocalServer::Mode::Document);
+        // 13 hours old by the child's clock, the system's.
+        m_now = QDateTime::currentDateTimeUtc();
+        writeCache(13h);
+        const QByteArray old = cacheBytes();
+        const qint64 size = ECBRates::encode(*ECBRates::parse(fixture(), m_now)).size();
+        QVERIFY(size > old.size());
+        const qint64 limit = where == u"first"    ? 0
+                             : where == u"middle" ? size / 2
+                             : where == u"flush"  ? size - 16
+                                                  : size * 2;
+
+        QProcess child;
+        child.setChildProcessModifier([limit] {
+            ::signal(SIGXFSZ, SIG_IGN);
+            TestSupport::setFileSizeLimit(limit);
+        });
+        QSignalSpy finished(&child, &QProcess::finished);
+        child.start(QCoreApplication::applicationFilePath(),
+                    {cacheChildOption, cachePath(), server.base().toString()});
+        // The server answers while the spy waits.
+        QVERIFY(finished.wait(60000));
+        const QString log = QString::fromUtf8(child.readAllStandardOutput());
+        QVERIFY2(child.exitStatus() == QProcess::NormalExit && child.exitCode() == 0,
+                 qPrintable(log));
+
+        QVERIFY2(log.contains("other: Taux BCE recuperes : 31 devises, 2025-01-15\n"),
+                 qPrintable(log));
+        QCOMPARE(QDir(QFileInfo(cachePath()).absolutePath())
+                     .entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot),
+                 QStringList{"rates.json"});
+        if (where == u"fit") {
+            QVERIFY2(!log.contains("critical: "), qPrintable(log));
+            QCOMPARE(ECBRates::decode(cacheBytes())->date, QStringLiteral("2025-01-15"));
+            return;
+        }
+        const QString line = QStringLiteral("critical: Cache des taux non ecrit : ecriture de %1 "
+                                            "impossible : fichier trop volumineux\n")
+                                 .arg(cachePath());
+        QVERIFY2(log.contains(line), qPrintable(log));
+        QCOMPARE(cacheBytes(), old);
+    }
+
     void switching()
     {
         LocalServer server(LocalServer::Mode::Document);
@@ -692,5 +780,14 @@ private Q_SLOTS:
     }
 };
 
-QTEST_GUILESS_MAIN(TestCurrencyRatesService)
+int main(int argc, char *argv[])
+{
+    QCoreApplication app(argc, argv);
+    if (argc == 4 && qstrcmp(argv[1], cacheChildOption) == 0)
+        return downloadIntoCache(QString::fromLocal8Bit(argv[2]),
+                                 QUrl(QString::fromLocal8Bit(argv[3])));
+    TestCurrencyRatesService test;
+    QTEST_SET_MAIN_SOURCE_PATH
+    return QTest::qExec(&test, argc, argv);
+}
 #include "tst_currencyratesservice.moc"
