@@ -6,6 +6,8 @@
 #include <QKeyEvent>
 #include <QMouseEvent>
 #include <QPlainTextEdit>
+#include <QTextBlock>
+#include <QTextLayout>
 
 // A bare text view wired to the editing commands the way the note editor's
 // view is, with its right viewport margin reachable for the results column.
@@ -22,6 +24,14 @@ public:
 
     void setRightMargin(int width) { setViewportMargins(0, 0, width, 0); }
     QMargins margins() const { return viewportMargins(); }
+
+    // The first visual line of a block, in viewport coordinates, from the
+    // document layout.
+    QRectF firstLineRect(const QTextBlock &block) const
+    {
+        const QRectF line = block.layout()->lineAt(0).rect();
+        return line.translated(blockBoundingGeometry(block).translated(contentOffset()).topLeft());
+    }
 
 protected:
     void keyPressEvent(QKeyEvent *event) override
