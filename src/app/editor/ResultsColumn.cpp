@@ -73,6 +73,7 @@ ResultsColumn::ResultsColumn(QPlainTextEdit *editor, MarginSetter setMargin)
 
     editor->installEventFilter(this);
     editor->viewport()->installEventFilter(this);
+    m_built = true;
     refresh();
 }
 
@@ -266,7 +267,7 @@ bool ResultsColumn::eventFilter(QObject *watched, QEvent *event)
 
 void ResultsColumn::changeEvent(QEvent *event)
 {
-    if (event->type() == QEvent::FontChange && m_editor) {
+    if (event->type() == QEvent::FontChange && m_built) {
         m_advances.clear();
         refresh();
     }

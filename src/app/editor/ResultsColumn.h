@@ -126,4 +126,5 @@ private:
     QTimer m_flashTimer;
     QTimer m_refreshTimer;
     bool m_forwarding = false;
+    bool m_built = false;
 };
