@@ -1,7 +1,7 @@
 #include "app/editor/ResultsColumn.h"
 
 #include "app/editor/EditorText.h"
-#include "app/services/CurrencyRatesNotifier.h"
+#include "app/services/CurrencyRatesService.h"
 #include "core/eval/CalcEngine.h"
 #include "core/eval/KeywordCalculator.h"
 #include "core/eval/KeywordFormatter.h"
@@ -68,13 +68,17 @@ ResultsColumn::ResultsColumn(QPlainTextEdit *editor, MarginSetter setMargin)
         else
             update(0, rect.top(), width(), rect.height());
     });
-    connect(&CurrencyRatesNotifier::instance(), &CurrencyRatesNotifier::currencyRatesDidChange,
-            this, &ResultsColumn::refresh);
 
     editor->installEventFilter(this);
     editor->viewport()->installEventFilter(this);
     m_built = true;
     refresh();
+}
+
+void ResultsColumn::followRates(const CurrencyRatesService *service)
+{
+    // New rates change every currency result without any edit.
+    connect(service, &CurrencyRatesService::currencyRatesDidChange, this, &ResultsColumn::refresh);
 }
 
 void ResultsColumn::setKeywordsEnabled(bool on)

@@ -13,6 +13,7 @@
 #include <functional>
 #include <optional>
 
+class CurrencyRatesService;
 class QPlainTextEdit;
 
 // The column at the right of a note editor that shows, beside each line that
@@ -56,6 +57,8 @@ public:
 
     // First-line keywords: the summary, and the values of sum and average notes.
     bool keywordsEnabled() const { return m_keywords; }
+    // Refreshes whenever the service announces other rates.
+    void followRates(const CurrencyRatesService *service);
     void setKeywordsEnabled(bool on);
     // Calculator results.
     bool calculationsEnabled() const { return m_calculations; }

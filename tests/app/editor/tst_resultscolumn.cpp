@@ -1,7 +1,7 @@
 #include "app/editor/EditorText.h"
 #include "app/editor/ResultsColumn.h"
 #include "app/editor/TestTextView.h"
-#include "app/services/CurrencyRatesNotifier.h"
+#include "app/services/CurrencyRatesService.h"
 #include "core/calc/CurrencyRateStore.h"
 
 #include <QApplication>
@@ -10,6 +10,7 @@
 #include <QLocale>
 #include <QScrollBar>
 #include <QSignalSpy>
+#include <QTemporaryDir>
 #include <QTest>
 #include <QTextBlock>
 #include <QTextLayout>
@@ -189,17 +190,20 @@ private Q_SLOTS:
 
     void ratesChangeRefreshes()
     {
+        QTemporaryDir folder;
+        CurrencyRatesService service(folder.filePath(QStringLiteral("rates.json")));
         const QDateTime fetched(QDate(2025, 3, 1), QTime(16, 0), QTimeZone::utc());
         CurrencyRateStore::set(
             CurrencyRates(QStringLiteral("2025-03-01"), fetched, {{QStringLiteral("USD"), 1.25}}));
         Editor editor(QStringLiteral("10 EUR en USD"));
+        editor.column->followRates(&service);
         QCOMPARE(editor.column->results().size(), 1);
         const QString before = editor.column->results().first().copyText;
         QVERIFY2(before.startsWith(QStringLiteral("12,5")), qPrintable(before));
 
         CurrencyRateStore::set(
             CurrencyRates(QStringLiteral("2025-03-02"), fetched, {{QStringLiteral("USD"), 2.0}}));
-        CurrencyRatesNotifier::instance().post(nullptr);
+        Q_EMIT service.currencyRatesDidChange(&service);
         const QString after = editor.column->results().first().copyText;
         QVERIFY2(after.startsWith(QStringLiteral("20")), qPrintable(after));
     }
