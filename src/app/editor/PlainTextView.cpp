@@ -45,6 +45,7 @@ void PlainTextView::configureForNotes()
 {
     setFrameShape(QFrame::NoFrame);
     setLineWrapMode(QPlainTextEdit::WidgetWidth);
+    setWordWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
     setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
     setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     setTabChangesFocus(false);
@@ -173,10 +174,28 @@ void PlainTextView::documentChanged()
     m_styler->documentChanged();
     if (!m_textChanged) return;
     m_textChanged = false;
+    updateWrapMode();
     // The host's own updates are not reported; apply() refreshes once itself.
     if (m_applying) return;
     Q_EMIT textEdited(m_noteID.value_or(QUuid()), text());
     refreshKeywords();
+}
+
+void PlainTextView::updateWrapMode()
+{
+    const QString &t = text();
+    qsizetype run = 0;
+    bool tooLong = false;
+    for (const QChar c : t) {
+        run = c.isSpace() ? 0 : run + 1;
+        if (run >= longestWrappedWord) {
+            tooLong = true;
+            break;
+        }
+    }
+    const QTextOption::WrapMode mode =
+        tooLong ? QTextOption::WrapAnywhere : QTextOption::WrapAtWordBoundaryOrAnywhere;
+    if (wordWrapMode() != mode) setWordWrapMode(mode);
 }
 
 void PlainTextView::refreshKeywords()

@@ -54,6 +54,12 @@ public:
     ApplyOutcome apply(const QUuid &noteID, const QString &text, bool force = false);
     // True while apply() changes the text.
     bool isApplying() const { return m_applying; }
+    // Lines wrap at word boundaries, and anywhere inside a word too long for
+    // a line; a text holding a run of this many characters without a space
+    // wraps anywhere, since Qt's word wrapping takes time quadratic in the
+    // length of a word that does not fit.
+    static constexpr qsizetype longestWrappedWord = 4000;
+
     // True while an input method shows a preedit.
     bool isComposing() const { return m_composing; }
     // CR LF, a lone CR and U+2029 as "\n": what the document makes of a text.
@@ -122,6 +128,7 @@ private:
     void documentChanging();
     void documentChanged();
     void replaceInPlace(const QString &text);
+    void updateWrapMode();
     void keepPreeditInTextColor();
     void updateCaretColor();
 

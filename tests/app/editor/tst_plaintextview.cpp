@@ -376,6 +376,23 @@ private Q_SLOTS:
         QCOMPARE(refreshed.count(), 2);
     }
 
+    // A word too long for Qt's quadratic word wrapping makes the text wrap
+    // anywhere, until it is broken up.
+    void longWordWrapsAnywhere()
+    {
+        PlainTextView view;
+        const QString word(PlainTextView::longestWrappedWord, u'`');
+        view.apply(QUuid::createUuid(), QStringLiteral("court\n") + word.chopped(1));
+        QCOMPARE(view.wordWrapMode(), QTextOption::WrapAtWordBoundaryOrAnywhere);
+        view.moveCursor(QTextCursor::End);
+        view.textCursor().insertText(QStringLiteral("`"));
+        QCOMPARE(view.wordWrapMode(), QTextOption::WrapAnywhere);
+        QTextCursor middle(view.document());
+        middle.setPosition(6 + 2000);
+        middle.insertText(QStringLiteral(" "));
+        QCOMPARE(view.wordWrapMode(), QTextOption::WrapAtWordBoundaryOrAnywhere);
+    }
+
     // The results column's margin changes only with its width.
     void resultsColumnWidth()
     {
