@@ -37,8 +37,8 @@ PlainTextView::PlainTextView(Mode mode, QWidget *parent)
 
 PlainTextView::~PlainTextView()
 {
-    // The styler must not outlive the document's signals it listens to.
-    m_styler->setDocument(nullptr);
+    // The document goes away with the children; nothing it says then is an edit.
+    disconnect(document(), nullptr, this, nullptr);
 }
 
 void PlainTextView::configureForNotes()
@@ -242,10 +242,7 @@ SyntaxLanguage PlainTextView::syntaxLanguage() const
 
 void PlainTextView::setSyntaxLanguage(SyntaxLanguage language, bool jsonc)
 {
-    if (language == m_styler->syntaxLanguage()) {
-        m_jsonc = jsonc;
-        return;
-    }
+    if (language == m_styler->syntaxLanguage() && jsonc == m_jsonc) return;
     m_jsonc = jsonc;
     m_styler->setSyntaxLanguage(language);
     m_styler->restyle();
@@ -357,7 +354,7 @@ void PlainTextView::keyPressEvent(QKeyEvent *event)
             return;
         }
     }
-    if (handleEditingKey(event)) return;
+    if (!m_composing && handleEditingKey(event)) return;
     if (isBacktab(event)) {
         // Without a list edit Shift-Tab changes nothing; left alone, Qt would
         // move the focus out of the editor.
@@ -365,6 +362,7 @@ void PlainTextView::keyPressEvent(QKeyEvent *event)
         return;
     }
     QPlainTextEdit::keyPressEvent(event);
+    if (!m_composing && !event->text().isEmpty()) handleTypedText(event->text());
 }
 
 bool PlainTextView::handleEditingKey(QKeyEvent *)
@@ -425,7 +423,10 @@ void PlainTextView::inputMethodEvent(QInputMethodEvent *event)
         m_styler->rehighlightBlock(block);
     }
     if (wasComposing && !m_composing) m_styler->compositionEnded();
+    if (!m_composing && !event->commitString().isEmpty()) handleTypedText(event->commitString());
 }
+
+void PlainTextView::handleTypedText(const QString &) {}
 
 void PlainTextView::keepPreeditInTextColor()
 {

@@ -133,8 +133,10 @@ private:
     void updateCaretColor();
 
     // The editing commands' entry points; until they exist, the standard
-    // behaviour runs.
+    // behaviour runs. Keys reach them only outside a composition; the text
+    // that a key or an input method inserted follows its insertion.
     bool handleEditingKey(QKeyEvent *event);
+    void handleTypedText(const QString &text);
     bool handleViewportPress(QMouseEvent *event);
     void pasteFromMimeData(const QMimeData *source);
 

@@ -1,5 +1,6 @@
 #include "app/editor/MarkdownStyler.h"
 #include "app/editor/PlainTextView.h"
+#include "app/services/CurrencyRatesNotifier.h"
 
 #include <QAction>
 #include <QApplication>
@@ -374,6 +375,8 @@ private Q_SLOTS:
         QCOMPARE(refreshed.count(), 2);
         view.setMarkdownEnabled(false);
         QCOMPARE(refreshed.count(), 2);
+        CurrencyRatesNotifier::instance().post(nullptr);
+        QCOMPARE(refreshed.count(), 3);
     }
 
     // A word too long for Qt's quadratic word wrapping makes the text wrap
