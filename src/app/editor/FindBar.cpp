@@ -2,6 +2,7 @@
 
 #include <QAction>
 #include <QHBoxLayout>
+#include <QKeyEvent>
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QStyle>
@@ -40,18 +41,17 @@ void FindBar::createWidgets()
 
 void FindBar::createActions()
 {
-    auto make = [this](const char *name, const QString &text, QKeySequence key) {
+    // The keys are taken by the field itself (eventFilter), so that window
+    // shortcuts on Return or Escape never compete with them.
+    auto make = [this](const char *name, const QString &text) {
         auto *action = new QAction(text, this);
         action->setObjectName(QLatin1StringView(name));
-        action->setShortcut(key);
-        action->setShortcutContext(Qt::WidgetWithChildrenShortcut);
         addAction(action);
         return action;
     };
-    m_next = make("actionFindNext", QStringLiteral("Suivant"), QKeySequence(Qt::Key_Return));
-    m_previous = make("actionFindPrevious", QStringLiteral("Precedent"),
-                      QKeySequence(Qt::ShiftModifier | Qt::Key_Return));
-    m_close = make("actionCloseFind", QStringLiteral("Fermer"), QKeySequence(Qt::Key_Escape));
+    m_next = make("actionFindNext", QStringLiteral("Suivant"));
+    m_previous = make("actionFindPrevious", QStringLiteral("Precedent"));
+    m_close = make("actionCloseFind", QStringLiteral("Fermer"));
     m_next->setToolTip(QStringLiteral("Suivant (Return)"));
     m_previous->setToolTip(QStringLiteral("Precedent (Shift+Return)"));
     m_next->setIcon(style()->standardIcon(QStyle::SP_ArrowDown));
@@ -62,12 +62,42 @@ void FindBar::createActions()
 
 void FindBar::connectSignals()
 {
+    m_field->installEventFilter(this);
     connect(m_next, &QAction::triggered, this, &FindBar::findNext);
     connect(m_previous, &QAction::triggered, this, &FindBar::findPrevious);
     connect(m_close, &QAction::triggered, this, &FindBar::close);
     // As the user types, the match grows from where it started.
     connect(m_field, &QLineEdit::textEdited, this,
             [this] { findFrom(m_target->textCursor().selectionStart(), false); });
+}
+
+QAction *FindBar::actionForKey(const QKeyEvent *event) const
+{
+    const Qt::KeyboardModifiers modifiers = event->modifiers() & ~Qt::KeypadModifier;
+    switch (event->key()) {
+    case Qt::Key_Escape:
+        return modifiers == Qt::NoModifier ? m_close : nullptr;
+    case Qt::Key_Return:
+    case Qt::Key_Enter:
+        return modifiers == Qt::NoModifier      ? m_next
+               : modifiers == Qt::ShiftModifier ? m_previous
+                                                : nullptr;
+    default:
+        return nullptr;
+    }
+}
+
+bool FindBar::eventFilter(QObject *watched, QEvent *event)
+{
+    if (watched == m_field &&
+        (event->type() == QEvent::ShortcutOverride || event->type() == QEvent::KeyPress)) {
+        if (QAction *action = actionForKey(static_cast<QKeyEvent *>(event))) {
+            event->accept();
+            if (event->type() == QEvent::KeyPress) action->trigger();
+            return true;
+        }
+    }
+    return QWidget::eventFilter(watched, event);
 }
 
 void FindBar::open()

@@ -3,6 +3,7 @@
 #include <QWidget>
 
 class QAction;
+class QKeyEvent;
 class QLineEdit;
 class QPlainTextEdit;
 class QToolButton;
@@ -32,7 +33,11 @@ public Q_SLOTS:
     bool findNext();
     bool findPrevious();
 
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override;
+
 private:
+    QAction *actionForKey(const QKeyEvent *event) const;
     void createWidgets();
     void createActions();
     void connectSignals();

@@ -537,7 +537,17 @@ const QTextCharFormat &MarkdownStyler::format(int style)
     if (!slot) {
         const Style &s = m_styles[style];
         QTextCharFormat f;
-        f.setFont(fontOf(s), QTextCharFormat::FontPropertiesAll);
+        // The font that matters, property by property: every run states its
+        // family, size, weight and slant, and nothing else, since each
+        // property costs the layout time on every run of a long line.
+        const QFont font = fontOf(s);
+        f.setFontFamilies(font.families().isEmpty() ? QStringList{font.family()} : font.families());
+        if (font.pixelSize() > 0)
+            f.setProperty(QTextFormat::FontPixelSize, font.pixelSize());
+        else
+            f.setFontPointSize(font.pointSizeF());
+        f.setFontWeight(font.weight());
+        f.setFontItalic(font.italic());
         f.setForeground(m_palette.color(s.foreground < 0 ? Role::label : Role(s.foreground)));
         if (s.background >= 0) f.setBackground(m_palette.color(Role(s.background)));
         if (s.strike) f.setFontStrikeOut(true);

@@ -331,12 +331,13 @@ void PlainTextView::setIssueUnderline(std::optional<TextRange> range)
 
 bool PlainTextView::event(QEvent *event)
 {
-    if (event->type() == QEvent::ShortcutOverride && !isFileMode()) {
-        // The note commands' keys belong to the editor while it has the
-        // focus, so that menu actions with the same keys neither steal them
-        // nor run twice.
+    if (event->type() == QEvent::ShortcutOverride) {
+        // Escape and, in note mode, the note commands' keys belong to the
+        // editor while it has the focus, so that actions with the same keys
+        // neither steal them nor run twice.
         auto *key = static_cast<QKeyEvent *>(event);
-        if (NoteCommand::matching(*key)) {
+        if ((key->key() == Qt::Key_Escape && !m_composing) ||
+            (!isFileMode() && NoteCommand::matching(*key))) {
             event->accept();
             return true;
         }

@@ -4,6 +4,7 @@
 #include <QAction>
 #include <QApplication>
 #include <QLineEdit>
+#include <QSignalSpy>
 #include <QTest>
 
 namespace {
@@ -97,7 +98,7 @@ private Q_SLOTS:
         QCOMPARE(selection(view), Range(0, 2));
         QTest::keyClick(field, Qt::Key_Return);
         QCOMPARE(selection(view), Range(9, 11));
-        QTest::keyClick(field, Qt::Key_Return);
+        QTest::keyClick(field, Qt::Key_Enter, Qt::KeypadModifier);
         QCOMPARE(selection(view), Range(19, 21));
         QTest::keyClick(field, Qt::Key_Return);
         QCOMPARE(selection(view), Range(0, 2)); // wrapped
@@ -111,7 +112,13 @@ private Q_SLOTS:
         QTest::keyClicks(field, QStringLiteral("ha"));
         QCOMPARE(selection(view), Range(0, 6));
 
+        // Keys of the bar win over window actions with the same keys.
+        auto *windowEscape = new QAction(&s.editor);
+        windowEscape->setShortcut(QKeySequence(Qt::Key_Escape));
+        s.editor.addAction(windowEscape);
+        QSignalSpy windowEscapes(windowEscape, &QAction::triggered);
         QTest::keyClick(field, Qt::Key_Escape);
+        QCOMPARE(windowEscapes.count(), 0);
         QVERIFY(!s.editor.findBar()->isVisible());
         QTRY_VERIFY(view->hasFocus());
         QCOMPARE(view->text(), QStringLiteral("Un chat, UN CHIEN, un oiseau"));

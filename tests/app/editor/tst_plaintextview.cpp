@@ -236,9 +236,14 @@ private Q_SLOTS:
     {
         Window w;
         QTRY_VERIFY(w.ready());
+        auto *windowEscape = new QAction(&w.widget);
+        windowEscape->setShortcut(QKeySequence(Qt::Key_Escape));
+        w.widget.addAction(windowEscape);
+        QSignalSpy windowEscapes(windowEscape, &QAction::triggered);
         QSignalSpy escaped(w.view, &PlainTextView::escapePressed);
         QTest::keyClick(w.view, Qt::Key_Escape);
         QCOMPARE(escaped.count(), 1);
+        QCOMPARE(windowEscapes.count(), 0);
         commit(w.view, QStringLiteral("e"));
         QTest::keyClick(w.view, Qt::Key_Escape);
         QCOMPARE(escaped.count(), 1);
