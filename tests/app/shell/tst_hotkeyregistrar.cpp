@@ -21,6 +21,7 @@ Q_DECLARE_METATYPE(Shortcut)
 namespace {
 
 constexpr KeyShortcut altA{0, M::option};
+constexpr KeyShortcut altAFr{12, M::option}; // the key that types "a" in French
 constexpr KeyShortcut ctrlAltK{40, M::command | M::option};
 constexpr KeyShortcut superF5{96, M::control};
 const QString inUse = u" : un autre logiciel l\u2019utilise peut-etre."_s;
@@ -122,44 +123,28 @@ private Q_SLOTS:
         QTest::addColumn<QString>("captureError");
         QTest::addColumn<QStringList>("log");
 
-        const QStringList altALog{u"info: Raccourci global enregistre : Alt+A"_s};
         const Shortcut none;
-        QTest::newRow("default key") << "us"_ba << none << none << QList<KeyShortcut>{}
-                                     << u"1:0:Alt+A"_s << u""_s << u""_s << altALog;
-        QTest::newRow("default key, French layout")
-            << "fr"_ba << none << none << QList<KeyShortcut>{} << u"1:12:Alt+A"_s << u""_s << u""_s
-            << altALog;
-        QTest::newRow("no key types a")
-            << "ru"_ba << none << none << QList<KeyShortcut>{} << u"1:0:Alt+\u0424"_s << u""_s
-            << u""_s << QStringList{u"info: Raccourci global enregistre : Alt+\u0424"_s};
-        QTest::newRow("chosen key and capture")
-            << "us"_ba << Shortcut(ctrlAltK) << Shortcut(superF5) << QList<KeyShortcut>{}
-            << u"1:40:Ctrl+Alt+K 2:96:Super+F5"_s << u""_s << u""_s
-            << QStringList{u"info: Raccourci global enregistre : Ctrl+Alt+K"_s};
-        QTest::newRow("capture equal to chosen")
-            << "us"_ba << Shortcut(ctrlAltK) << Shortcut(ctrlAltK) << QList<KeyShortcut>{}
-            << u"1:40:Ctrl+Alt+K"_s << u""_s << sameAsShowHide
-            << QStringList{u"info: Raccourci global enregistre : Ctrl+Alt+K"_s};
-        QTest::newRow("capture equal to default")
-            << "us"_ba << none << Shortcut(altA) << QList<KeyShortcut>{} << u"1:0:Alt+A"_s << u""_s
-            << sameAsShowHide << altALog;
-        QTest::newRow("capture only by its bits")
-            << "us"_ba << none << Shortcut(KeyShortcut{0, M::option | 0x1}) << QList<KeyShortcut>{}
-            << u"1:0:Alt+A 2:0:Alt+A"_s << u""_s << u""_s << altALog;
-        QTest::newRow("show/hide taken")
-            << "us"_ba << none << Shortcut(superF5) << QList{altA} << u"2:96:Super+F5"_s
-            << u"Alt+A est indisponible (RegisterEventHotKey 10)"_s + inUse << u""_s
-            << QStringList{u"error: Echec du raccourci global : RegisterEventHotKey 10"_s};
-        QTest::newRow("capture taken")
-            << "us"_ba << Shortcut(ctrlAltK) << Shortcut(superF5) << QList{superF5}
-            << u"1:40:Ctrl+Alt+K"_s << u""_s
-            << u"Super+F5 est indisponible (RegisterEventHotKey 10)."_s
-            << QStringList{u"info: Raccourci global enregistre : Ctrl+Alt+K"_s};
-        QTest::newRow("both taken")
-            << "fr"_ba << none << Shortcut(superF5) << QList{KeyShortcut{12, M::option}, superF5}
-            << u""_s << u"Alt+A est indisponible (RegisterEventHotKey 10)"_s + inUse
-            << u"Super+F5 est indisponible (RegisterEventHotKey 10)."_s
-            << QStringList{u"error: Echec du raccourci global : RegisterEventHotKey 10"_s};
+        const QList<KeyShortcut> noneTaken;
+        const QString noError;
+        const QString altATaken = u"Alt+A est indisponible (RegisterEventHotKey 10)"_s + inUse;
+        const QString f5Taken = u"Super+F5 est indisponible (RegisterEventHotKey 10)."_s;
+        const QStringList logAltA{u"info: Raccourci global enregistre : Alt+A"_s};
+        const QStringList logCtrlAltK{u"info: Raccourci global enregistre : Ctrl+Alt+K"_s};
+        const QStringList logFailed{u"error: Echec du raccourci global : RegisterEventHotKey 10"_s};
+        const Shortcut kCtrlAltK(ctrlAltK), kSuperF5(superF5), kAltA(altA);
+        const Shortcut altA1(KeyShortcut{0, M::option | 0x1});
+        // clang-format off
+        QTest::newRow("default key")              << "us"_ba << none      << none      << noneTaken              << u"1:0:Alt+A"_s                     << noError   << noError        << logAltA;
+        QTest::newRow("default key, French")      << "fr"_ba << none      << none      << noneTaken              << u"1:12:Alt+A"_s                    << noError   << noError        << logAltA;
+        QTest::newRow("no key types a")           << "ru"_ba << none      << none      << noneTaken              << u"1:0:Alt+\u0424"_s                << noError   << noError        << QStringList{u"info: Raccourci global enregistre : Alt+\u0424"_s};
+        QTest::newRow("chosen key and capture")   << "us"_ba << kCtrlAltK << kSuperF5  << noneTaken              << u"1:40:Ctrl+Alt+K 2:96:Super+F5"_s << noError   << noError        << logCtrlAltK;
+        QTest::newRow("capture equal to chosen")  << "us"_ba << kCtrlAltK << kCtrlAltK << noneTaken              << u"1:40:Ctrl+Alt+K"_s               << noError   << sameAsShowHide << logCtrlAltK;
+        QTest::newRow("capture equal to default") << "us"_ba << none      << kAltA     << noneTaken              << u"1:0:Alt+A"_s                     << noError   << sameAsShowHide << logAltA;
+        QTest::newRow("capture differs by a bit") << "us"_ba << none      << altA1     << noneTaken              << u"1:0:Alt+A 2:0:Alt+A"_s           << noError   << noError        << logAltA;
+        QTest::newRow("show/hide taken")          << "us"_ba << none      << kSuperF5  << QList{altA}            << u"2:96:Super+F5"_s                 << altATaken << noError        << logFailed;
+        QTest::newRow("capture taken")            << "us"_ba << kCtrlAltK << kSuperF5  << QList{superF5}         << u"1:40:Ctrl+Alt+K"_s               << noError   << f5Taken        << logCtrlAltK;
+        QTest::newRow("both taken")               << "fr"_ba << none      << kSuperF5  << QList{altAFr, superF5} << u""_s                              << altATaken << f5Taken        << logFailed;
+        // clang-format on
     }
     void registersFromTheSettings()
     {

@@ -33,13 +33,14 @@ private Q_SLOTS:
         QTest::addColumn<QString>("events");
         // Which presses count as real ones, "1" kept, "0" dropped, in order.
         QTest::addColumn<QString>("kept");
-        QTest::newRow("single press") << u"P38@100"_s << u"1"_s;
-        QTest::newRow("held key repeats")
-            << u"P38@100 R38@760 P38@760 R38@800 P38@800"_s << u"100"_s;
-        QTest::newRow("release then new press") << u"P38@100 R38@150 P38@400"_s << u"11"_s;
-        QTest::newRow("other key's release") << u"P38@100 R24@150 P38@150"_s << u"11"_s;
-        QTest::newRow("release used up once") << u"R38@150 P38@150 P38@150"_s << u"01"_s;
-        QTest::newRow("two keys held") << u"P38@1 P24@2 R38@9 P38@9 R24@9 P24@9"_s << u"1100"_s;
+        // clang-format off
+        QTest::newRow("single press")           << u"P38@100"_s                                 << u"1"_s;
+        QTest::newRow("held key repeats")       << u"P38@100 R38@760 P38@760 R38@800 P38@800"_s << u"100"_s;
+        QTest::newRow("release then new press") << u"P38@100 R38@150 P38@400"_s                 << u"11"_s;
+        QTest::newRow("other key's release")    << u"P38@100 R24@150 P38@150"_s                 << u"11"_s;
+        QTest::newRow("release used up once")   << u"R38@150 P38@150 P38@150"_s                 << u"01"_s;
+        QTest::newRow("two keys held")          << u"P38@1 P24@2 R38@9 P38@9 R24@9 P24@9"_s     << u"1100"_s;
+        // clang-format on
     }
     void pressesKept()
     {
