@@ -2,7 +2,7 @@
 
 #include "app/services/AppSettings.h"
 #include "platform/KeyboardLayout.h"
-#include "platform/x11/VirtualKeyTable.h"
+#include "platform/VirtualKeyTable.h"
 
 #include <QAction>
 #include <QApplication>
@@ -63,9 +63,9 @@ KeyShortcut::Modifiers shortcutModifiers(Qt::KeyboardModifiers m)
 
 ShortcutRecorder::ShortcutRecorder(AppSettings *settings, Setting setting,
                                    const QString &placeholder, bool allowsClear,
-                                   const KeyboardLayout *layout, QWidget *parent)
+                                   const KeyboardLayout &layout, QWidget *parent)
     : QWidget(parent), m_settings(settings), m_setting(setting), m_placeholder(placeholder),
-      m_allowsClear(allowsClear), m_layout(layout ? layout : &KeyboardLayout::system())
+      m_allowsClear(allowsClear), m_layout(layout)
 {
     setObjectName(QStringLiteral("shortcutRecorder"));
     createWidgets();
@@ -141,24 +141,30 @@ void ShortcutRecorder::setShortcut(const std::optional<KeyShortcut> &shortcut)
 {
     if (!m_settings) return;
     if (m_setting == Setting::hotKey)
-        m_settings->hotKey.set(shortcut);
+        m_settings->setHotKey(shortcut);
     else
-        m_settings->captureHotKey.set(shortcut);
+        m_settings->setCaptureHotKey(shortcut);
 }
 
 void ShortcutRecorder::setRecordingFlag(bool on)
 {
-    if (m_settings) m_settings->isRecordingShortcut.set(on);
+    if (m_settings) m_settings->setIsRecordingShortcut(on);
 }
 
 void ShortcutRecorder::watchShortcut()
 {
     if (!m_settings) return;
-    auto &property = m_setting == Setting::hotKey ? m_settings->hotKey : m_settings->captureHotKey;
-    property.subscribe(this, [this](const std::optional<KeyShortcut> &value) {
+    const auto show = [this](const std::optional<KeyShortcut> &value) {
         m_shown = value;
         refresh();
-    });
+    };
+    if (m_setting == Setting::hotKey) {
+        show(m_settings->hotKey());
+        connect(m_settings, &AppSettings::hotKeyChanged, this, show);
+    } else {
+        show(m_settings->captureHotKey());
+        connect(m_settings, &AppSettings::captureHotKeyChanged, this, show);
+    }
 }
 
 void ShortcutRecorder::start()
@@ -242,7 +248,7 @@ void ShortcutRecorder::refresh()
     else if (!m_shown)
         m_recordButton->setText(m_placeholder);
     else
-        m_recordButton->setText(m_shown->label(m_layout->character(m_shown->keyCode)));
+        m_recordButton->setText(m_shown->label(m_layout.character(m_shown->keyCode)));
     m_recordButton->setToolTip(m_recording ? QStringLiteral("Echap pour annuler")
                                            : QStringLiteral("Cliquer pour changer"));
     m_resetButton->setVisible(m_shown.has_value() && !m_recording);

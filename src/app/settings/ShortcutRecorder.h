@@ -28,10 +28,9 @@ public:
 
     // `allowsClear`: Delete and the trailing button clear the shortcut; when
     // false the trailing button restores the default that `placeholder` names.
-    // `layout` names keys in labels; the X server's layout when none.
+    // `layout` (not owned, outlives this object) names keys in labels.
     ShortcutRecorder(AppSettings *settings, Setting setting, const QString &placeholder,
-                     bool allowsClear, const KeyboardLayout *layout = nullptr,
-                     QWidget *parent = nullptr);
+                     bool allowsClear, const KeyboardLayout &layout, QWidget *parent = nullptr);
     ~ShortcutRecorder() override;
 
     bool isRecording() const { return m_recording; }
@@ -64,9 +63,9 @@ private:
     Setting m_setting;
     QString m_placeholder;
     bool m_allowsClear;
-    const KeyboardLayout *m_layout;
-    // The value being shown; kept from change announcements, which arrive
-    // before the settings hold the new value.
+    const KeyboardLayout &m_layout;
+    // The value being shown; kept from change signals, which arrive before
+    // the settings hold the new value.
     std::optional<KeyShortcut> m_shown;
     bool m_recording = false;
     std::optional<QString> m_message;

@@ -28,20 +28,19 @@ std::optional<KeyShortcut> captureShortcut(const AppSettings &s)
 
 void setHotKeyError(AppSettings &s, const std::optional<QString> &text)
 {
-    s.hotKeyError.set(text);
+    s.setHotKeyError(text);
 }
 
 void setCaptureHotKeyError(AppSettings &s, const std::optional<QString> &text)
 {
-    s.captureHotKeyError.set(text);
+    s.setCaptureHotKeyError(text);
 }
 
 } // namespace
 
 HotKeyRegistrar::HotKeyRegistrar(HotKeyService *service, AppSettings *settings,
-                                 const KeyboardLayout *layout, QObject *parent)
-    : QObject(parent), m_service(service), m_settings(settings),
-      m_layout(layout ? layout : &KeyboardLayout::system())
+                                 const KeyboardLayout &layout, QObject *parent)
+    : QObject(parent), m_service(service), m_settings(settings), m_layout(layout)
 {
     watchSettings();
     connect(m_service, &HotKeyService::keyboardLayoutChanged, this,
@@ -54,17 +53,11 @@ void HotKeyRegistrar::watchSettings()
 {
     // Each change is announced before the new value is held: registration
     // runs on a later pass of the event loop, when it reads the new value.
-    // Subscribing announces the current values, which are skipped.
-    auto follow = [this](auto &property) {
-        auto skipped = std::make_shared<bool>(false);
-        property.subscribe(this, [this, skipped](const auto &) {
-            if (*skipped) scheduleRegistration();
-            *skipped = true;
-        });
-    };
-    follow(m_settings->hotKey);
-    follow(m_settings->captureHotKey);
-    follow(m_settings->isRecordingShortcut);
+    connect(m_settings, &AppSettings::hotKeyChanged, this, &HotKeyRegistrar::scheduleRegistration);
+    connect(m_settings, &AppSettings::captureHotKeyChanged, this,
+            &HotKeyRegistrar::scheduleRegistration);
+    connect(m_settings, &AppSettings::isRecordingShortcutChanged, this,
+            &HotKeyRegistrar::scheduleRegistration);
 }
 
 void HotKeyRegistrar::scheduleRegistration()
@@ -81,7 +74,7 @@ void HotKeyRegistrar::keyboardLayoutChanged()
 
 QString HotKeyRegistrar::label(const KeyShortcut &shortcut) const
 {
-    return shortcut.label(m_layout->character(shortcut.keyCode));
+    return shortcut.label(m_layout.character(shortcut.keyCode));
 }
 
 void HotKeyRegistrar::registerHotKeys()

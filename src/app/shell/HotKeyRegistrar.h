@@ -24,9 +24,9 @@ public:
 
     // Follows the settings and the keyboard from now on; the first
     // registration is the caller's, once the application is ready. `layout`
-    // names keys in labels; the X server's layout when none.
-    HotKeyRegistrar(HotKeyService *service, AppSettings *settings,
-                    const KeyboardLayout *layout = nullptr, QObject *parent = nullptr);
+    // (not owned, outlives this object) names keys in labels.
+    HotKeyRegistrar(HotKeyService *service, AppSettings *settings, const KeyboardLayout &layout,
+                    QObject *parent = nullptr);
     ~HotKeyRegistrar() override;
 
     void registerHotKeys();
@@ -47,7 +47,7 @@ private:
 
     HotKeyService *m_service;
     AppSettings *m_settings;
-    const KeyboardLayout *m_layout;
+    const KeyboardLayout &m_layout;
     std::unique_ptr<HotKey> m_hotKey;
     std::unique_ptr<HotKey> m_captureHotKey;
 };

@@ -24,8 +24,8 @@ public:
     // The longest text recorded, in UTF-16 units.
     static constexpr qsizetype maxLength = 100000;
 
-    // Pasteboard marker types by which applications flag a copy as secret,
-    // transient or generated.
+    // Clipboard marker types by which applications flag a copy as secret,
+    // transient or generated, password managers' copies included.
     static const QStringList &ignoredTypes();
     // True when any of `types` is one of ignoredTypes().
     static bool shouldIgnore(const QStringList &types);

@@ -6,6 +6,7 @@ constexpr char16_t hash = u'#';
 constexpr char16_t equals = u'=';
 constexpr char16_t doubleQuote = u'"';
 constexpr char16_t singleQuote = u'\'';
+constexpr char16_t backquote = u'`';
 constexpr char16_t backslash = u'\\';
 
 inline bool isBlank(char16_t c)
@@ -30,14 +31,21 @@ qsizetype trimEnd(const char16_t *s, qsizetype floor, qsizetype end)
     return end;
 }
 
-// The closing double quote at or after `from`, a backslash making the next
-// character ordinary; `end` when the value stays open.
-qsizetype closingDoubleQuote(const char16_t *s, qsizetype from, qsizetype end)
+inline bool isQuote(char16_t c)
 {
+    return c == doubleQuote || c == singleQuote || c == backquote;
+}
+
+// The closing `quote` at or after `from`; `end` when the value stays open.
+// Inside double quotes and backquotes a backslash makes the next character
+// ordinary; inside single quotes there is no escape.
+qsizetype closingQuote(const char16_t *s, char16_t quote, qsizetype from, qsizetype end)
+{
+    const bool escapes = quote != singleQuote;
     for (qsizetype i = from; i < end; ++i) {
-        if (s[i] == backslash)
+        if (escapes && s[i] == backslash)
             ++i;
-        else if (s[i] == doubleQuote)
+        else if (s[i] == quote)
             return i;
     }
     return end;
@@ -58,16 +66,16 @@ struct EnvLineParser {
         info.set(Part::Value, valueStart, trimEnd(s, close + 1, comment));
     }
 
-    static EnvLineInfo parse(const char16_t *s, qsizetype start, qsizetype end, bool continuation)
+    static EnvLineInfo parse(const char16_t *s, qsizetype start, qsizetype end, char16_t openQuote)
     {
         EnvLineInfo info;
-        if (continuation) {
-            // Inside a double-quoted value: everything up to its closing quote
-            // is secret, whatever it looks like ("#", "=", "export").
+        if (isQuote(openQuote)) {
+            // Inside a quoted value: everything up to its closing quote is
+            // secret, whatever it looks like ("#", "=", "export").
             info.m_isQuoted = true;
-            const qsizetype close = closingDoubleQuote(s, start, end);
+            const qsizetype close = closingQuote(s, openQuote, start, end);
             if (close == end) {
-                info.m_continuesValue = true;
+                info.m_openQuote = openQuote;
                 info.set(Part::Value, start, end);
                 info.set(Part::Mask, start, end);
             } else {
@@ -113,7 +121,7 @@ struct EnvLineParser {
         if (v == end) return info;
 
         const char16_t quote = s[v];
-        if (quote != doubleQuote && quote != singleQuote) {
+        if (!isQuote(quote)) {
             const qsizetype comment = commentStart(s, eq + 1, end);
             const qsizetype valueEnd = trimEnd(s, v, comment);
             info.set(Part::Comment, comment, end);
@@ -125,20 +133,10 @@ struct EnvLineParser {
         // A quoted value: a "#" inside the quotes is part of the value, and
         // the mask runs from after the opening quote to the end of the value.
         info.m_isQuoted = true;
-        qsizetype close = end;
-        if (quote == doubleQuote) {
-            close = closingDoubleQuote(s, v + 1, end);
-        } else {
-            for (qsizetype i = v + 1; i < end; ++i) {
-                if (s[i] == singleQuote) {
-                    close = i;
-                    break;
-                }
-            }
-        }
+        const qsizetype close = closingQuote(s, quote, v + 1, end);
         if (close == end) {
             info.set(Part::Value, v, trimEnd(s, v, end));
-            info.m_continuesValue = quote == doubleQuote;
+            info.m_openQuote = quote;
         } else {
             info.set(Part::InnerValue, v + 1, close);
             finishClosedValue(s, v, close, end, info);
@@ -148,8 +146,8 @@ struct EnvLineParser {
     }
 };
 
-EnvLineInfo EnvLineInfo::parse(QStringView text, TextRange line, bool continuation)
+EnvLineInfo EnvLineInfo::parse(QStringView text, TextRange line, char16_t openQuote)
 {
     return EnvLineParser::parse(reinterpret_cast<const char16_t *>(text.data()), line.location,
-                                line.end(), continuation);
+                                line.end(), openQuote);
 }

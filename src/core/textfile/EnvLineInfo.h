@@ -10,10 +10,11 @@
 // The parts of one line of a .env file, shared by the value masks and the
 // syntax colours so that both always agree on what the value is.
 //
-// A double-quoted value left open at the end of its line goes on over the
-// following lines up to its closing quote (a PEM key, for instance): those
-// lines are parsed with `continuation` set and are value from their first
-// character.
+// A quoted value left open at the end of its line goes on over the following
+// lines up to its closing quote (a PEM key, for instance), whatever the quote:
+// the common dotenv readers accept double and single quotes over several
+// lines, and Node's also backquotes. Those lines are parsed with the open
+// quote and are value from their first character.
 class EnvLineInfo {
 public:
     // "export" before the key.
@@ -24,7 +25,8 @@ public:
     std::optional<TextRange> equalsRange() const { return part(Equals); }
     // The value without surrounding blanks, quotes included.
     std::optional<TextRange> valueRange() const { return part(Value); }
-    // The value opens with a double or a single quote (or continues one).
+    // The value opens with a double quote, a single quote or a backquote (or
+    // continues one).
     bool isQuoted() const { return m_isQuoted; }
     // Between the quotes, when the value is closed on its own line.
     std::optional<TextRange> innerValueRange() const { return part(InnerValue); }
@@ -34,22 +36,25 @@ public:
     // just after its opening quote to the end of the value; a continuation
     // line's value whole. Absent when empty.
     std::optional<TextRange> maskRange() const { return part(Mask); }
-    // The line ends inside a double-quoted value: the next line continues it.
-    bool continuesValue() const { return m_continuesValue; }
+    // The line ends inside a quoted value: the next line continues it.
+    bool continuesValue() const { return m_openQuote != 0; }
+    // The quote left open at the end of the line, or 0.
+    char16_t openQuote() const { return m_openQuote; }
 
     // Parses the contents `line` (without terminator) of `text`, reading
-    // nothing outside it.
-    static EnvLineInfo parse(QStringView text, TextRange line, bool continuation = false);
+    // nothing outside it. `openQuote` is the quote an earlier line left open,
+    // or 0.
+    static EnvLineInfo parse(QStringView text, TextRange line, char16_t openQuote = 0);
 
     // Calls f(const TextLines::Line &, const EnvLineInfo &) for every line of
-    // the text, carrying open double-quoted values from line to line.
+    // the text, carrying open quoted values from line to line.
     template <class F> static void forEachLine(QStringView text, F &&f)
     {
-        bool continuation = false;
+        char16_t openQuote = 0;
         TextLines::forEach(text, [&](const TextLines::Line &line) {
             const EnvLineInfo info =
-                parse(text, TextRange{line.start, line.contentLength()}, continuation);
-            continuation = info.m_continuesValue;
+                parse(text, TextRange{line.start, line.contentLength()}, openQuote);
+            openQuote = info.m_openQuote;
             f(line, info);
         });
     }
@@ -60,7 +65,7 @@ public:
     {
         m_present = other.m_present;
         m_isQuoted = other.m_isQuoted;
-        m_continuesValue = other.m_continuesValue;
+        m_openQuote = other.m_openQuote;
         for (int p = 0; p < PartCount; ++p) {
             if (m_present & (1u << p)) {
                 m_start[p] = other.m_start[p];
@@ -99,5 +104,5 @@ private:
     qsizetype m_end[PartCount];
     quint8 m_present = 0;
     bool m_isQuoted = false;
-    bool m_continuesValue = false;
+    char16_t m_openQuote = 0;
 };

@@ -1,7 +1,7 @@
 #include "platform/x11/X11HotKeyService.h"
 
 #include "platform/x11/KeyRepeatFilter.h"
-#include "platform/x11/VirtualKeyTable.h"
+#include "platform/VirtualKeyTable.h"
 
 #include <QGuiApplication>
 #include <QPointer>

@@ -98,7 +98,7 @@ class TestShortcutRecorder : public QObject {
         QAction *action;
         int actionFired = 0;
 
-        Window(const QString &path, const KeyboardLayout *layout, bool allowsClear)
+        Window(const QString &path, const KeyboardLayout &layout, bool allowsClear)
             : store(path, QSettings::IniFormat), settings(&store, layout)
         {
             recorder = new ShortcutRecorder(&settings, ShortcutRecorder::Setting::hotKey,
@@ -129,7 +129,7 @@ class TestShortcutRecorder : public QObject {
     std::unique_ptr<Window> shownWindow(bool allowsClear = true)
     {
         auto w = std::make_unique<Window>(m_dir.filePath(u"settings-%1.conf"_s.arg(++m_files)),
-                                          m_layout.get(), allowsClear);
+                                          *m_layout, allowsClear);
         w->window.show();
         w->window.activateWindow();
         if (!QTest::qWaitForWindowActive(&w->window)) qWarning("window not active");
@@ -190,7 +190,7 @@ private Q_SLOTS:
         QFETCH(bool, listening);
         QFETCH(QString, message);
         auto w = shownWindow(allowsClear);
-        w->settings.hotKey.set(initial);
+        w->settings.setHotKey(initial);
         QTest::mouseClick(w->recordButton(), Qt::LeftButton);
         QVERIFY(w->recorder->isRecording());
         press(typed);
@@ -221,7 +221,7 @@ private Q_SLOTS:
         QCOMPARE(w->recordButton()->toolTip(), u"Cliquer pour changer"_s);
         QVERIFY(!w->resetButton()->isVisible());
 
-        w->settings.hotKey.set(ctrlAltK);
+        w->settings.setHotKey(ctrlAltK);
         QCOMPARE(w->recordButton()->text(), u"Ctrl+Alt+K"_s);
         QVERIFY(w->resetButton()->isVisible());
         QCOMPARE(w->resetButton()->toolTip(), resetTip);
@@ -309,7 +309,7 @@ private Q_SLOTS:
     {
         auto w = shownWindow();
         auto *capture = new ShortcutRecorder(&w->settings, ShortcutRecorder::Setting::captureHotKey,
-                                             u"Aucun"_s, true, m_layout.get());
+                                             u"Aucun"_s, true, *m_layout);
         w->window.layout()->addWidget(capture);
         capture->show();
         w->recorder->start();

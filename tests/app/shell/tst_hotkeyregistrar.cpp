@@ -2,8 +2,8 @@
 
 #include "app/services/AppSettings.h"
 #include "fakes/FakeHotKeyService.h"
-#include "platform/KeyboardLayout.h"
 #include "platform/x11/X11HotKeyService.h"
+#include "platform/x11/XkbKeyboardLayout.h"
 
 #include <QSettings>
 #include <QSignalSpy>
@@ -29,7 +29,7 @@ const QString sameAsShowHide = u"Identique au raccourci d\u2019affichage."_s;
 
 // An xkb layout list whose active group a test switches, as a user
 // switching between the layouts of "us,fr" does.
-class SwitchableLayout final : public KeyboardLayout {
+class SwitchableLayout final : public XkbKeyboardLayout {
 public:
     explicit SwitchableLayout(const char *layouts)
         : m_context(xkb_context_new(XKB_CONTEXT_NO_ENVIRONMENT_NAMES))
@@ -97,8 +97,8 @@ class TestHotKeyRegistrar : public QObject {
         HotKeyRegistrar registrar;
 
         Fixture(const QString &path, const char *layouts)
-            : store(path, QSettings::IniFormat), layout(layouts), settings(&store, &layout),
-              registrar(&service, &settings, &layout)
+            : store(path, QSettings::IniFormat), layout(layouts), settings(&store, layout),
+              registrar(&service, &settings, layout)
         {}
         QString held() const { return heldText(service, registrar); }
     };
@@ -159,11 +159,11 @@ private Q_SLOTS:
         auto f = fixture(layouts.constData());
         for (const KeyShortcut &k : taken)
             f->service.failWith(k, {HotKeyError::Kind::register_, HotKeyError::badAccess});
-        f->settings.hotKey.set(hotKey);
-        f->settings.captureHotKey.set(capture);
+        f->settings.setHotKey(hotKey);
+        f->settings.setCaptureHotKey(capture);
         // Errors of an earlier pass are replaced.
-        f->settings.hotKeyError.set(u"old"_s);
-        f->settings.captureHotKeyError.set(u"old"_s);
+        f->settings.setHotKeyError(u"old"_s);
+        f->settings.setCaptureHotKeyError(u"old"_s);
         AppLog appLog;
         f->registrar.registerHotKeys();
         QCOMPARE(f->held(), held);
@@ -181,19 +181,19 @@ private Q_SLOTS:
         f->registrar.registerHotKeys();
         QCOMPARE(f->held(), u"1:0:Alt+A"_s);
 
-        f->settings.hotKey.set(ctrlAltK);
+        f->settings.setHotKey(ctrlAltK);
         QCOMPARE(f->held(), u"1:0:Alt+A"_s);
         QTRY_COMPARE(f->held(), u"1:40:Ctrl+Alt+K"_s);
-        f->settings.captureHotKey.set(superF5);
+        f->settings.setCaptureHotKey(superF5);
         QTRY_COMPARE(f->held(), u"1:40:Ctrl+Alt+K 2:96:Super+F5"_s);
         // Clearing the capture key releases it and its error.
-        f->settings.captureHotKey.set(ctrlAltK);
+        f->settings.setCaptureHotKey(ctrlAltK);
         QTRY_COMPARE(f->settings.captureHotKeyError(), std::optional(sameAsShowHide));
-        f->settings.captureHotKey.set(std::nullopt);
+        f->settings.setCaptureHotKey(std::nullopt);
         QTRY_COMPARE(f->settings.captureHotKeyError(), std::nullopt);
         QCOMPARE(f->held(), u"1:40:Ctrl+Alt+K"_s);
         // Clearing the chosen key falls back to the default.
-        f->settings.hotKey.set(std::nullopt);
+        f->settings.setHotKey(std::nullopt);
         QTRY_COMPARE(f->held(), u"1:0:Alt+A"_s);
     }
 
@@ -201,22 +201,22 @@ private Q_SLOTS:
     {
         auto f = fixture();
         f->service.failWith(superF5, {HotKeyError::Kind::register_, HotKeyError::badAccess});
-        f->settings.captureHotKey.set(superF5);
+        f->settings.setCaptureHotKey(superF5);
         f->registrar.registerHotKeys();
         const std::optional<QString> captureError = f->settings.captureHotKeyError();
         QVERIFY(captureError);
 
-        f->settings.isRecordingShortcut.set(true);
+        f->settings.setIsRecordingShortcut(true);
         QTRY_COMPARE(f->held(), u""_s);
         QCOMPARE(f->settings.hotKeyError(), std::nullopt);
         QCOMPARE(f->settings.captureHotKeyError(), captureError);
         // A new capture key is not taken while recording goes on.
-        f->settings.captureHotKey.set(ctrlAltK);
+        f->settings.setCaptureHotKey(ctrlAltK);
         QCoreApplication::processEvents();
         QCOMPARE(f->held(), u""_s);
         QCOMPARE(f->settings.captureHotKeyError(), captureError);
 
-        f->settings.isRecordingShortcut.set(false);
+        f->settings.setIsRecordingShortcut(false);
         QTRY_COMPARE(f->held(), u"1:0:Alt+A 2:40:Ctrl+Alt+K"_s);
         QCOMPARE(f->settings.captureHotKeyError(), std::nullopt);
     }
@@ -237,8 +237,8 @@ private Q_SLOTS:
         QFETCH(int, registrations);
         QFETCH(QString, heldAfter);
         auto f = fixture("us,fr");
-        f->settings.hotKey.set(hotKey);
-        f->settings.captureHotKey.set(superF5);
+        f->settings.setHotKey(hotKey);
+        f->settings.setCaptureHotKey(superF5);
         f->registrar.registerHotKeys();
         const int before = f->service.registrations();
         f->layout.setGroup(1);
@@ -250,7 +250,7 @@ private Q_SLOTS:
     void pressesReachTheirOwnSignal()
     {
         auto f = fixture();
-        f->settings.captureHotKey.set(superF5);
+        f->settings.setCaptureHotKey(superF5);
         f->registrar.registerHotKeys();
         QSignalSpy showHide(&f->registrar, &HotKeyRegistrar::showHideRequested);
         QSignalSpy capture(&f->registrar, &HotKeyRegistrar::captureRequested);
@@ -269,10 +269,10 @@ private Q_SLOTS:
         // Offscreen here: the X11 service has no display to grab keys on.
         QSettings store(m_dir.filePath(u"settings-offscreen.conf"_s), QSettings::IniFormat);
         SwitchableLayout layout("us");
-        AppSettings settings(&store, &layout);
+        AppSettings settings(&store, layout);
         X11HotKeyService service;
-        HotKeyRegistrar registrar(&service, &settings, &layout);
-        settings.captureHotKey.set(superF5);
+        HotKeyRegistrar registrar(&service, &settings, layout);
+        settings.setCaptureHotKey(superF5);
         AppLog appLog;
         registrar.registerHotKeys();
         QCOMPARE(settings.hotKeyError(),

@@ -5,6 +5,7 @@
 #include "app/settings/ShortcutRecorder.h"
 #include "app/shell/HotKeyRegistrar.h"
 #include "platform/x11/X11HotKeyService.h"
+#include "platform/x11/X11KeyboardLayout.h"
 #include "support/TestSupport.h"
 #include "support/XvfbServer.h"
 
@@ -32,7 +33,6 @@ const QString registeredAltA = u"Raccourci global enregistre : Alt+A"_s;
 
 void run(const QString &program, const QStringList &args)
 {
-    qInfo() << "DEBUG run" << program << args;
     QProcess p;
     p.setProcessChannelMode(QProcess::ForwardedChannels);
     p.start(program, args);
@@ -102,6 +102,7 @@ class TestHotKeysOnX11 : public QObject {
 
     struct Application {
         QSettings store;
+        X11KeyboardLayout layout;
         AppSettings settings;
         X11HotKeyService service;
         HotKeyRegistrar registrar;
@@ -109,8 +110,8 @@ class TestHotKeysOnX11 : public QObject {
         QSignalSpy capture;
 
         explicit Application(const QString &path)
-            : store(path, QSettings::IniFormat), settings(withCaptureKey(&store)),
-              registrar(&service, &settings),
+            : store(path, QSettings::IniFormat), settings(withCaptureKey(&store), layout),
+              registrar(&service, &settings, layout),
               showHide(&registrar, &HotKeyRegistrar::showHideRequested),
               capture(&registrar, &HotKeyRegistrar::captureRequested)
         {}
@@ -206,7 +207,7 @@ private Q_SLOTS:
         appLog.clear();
         QWidget window;
         auto *recorder = new ShortcutRecorder(&app->settings, ShortcutRecorder::Setting::hotKey,
-                                              u"Alt+A"_s, false);
+                                              u"Alt+A"_s, false, app->layout);
         auto *action = new QAction(&window);
         action->setShortcut(QKeySequence(Qt::CTRL | Qt::ALT | Qt::Key_K));
         window.addAction(action);

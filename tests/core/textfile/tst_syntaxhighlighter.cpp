@@ -210,6 +210,11 @@ private Q_SLOTS:
             << QStringList{"key@0:K",      "punctuation@1:=",  "string@2:\"a",
                            "string@5:# b", "string@9:c\"",     "comment@12:#d",
                            "key@15:X",     "punctuation@16:=", "envValue@17:1"};
+        QTest::newRow("env: single quotes and backquotes continue too")
+            << L::env << "A='x\n#b\nc' #d\nB=`y\nz`"
+            << QStringList{"key@0:A",      "punctuation@1:=", "string@2:'x", "string@5:#b",
+                           "string@8:c'",  "comment@11:#d",   "key@14:B",    "punctuation@15:=",
+                           "string@16:`y", "string@19:z`"};
 
         QTest::newRow("markdown gets no spans") << L::markdown << "# Title\n`x`" << QStringList{};
         QTest::newRow("plain gets no spans") << L::plain << "if x = 1" << QStringList{};

@@ -1,0 +1,6 @@
+#include "fakes/FakeFileRevealer.h"
+
+void FakeFileRevealer::reveal(const QString &path)
+{
+    revealed << path;
+}

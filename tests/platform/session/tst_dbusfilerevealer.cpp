@@ -1,0 +1,144 @@
+// The file-manager revealer against a private session bus: a fake file
+// manager answers on it, or nothing does and the folder opens through the
+// desktop's URL handler (replaced here, so no application starts).
+#include "platform/session/DBusFileRevealer.h"
+
+#include <QDBusConnection>
+#include <QDesktopServices>
+#include <QDir>
+#include <QFile>
+#include <QProcess>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QUrl>
+
+using namespace Qt::StringLiterals;
+
+namespace {
+
+const QString fileManagerService = u"org.freedesktop.FileManager1"_s;
+
+} // namespace
+
+class FakeFileManager : public QObject {
+    Q_OBJECT
+    Q_CLASSINFO("D-Bus Interface", "org.freedesktop.FileManager1")
+public:
+    QList<QStringList> shownItems;
+    QStringList startupIds;
+
+public Q_SLOTS:
+    void ShowItems(const QStringList &uris, const QString &startupId)
+    {
+        shownItems << uris;
+        startupIds << startupId;
+    }
+};
+
+class UrlSink : public QObject {
+    Q_OBJECT
+public:
+    QList<QUrl> opened;
+public Q_SLOTS:
+    void open(const QUrl &url) { opened << url; }
+};
+
+class TestDBusFileRevealer : public QObject {
+    Q_OBJECT
+
+    QProcess m_daemon;
+    QString m_address;
+    std::unique_ptr<QTemporaryDir> m_tmp;
+    UrlSink m_sink;
+
+    QDBusConnection connect(const QString &name)
+    {
+        return QDBusConnection::connectToBus(m_address, name);
+    }
+
+private Q_SLOTS:
+    void initTestCase()
+    {
+        m_daemon.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+        m_daemon.start(u"dbus-daemon"_s,
+                       {u"--session"_s, u"--nofork"_s, u"--nopidfile"_s, u"--print-address=1"_s});
+        QVERIFY2(m_daemon.waitForStarted(10000), qPrintable(m_daemon.errorString()));
+        QByteArray out;
+        while (!out.contains('\n')) {
+            QVERIFY(m_daemon.state() == QProcess::Running);
+            m_daemon.waitForReadyRead(10000);
+            out += m_daemon.readAllStandardOutput();
+        }
+        m_address = QString::fromUtf8(out.trimmed());
+        QDesktopServices::setUrlHandler(u"file"_s, &m_sink, "open");
+    }
+    void cleanupTestCase()
+    {
+        QDesktopServices::unsetUrlHandler(u"file"_s);
+        m_daemon.kill();
+        m_daemon.waitForFinished(5000);
+    }
+    void init()
+    {
+        m_tmp = std::make_unique<QTemporaryDir>();
+        QVERIFY(m_tmp->isValid());
+        m_sink.opened.clear();
+    }
+
+    void showsTheItemThroughTheFileManager()
+    {
+        QDBusConnection fileManagerBus = connect(u"file-manager"_s);
+        QVERIFY(fileManagerBus.isConnected());
+        FakeFileManager fileManager;
+        QVERIFY(fileManagerBus.registerObject(u"/org/freedesktop/FileManager1"_s, &fileManager,
+                                              QDBusConnection::ExportAllSlots));
+        QVERIFY(fileManagerBus.registerService(fileManagerService));
+
+        DBusFileRevealer revealer(connect(u"app-1"_s));
+        const QString folder = m_tmp->filePath(u"Mes thèmes"_s);
+        revealer.reveal(folder);
+        QTRY_COMPARE(fileManager.shownItems.size(), 1);
+        const QString uri = fileManager.shownItems.first().value(0);
+        QVERIFY2(uri.startsWith(u"file:///"_s) && uri.endsWith(u"/Mes%20th%C3%A8mes"_s),
+                 qPrintable(uri));
+        QCOMPARE(QUrl(uri).toLocalFile(), folder);
+        QCOMPARE(fileManager.startupIds, QStringList{QString()});
+        QVERIFY(m_sink.opened.isEmpty());
+
+        fileManagerBus.unregisterService(fileManagerService);
+        QDBusConnection::disconnectFromBus(u"file-manager"_s);
+        QDBusConnection::disconnectFromBus(u"app-1"_s);
+    }
+
+    // No file manager answers: the folder itself opens, or the folder that
+    // holds a file (opening the file would start its application).
+    void opensTheFolderWithoutFileManager_data()
+    {
+        QTest::addColumn<bool>("connected");
+        QTest::addColumn<bool>("isFile");
+        QTest::newRow("nothing on the bus, folder") << true << false;
+        QTest::newRow("nothing on the bus, file") << true << true;
+        QTest::newRow("no bus, folder") << false << false;
+    }
+    void opensTheFolderWithoutFileManager()
+    {
+        QFETCH(bool, connected);
+        QFETCH(bool, isFile);
+        const QString folder = m_tmp->filePath(u"Themes"_s);
+        QVERIFY(QDir().mkpath(folder));
+        const QString item = isFile ? folder + u"/a.json"_s : folder;
+        if (isFile) {
+            QFile file(item);
+            QVERIFY(file.open(QIODevice::WriteOnly));
+        }
+        DBusFileRevealer revealer(connected ? connect(u"app-2"_s)
+                                            : QDBusConnection(u"not connected"_s));
+        revealer.reveal(item);
+        QTRY_COMPARE(m_sink.opened.size(), 1);
+        QCOMPARE(m_sink.opened.first(), QUrl::fromLocalFile(folder));
+        QDBusConnection::disconnectFromBus(u"app-2"_s);
+    }
+};
+
+QTEST_MAIN(TestDBusFileRevealer)
+#include "tst_dbusfilerevealer.moc"
