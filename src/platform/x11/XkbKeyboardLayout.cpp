@@ -1,7 +1,7 @@
 #include "platform/x11/XkbKeyboardLayout.h"
 
 #include "core/text/CharClass.h"
-#include "platform/x11/VirtualKeyTable.h"
+#include "platform/VirtualKeyTable.h"
 
 #include <xkbcommon/xkbcommon.h>
 

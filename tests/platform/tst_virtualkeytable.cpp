@@ -1,4 +1,4 @@
-#include "platform/x11/VirtualKeyTable.h"
+#include "platform/VirtualKeyTable.h"
 
 #include <QTest>
 

@@ -1,0 +1,119 @@
+#include "app/shell/HotKeyRegistrar.h"
+
+#include "app/services/AppSettings.h"
+#include "platform/HotKeyService.h"
+#include "platform/KeyboardLayout.h"
+
+#include <QLoggingCategory>
+
+namespace {
+
+Q_LOGGING_CATEGORY(appLog, "app")
+
+// Every read and write of the settings goes through these few lines.
+bool isRecording(const AppSettings &s)
+{
+    return s.isRecordingShortcut();
+}
+
+bool hasChosenHotKey(const AppSettings &s)
+{
+    return s.hotKey().has_value();
+}
+
+std::optional<KeyShortcut> captureShortcut(const AppSettings &s)
+{
+    return s.captureHotKey();
+}
+
+void setHotKeyError(AppSettings &s, const std::optional<QString> &text)
+{
+    s.setHotKeyError(text);
+}
+
+void setCaptureHotKeyError(AppSettings &s, const std::optional<QString> &text)
+{
+    s.setCaptureHotKeyError(text);
+}
+
+} // namespace
+
+HotKeyRegistrar::HotKeyRegistrar(HotKeyService *service, AppSettings *settings,
+                                 const KeyboardLayout &layout, QObject *parent)
+    : QObject(parent), m_service(service), m_settings(settings), m_layout(layout)
+{
+    watchSettings();
+    connect(m_service, &HotKeyService::keyboardLayoutChanged, this,
+            &HotKeyRegistrar::keyboardLayoutChanged);
+}
+
+HotKeyRegistrar::~HotKeyRegistrar() = default;
+
+void HotKeyRegistrar::watchSettings()
+{
+    // Each change is announced before the new value is held: registration
+    // runs on a later pass of the event loop, when it reads the new value.
+    connect(m_settings, &AppSettings::hotKeyChanged, this, &HotKeyRegistrar::scheduleRegistration);
+    connect(m_settings, &AppSettings::captureHotKeyChanged, this,
+            &HotKeyRegistrar::scheduleRegistration);
+    connect(m_settings, &AppSettings::isRecordingShortcutChanged, this,
+            &HotKeyRegistrar::scheduleRegistration);
+}
+
+void HotKeyRegistrar::scheduleRegistration()
+{
+    QMetaObject::invokeMethod(this, &HotKeyRegistrar::registerHotKeys, Qt::QueuedConnection);
+}
+
+void HotKeyRegistrar::keyboardLayoutChanged()
+{
+    // A chosen key is a physical position, which no layout moves; the
+    // default one follows the key that types "a".
+    if (!hasChosenHotKey(*m_settings)) registerHotKeys();
+}
+
+QString HotKeyRegistrar::label(const KeyShortcut &shortcut) const
+{
+    return shortcut.label(m_layout.character(shortcut.keyCode));
+}
+
+void HotKeyRegistrar::registerHotKeys()
+{
+    // Both go first, so that a combination being moved is free to take again.
+    m_hotKey.reset();
+    m_captureHotKey.reset();
+    if (isRecording(*m_settings)) return;
+
+    const KeyShortcut showHide = m_settings->effectiveHotKey();
+    auto shown = m_service->registerHotKey(
+        showHide, showHideID, [this](quint32 time) { Q_EMIT showHideRequested(time); });
+    if (shown.hotKey) {
+        m_hotKey = std::move(shown.hotKey);
+        setHotKeyError(*m_settings, std::nullopt);
+        qCInfo(appLog, "Raccourci global enregistre : %s", qUtf8Printable(label(showHide)));
+    } else {
+        const QString description = shown.error ? shown.error->description() : QString();
+        setHotKeyError(*m_settings,
+                       label(showHide) + QStringLiteral(" est indisponible (") + description +
+                           QStringLiteral(") : un autre logiciel l\u2019utilise peut-etre."));
+        qCCritical(appLog, "Echec du raccourci global : %s", qUtf8Printable(description));
+    }
+
+    setCaptureHotKeyError(*m_settings, std::nullopt);
+    const std::optional<KeyShortcut> capture = captureShortcut(*m_settings);
+    if (!capture) return;
+    if (*capture == showHide) {
+        setCaptureHotKeyError(*m_settings,
+                              QStringLiteral("Identique au raccourci d\u2019affichage."));
+        return;
+    }
+    auto captured = m_service->registerHotKey(
+        *capture, captureID, [this](quint32 time) { Q_EMIT captureRequested(time); });
+    if (captured.hotKey) {
+        m_captureHotKey = std::move(captured.hotKey);
+    } else {
+        const QString description = captured.error ? captured.error->description() : QString();
+        setCaptureHotKeyError(*m_settings, label(*capture) + QStringLiteral(" est indisponible (") +
+                                               description + QStringLiteral(")."));
+    }
+}
