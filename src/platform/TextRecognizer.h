@@ -22,6 +22,14 @@ public:
     TextRecognizer &operator=(const TextRecognizer &) = delete;
     virtual ~TextRecognizer() = default;
 
+    // Gets ready for a recognize() call expected soon, while the user is
+    // still choosing the area, so that the text arrives sooner once the image
+    // is there. What it takes is used by the next recognize() call or given
+    // back by release().
+    virtual void prepare() = 0;
+    // Gives back what prepare() took when no recognition follows.
+    virtual void release() = 0;
+
     // Recognises away from the calling thread, which stays responsive; `done`
     // is called exactly once, later, on the calling thread.
     virtual void recognize(const QImage &image, Done done) = 0;

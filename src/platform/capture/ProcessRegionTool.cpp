@@ -89,10 +89,11 @@ void ProcessRegionTool::run(const QString &program, const QStringList &arguments
     // finished; a crash emits errorOccurred(Crashed) and then finished. Either
     // way the run ends exactly once.
     auto end = std::make_shared<Ended>(std::move(ended));
-    const auto endOnce = [process, end](const std::optional<QString> &failure) {
+    const auto endOnce = [process, end, readOutput](const std::optional<QString> &failure) {
         if (!*end) return;
         const Ended call = std::exchange(*end, nullptr);
-        const QByteArray output = failure ? QByteArray() : process->readAllStandardOutput();
+        const QByteArray output =
+            readOutput && !failure ? process->readAllStandardOutput() : QByteArray();
         process->disconnect();
         process->deleteLater();
         call(failure, output);

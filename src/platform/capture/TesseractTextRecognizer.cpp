@@ -10,9 +10,19 @@
 #include <QTimer>
 
 #include <cstring>
-#include <memory>
 
 using namespace Qt::StringLiterals;
+
+// One run of the helper. It may end (fail to start, crash, or report that
+// its models are missing) before recognize() gives it an image and a `done`.
+struct TesseractTextRecognizer::Run {
+    QProcess *process = nullptr;
+    Done done;
+    QSize size;
+    std::optional<QString> launchFailure;
+    bool ended = false;
+    bool released = false;
+};
 
 namespace {
 
@@ -67,48 +77,94 @@ std::optional<QList<OCRFragment>> TesseractTextRecognizer::parseLines(const QByt
     return fragments;
 }
 
+void TesseractTextRecognizer::prepare()
+{
+    if (!m_prepared) m_prepared = startRun();
+}
+
+void TesseractTextRecognizer::release()
+{
+    const std::shared_ptr<Run> run = std::exchange(m_prepared, nullptr);
+    if (!run) return;
+    run->released = true;
+    // An empty input ends the helper once its models are loaded.
+    if (run->ended)
+        run->process->deleteLater();
+    else
+        run->process->closeWriteChannel();
+}
+
 void TesseractTextRecognizer::recognize(const QImage &image, Done done)
 {
+    const std::shared_ptr<Run> run = m_prepared ? std::exchange(m_prepared, nullptr) : startRun();
+    run->done = std::move(done);
+    run->size = image.size();
+    if (run->ended) {
+        QTimer::singleShot(0, this, [run] { deliver(run); });
+        return;
+    }
+    if (!run->process->isOpen()) return; // its launch failure is on its way
+    run->process->write(pgm(image));
+    run->process->closeWriteChannel();
+}
+
+std::shared_ptr<TesseractTextRecognizer::Run> TesseractTextRecognizer::startRun()
+{
+    auto run = std::make_shared<Run>();
     auto *process = new QProcess(this);
+    run->process = process;
     process->setProcessEnvironment(m_environment);
     process->setStandardErrorFile(QProcess::nullDevice());
 
-    auto pending = std::make_shared<Done>(std::move(done));
-    const QSize size = image.size();
-    const auto endOnce = [process, pending, size](const std::optional<QString> &failure) {
-        if (!*pending) return;
-        const Done call = std::exchange(*pending, nullptr);
-        process->disconnect();
-        process->deleteLater();
-        if (failure) return call({QString(), failure});
-
-        const QByteArray answer = process->readAllStandardOutput();
-        if (process->exitStatus() != QProcess::NormalExit)
-            return call({QString(), u"le moteur de reconnaissance de texte s’est arrete"_s});
-        if (process->exitCode() != 0) {
-            const QString message =
-                QJsonDocument::fromJson(answer).object().value(u"error"_s).toString();
-            return call({QString(), message.isEmpty()
-                                        ? u"le moteur de reconnaissance de texte a echoue"_s
-                                        : message});
-        }
-        const std::optional<QList<OCRFragment>> fragments = parseLines(answer, size);
-        if (!fragments)
-            return call({QString(), u"reponse illisible du moteur de reconnaissance de texte"_s});
-        call({OCRTextAssembler::assemble(*fragments), std::nullopt});
-    };
-    connect(process, &QProcess::errorOccurred, this,
-            [this, process, endOnce](QProcess::ProcessError error) {
-                if (error != QProcess::FailedToStart) return;
-                const QString failure =
-                    u"impossible de lancer ondrel-ocr (%1)"_s.arg(process->errorString());
-                // Qt may report this from within start().
-                QTimer::singleShot(0, this, [endOnce, failure] { endOnce(failure); });
-            });
-    connect(process, &QProcess::finished, this, [endOnce] { endOnce(std::nullopt); });
-
+    // A program that cannot start emits errorOccurred(FailedToStart) and never
+    // finished; a crash emits errorOccurred(Crashed) and then finished. Either
+    // way the run ends once. The run is held by these connections until then.
+    connect(process, &QProcess::errorOccurred, this, [this, run](QProcess::ProcessError error) {
+        if (error != QProcess::FailedToStart) return;
+        run->launchFailure =
+            u"impossible de lancer ondrel-ocr (%1)"_s.arg(run->process->errorString());
+        // Qt may report this from within start().
+        QTimer::singleShot(0, this, [run] { end(run); });
+    });
+    connect(process, &QProcess::finished, this, [run] { end(run); });
     process->start(m_helperPath, {});
-    if (!process->isOpen()) return;
-    process->write(pgm(image));
-    process->closeWriteChannel();
+    return run;
+}
+
+void TesseractTextRecognizer::end(const std::shared_ptr<Run> &endedRun)
+{
+    // `endedRun` may be a capture of a connection that is dropped below.
+    const std::shared_ptr<Run> run = endedRun;
+    if (run->ended) return;
+    run->ended = true;
+    // Drops the connections' hold on the run: whoever holds it now delivers.
+    run->process->disconnect();
+    if (run->released)
+        run->process->deleteLater();
+    else if (run->done)
+        deliver(run);
+}
+
+void TesseractTextRecognizer::deliver(const std::shared_ptr<Run> &run)
+{
+    QProcess *process = run->process;
+    process->deleteLater();
+    const Done done = std::exchange(run->done, nullptr);
+    if (!done) return;
+    if (run->launchFailure) return done({QString(), run->launchFailure});
+
+    const QByteArray answer = process->readAllStandardOutput();
+    if (process->exitStatus() != QProcess::NormalExit)
+        return done({QString(), u"le moteur de reconnaissance de texte s’est arrete"_s});
+    if (process->exitCode() != 0) {
+        const QString message =
+            QJsonDocument::fromJson(answer).object().value(u"error"_s).toString();
+        return done({QString(), message.isEmpty()
+                                    ? u"le moteur de reconnaissance de texte a echoue"_s
+                                    : message});
+    }
+    const std::optional<QList<OCRFragment>> fragments = parseLines(answer, run->size);
+    if (!fragments)
+        return done({QString(), u"reponse illisible du moteur de reconnaissance de texte"_s});
+    done({OCRTextAssembler::assemble(*fragments), std::nullopt});
 }

@@ -7,11 +7,15 @@
 #include <QObject>
 #include <QProcessEnvironment>
 
+#include <memory>
+
 // Recognition by Tesseract in the ondrel-ocr helper program, one run per
 // image: the engine (about 60 MB and 34 libraries) never enters the
-// application, and all of it is given back when the run ends. The image goes
-// to the helper as 8-bit gray; its lines come back with pixel boxes and are
-// assembled here into lines and paragraphs.
+// application, and all of it is given back when the run ends. prepare()
+// starts the helper, which loads its models (the larger part of the time)
+// while the user chooses the area. The image goes to the helper as 8-bit
+// gray; its lines come back with pixel boxes and are assembled here into
+// lines and paragraphs.
 class TesseractTextRecognizer final : public QObject, public TextRecognizer {
     Q_OBJECT
 public:
@@ -20,6 +24,8 @@ public:
     // Runs the helper at `helperPath`.
     explicit TesseractTextRecognizer(const QString &helperPath, QObject *parent = nullptr);
 
+    void prepare() override;
+    void release() override;
     void recognize(const QImage &image, Done done) override;
 
     // The fragments of a helper's successful answer for an image of
@@ -29,6 +35,13 @@ public:
                                                         const QSize &imageSize);
 
 private:
+    struct Run;
+
+    std::shared_ptr<Run> startRun();
+    static void end(const std::shared_ptr<Run> &endedRun);
+    static void deliver(const std::shared_ptr<Run> &run);
+
     QString m_helperPath;
     QProcessEnvironment m_environment;
+    std::shared_ptr<Run> m_prepared;
 };

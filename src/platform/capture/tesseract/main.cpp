@@ -2,9 +2,12 @@
 // process of its own so that the engine's memory and libraries come and go
 // with each capture and a crash of the engine cannot take the notes with it.
 //
-// Reads a binary PGM (P5, 8-bit) on standard input; writes one JSON object on
-// standard output: {"lines":[{"text":…,"box":[left,top,right,bottom]},…]}
-// with boxes in pixels, or {"error":…} with a French message and exit status 1.
+// Loads the language models first, then reads a binary PGM (P5, 8-bit) on
+// standard input, so that it can be started while the user is still choosing
+// the area. Writes one JSON object on standard output:
+// {"lines":[{"text":…,"box":[left,top,right,bottom]},…]} with boxes in pixels,
+// or {"error":…} with a French message and exit status 1. An empty input
+// (the capture was cancelled) ends it quietly.
 #include "platform/capture/tesseract/TesseractEngine.h"
 
 #include <QByteArray>
@@ -74,15 +77,19 @@ int main()
     FILE *out = fdopen(dup(STDOUT_FILENO), "w");
     if (!out || dup2(STDERR_FILENO, STDOUT_FILENO) < 0) return 2;
 
+    TesseractEngine engine;
+    QString failure;
+    if (!engine.start(&failure)) return answer(out, {{u"error"_s, failure}}, 1);
+
     QFile in;
     if (!in.open(stdin, QIODevice::ReadOnly))
         return answer(out, {{u"error"_s, u"image illisible"_s}}, 1);
     const QByteArray bytes = in.readAll();
+    if (bytes.isEmpty()) return 0;
     const std::optional<GrayImage> image = parsePgm(bytes);
     if (!image) return answer(out, {{u"error"_s, u"image illisible"_s}}, 1);
 
-    QString failure;
-    const auto lines = TesseractEngine::recognizeLines(
+    const auto lines = engine.recognizeLines(
         reinterpret_cast<const unsigned char *>(bytes.constData() + image->offset), image->width,
         image->height, image->width, &failure);
     if (!lines) return answer(out, {{u"error"_s, failure}}, 1);
