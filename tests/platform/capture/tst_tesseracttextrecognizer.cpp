@@ -205,6 +205,18 @@ private Q_SLOTS:
         QCOMPARE(calls, 1);
     }
 
+    void recognitionUsesThePreparedHelper()
+    {
+        TesseractTextRecognizer recognizer(helper());
+        recognizer.prepare();
+        QProcess *prepared = recognizer.findChild<QProcess *>();
+        QString text;
+        recognizer.recognize(renderText({u"Merci"_s}, QSize(200, 80)),
+                             [&](const TextRecognizer::Result &result) { text = result.text; });
+        QCOMPARE(recognizer.findChildren<QProcess *>(), QList<QProcess *>{prepared});
+        QTRY_COMPARE_WITH_TIMEOUT(text, u"Merci"_s, 30000);
+    }
+
     // A capture that ends without an image lets the prepared helper go.
     void releaseEndsThePreparedHelper()
     {
