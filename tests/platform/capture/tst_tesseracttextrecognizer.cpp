@@ -101,10 +101,9 @@ private Q_SLOTS:
         QTest::addColumn<QString>("text");
         QTest::addColumn<bool>("prepared");
 
-        QTest::newRow("accents") << QStringList{u"Élève déjà prêt"_s} << QSize(400, 80)
-                                 << u"Élève déjà prêt"_s << false;
-        QTest::newRow("price") << QStringList{u"Café crème à 3,50 €"_s} << QSize(480, 80)
-                               << u"Café crème à 3,50 €"_s << true;
+        QTest::newRow("accents") << QStringList{u"Élève déjà prêt"_s, u"Café crème à 3,50 €"_s}
+                                 << QSize(480, 140) << u"Élève déjà prêt\nCafé crème à 3,50 €"_s
+                                 << false;
         QTest::newRow("paragraphs")
             << QStringList{u"Liste des courses"_s, u"Pain et beurre"_s, QString(), QString(),
                            u"Rendez-vous à midi"_s}
