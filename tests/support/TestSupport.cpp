@@ -1,7 +1,15 @@
 #include "TestSupport.h"
 
+#include <QDir>
 #include <QFile>
 #include <QProcess>
+
+#include <algorithm>
+#include <cerrno>
+#include <csignal>
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 namespace TestSupport {
 
@@ -38,6 +46,97 @@ ProbeRun runProbe(const QStringList &args, const QByteArray &input,
     }
     return {process.exitStatus() == QProcess::NormalExit ? process.exitCode() : -1,
             process.readAllStandardOutput(), process.readAllStandardError()};
+}
+
+bool setFileSizeLimit(qint64 bytes)
+{
+    struct rlimit limit;
+    if (::getrlimit(RLIMIT_FSIZE, &limit) != 0) return false;
+    limit.rlim_cur = bytes < 0 ? limit.rlim_max : std::min(rlim_t(bytes), limit.rlim_max);
+    return ::setrlimit(RLIMIT_FSIZE, &limit) == 0;
+}
+
+namespace {
+
+// The threads other than this one and QtTest's watchdog, which waits on a
+// condition variable while a test function runs and so holds no lock the
+// child could need.
+QStringList otherThreads()
+{
+    QStringList others;
+    const QString self = QString::number(::getpid());
+    const QString tasks = QStringLiteral("/proc/self/task");
+    for (const QString &tid : QDir(tasks).entryList(QDir::Dirs | QDir::NoDotAndDotDot)) {
+        if (tid == self) continue;
+        const QString name =
+            QString::fromUtf8(readFile(tasks + u'/' + tid + QStringLiteral("/comm")).trimmed());
+        if (name != u"QtTest Watchdog") others.append(name);
+    }
+    return others;
+}
+
+} // namespace
+
+ChildRun runWithFileSizeLimit(qint64 fileSizeLimit, const std::function<QByteArray()> &body)
+{
+    if (const QStringList others = otherThreads(); !others.isEmpty()) {
+        return {false, -1,
+                "runWithFileSizeLimit: the test process runs other threads: " +
+                    others.join(u", ").toUtf8()};
+    }
+    int fds[2];
+    if (::pipe(fds) != 0) return {false, -1, QByteArrayLiteral("pipe failed")};
+    const pid_t pid = ::fork();
+    if (pid < 0) {
+        ::close(fds[0]);
+        ::close(fds[1]);
+        return {false, -1, QByteArrayLiteral("fork failed")};
+    }
+    if (pid == 0) {
+        ::close(fds[0]);
+        qInstallMessageHandler([](QtMsgType, const QMessageLogContext &, const QString &) {});
+        ::signal(SIGXFSZ, SIG_IGN);
+        int code = 0;
+        QByteArray out;
+        if (!setFileSizeLimit(fileSizeLimit)) {
+            out = "setrlimit failed";
+            code = 3;
+        } else {
+            try {
+                out = body();
+            } catch (...) {
+                out = "the body threw";
+                code = 3;
+            }
+        }
+        // The pipe is not a file: the size limit does not apply to it.
+        for (qsizetype done = 0; done < out.size();) {
+            const ssize_t n = ::write(fds[1], out.constData() + done, size_t(out.size() - done));
+            if (n <= 0) ::_exit(4);
+            done += n;
+        }
+        // No exit handlers, no destructors: the test's objects belong to the parent.
+        ::_exit(code);
+    }
+    ::close(fds[1]);
+    ChildRun run;
+    char buffer[4096];
+    for (;;) {
+        const ssize_t n = ::read(fds[0], buffer, sizeof buffer);
+        if (n > 0) {
+            run.output.append(buffer, n);
+        } else if (n == 0 || errno != EINTR) {
+            break;
+        }
+    }
+    ::close(fds[0]);
+    int status = 0;
+    while (::waitpid(pid, &status, 0) < 0) {
+        if (errno != EINTR) return run;
+    }
+    run.exited = WIFEXITED(status);
+    run.exitCode = run.exited ? WEXITSTATUS(status) : -1;
+    return run;
 }
 
 } // namespace TestSupport

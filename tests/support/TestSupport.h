@@ -5,6 +5,8 @@
 #include <QString>
 #include <QStringList>
 
+#include <functional>
+
 // Shared helpers for the tests.
 namespace TestSupport {
 
@@ -38,5 +40,25 @@ struct ProbeRun {
 // variables are added to the test's own environment.
 ProbeRun runProbe(const QStringList &args, const QByteArray &input = QByteArray(),
                   const QProcessEnvironment &extraEnvironment = QProcessEnvironment());
+
+// What a child process handed back: whether it ended by itself, its exit
+// code, and the bytes its body returned.
+struct ChildRun {
+    bool exited = false;
+    int exitCode = -1;
+    QByteArray output;
+};
+
+// Runs `body` in a forked copy of this process whose files may not grow past
+// `fileSizeLimit` bytes (RLIMIT_FSIZE), with SIGXFSZ ignored so that a write
+// past the limit fails with EFBIG instead of killing the child. Needs no root.
+// The test process may run no thread besides QtTest's idle watchdog
+// (checked: the child would inherit locks held by other threads); the
+// child's log messages are dropped.
+ChildRun runWithFileSizeLimit(qint64 fileSizeLimit, const std::function<QByteArray()> &body);
+
+// Sets the calling process's file-size limit; a negative value lifts it back
+// to the hard limit. For a body that changes its own limit.
+bool setFileSizeLimit(qint64 bytes);
 
 } // namespace TestSupport

@@ -64,6 +64,9 @@ private Q_SLOTS:
         QTest::newRow("decode lf")
             << QStringList{"codec", "decode", "--repeat", "2"} << QByteArray("a\r\nb\n\t") << 0
             << QByteArray("{\"text\":\"a\\r\\nb\\n\\t\",\"lineEnding\":\"lf\",\"bom\":false}\n");
+        QTest::newRow("decode empty input")
+            << QStringList{"codec", "decode"} << QByteArray() << 0
+            << QByteArray("{\"text\":\"\",\"lineEnding\":\"lf\",\"bom\":false}\n");
         QTest::newRow("decode binary") << QStringList{"codec", "decode"} << QByteArray("a\0", 2)
                                        << 0 << QByteArray("{\"error\":\"binary\"}\n");
         QTest::newRow("decode not UTF-8") << QStringList{"codec", "decode"} << QByteArray("\xE9")

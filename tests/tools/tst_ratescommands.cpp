@@ -32,7 +32,7 @@ const QByteArray kFixtureLine(
 class TestRatesCommands : public QObject {
     Q_OBJECT
 
-private slots:
+private Q_SLOTS:
     void ratesParse_data()
     {
         QTest::addColumn<QStringList>("args");

@@ -145,61 +145,127 @@ QSettings *userStore(QObject *parent)
 
 } // namespace
 
-AppSettings::AppSettings(QSettings *defaults, const KeyboardLayout *layout, QObject *parent)
-    : QObject(parent), m_defaults(defaults ? defaults : userStore(this)),
-      m_layout(layout ? layout : &KeyboardLayout::system()),
-      showInDock(readBool(*m_defaults, Key::showInDock, true)),
-      pinOnTop(readBool(*m_defaults, Key::pinOnTop, false)),
-      markdown(readBool(*m_defaults, Key::markdown, true)),
-      keywords(readBool(*m_defaults, Key::keywords, true)),
-      calculations(readBool(*m_defaults, Key::calculations, true)),
-      currencyRates(readBool(*m_defaults, Key::currencyRates, false)),
-      hotKey(readShortcut(*m_defaults, Key::hotKey)),
-      captureHotKey(readShortcut(*m_defaults, Key::captureHotKey)),
-      themeID(readThemeID(*m_defaults)), opacity(readOpacity(*m_defaults)),
-      blur(readBool(*m_defaults, Key::blur, false)),
-      clipboardHistory(readBool(*m_defaults, Key::clipboardHistory, false)),
-      clipboardLimit(readClipboardLimit(*m_defaults)),
-      maskEnvValues(readBool(*m_defaults, Key::maskEnvValues, true)), hotKeyError(std::nullopt),
-      captureHotKeyError(std::nullopt), isRecordingShortcut(false)
-{
-    bindStored(showInDock, Key::showInDock);
-    bindStored(pinOnTop, Key::pinOnTop);
-    bindStored(markdown, Key::markdown);
-    bindStored(keywords, Key::keywords);
-    bindStored(calculations, Key::calculations);
-    bindStored(currencyRates, Key::currencyRates);
-    bindStored(hotKey, Key::hotKey);
-    bindStored(captureHotKey, Key::captureHotKey);
-    bindStored(themeID, Key::themeID);
-    bindStored(opacity, Key::opacity);
-    bindStored(blur, Key::blur);
-    bindStored(clipboardHistory, Key::clipboardHistory);
-    bindStored(clipboardLimit, Key::clipboardLimit);
-    bindStored(maskEnvValues, Key::maskEnvValues);
-    bindTransient(hotKeyError);
-    bindTransient(captureHotKeyError);
-    bindTransient(isRecordingShortcut);
-}
+AppSettings::AppSettings(QSettings *defaults, const KeyboardLayout &layout, QObject *parent)
+    : QObject(parent), m_defaults(defaults ? defaults : userStore(this)), m_layout(layout),
+      m_showInDock(readBool(*m_defaults, Key::showInDock, true)),
+      m_pinOnTop(readBool(*m_defaults, Key::pinOnTop, false)),
+      m_markdown(readBool(*m_defaults, Key::markdown, true)),
+      m_keywords(readBool(*m_defaults, Key::keywords, true)),
+      m_calculations(readBool(*m_defaults, Key::calculations, true)),
+      m_currencyRates(readBool(*m_defaults, Key::currencyRates, false)),
+      m_hotKey(readShortcut(*m_defaults, Key::hotKey)),
+      m_captureHotKey(readShortcut(*m_defaults, Key::captureHotKey)),
+      m_themeID(readThemeID(*m_defaults)), m_opacity(readOpacity(*m_defaults)),
+      m_blur(readBool(*m_defaults, Key::blur, false)),
+      m_clipboardHistory(readBool(*m_defaults, Key::clipboardHistory, false)),
+      m_clipboardLimit(readClipboardLimit(*m_defaults)),
+      m_maskEnvValues(readBool(*m_defaults, Key::maskEnvValues, true))
+{}
 
 AppSettings::~AppSettings() = default;
 
-template <class T>
-void AppSettings::bindStored(ObservableProperty<T> &property, QLatin1StringView name)
+template <class T, class Signal> void AppSettings::assign(T &field, T value, Signal changed)
 {
-    const QString key = name;
-    // Every assignment writes, also of an equal value, and only then tells
-    // the store's readers.
-    property.setHooks([this] { Q_EMIT willChange(); },
-                      [this, &property, key] {
-                          write(key, property.value());
-                          Q_EMIT defaultsChanged(key);
-                      });
+    // Announced before it is held: see the class comment.
+    Q_EMIT willChange();
+    Q_EMIT(this->*changed)(value);
+    field = std::move(value);
 }
 
-template <class T> void AppSettings::bindTransient(ObservableProperty<T> &property)
+template <class T, class Signal>
+void AppSettings::assignStored(T &field, T value, Signal changed, QLatin1StringView key)
 {
-    property.setHooks([this] { Q_EMIT willChange(); }, nullptr);
+    assign(field, std::move(value), changed);
+    // Every assignment writes, also of an equal value, and only then tells
+    // the store's readers.
+    write(key, field);
+    Q_EMIT defaultsChanged(key);
+}
+
+void AppSettings::setShowInDock(bool value)
+{
+    assignStored(m_showInDock, value, &AppSettings::showInDockChanged, Key::showInDock);
+}
+
+void AppSettings::setPinOnTop(bool value)
+{
+    assignStored(m_pinOnTop, value, &AppSettings::pinOnTopChanged, Key::pinOnTop);
+}
+
+void AppSettings::setMarkdown(bool value)
+{
+    assignStored(m_markdown, value, &AppSettings::markdownChanged, Key::markdown);
+}
+
+void AppSettings::setKeywords(bool value)
+{
+    assignStored(m_keywords, value, &AppSettings::keywordsChanged, Key::keywords);
+}
+
+void AppSettings::setCalculations(bool value)
+{
+    assignStored(m_calculations, value, &AppSettings::calculationsChanged, Key::calculations);
+}
+
+void AppSettings::setCurrencyRates(bool value)
+{
+    assignStored(m_currencyRates, value, &AppSettings::currencyRatesChanged, Key::currencyRates);
+}
+
+void AppSettings::setHotKey(const std::optional<KeyShortcut> &value)
+{
+    assignStored(m_hotKey, value, &AppSettings::hotKeyChanged, Key::hotKey);
+}
+
+void AppSettings::setCaptureHotKey(const std::optional<KeyShortcut> &value)
+{
+    assignStored(m_captureHotKey, value, &AppSettings::captureHotKeyChanged, Key::captureHotKey);
+}
+
+void AppSettings::setThemeID(const QString &value)
+{
+    assignStored(m_themeID, value, &AppSettings::themeIDChanged, Key::themeID);
+}
+
+void AppSettings::setOpacity(double value)
+{
+    assignStored(m_opacity, value, &AppSettings::opacityChanged, Key::opacity);
+}
+
+void AppSettings::setBlur(bool value)
+{
+    assignStored(m_blur, value, &AppSettings::blurChanged, Key::blur);
+}
+
+void AppSettings::setClipboardHistory(bool value)
+{
+    assignStored(m_clipboardHistory, value, &AppSettings::clipboardHistoryChanged,
+                 Key::clipboardHistory);
+}
+
+void AppSettings::setClipboardLimit(qint64 value)
+{
+    assignStored(m_clipboardLimit, value, &AppSettings::clipboardLimitChanged, Key::clipboardLimit);
+}
+
+void AppSettings::setMaskEnvValues(bool value)
+{
+    assignStored(m_maskEnvValues, value, &AppSettings::maskEnvValuesChanged, Key::maskEnvValues);
+}
+
+void AppSettings::setHotKeyError(const std::optional<QString> &value)
+{
+    assign(m_hotKeyError, value, &AppSettings::hotKeyErrorChanged);
+}
+
+void AppSettings::setCaptureHotKeyError(const std::optional<QString> &value)
+{
+    assign(m_captureHotKeyError, value, &AppSettings::captureHotKeyErrorChanged);
+}
+
+void AppSettings::setIsRecordingShortcut(bool value)
+{
+    assign(m_isRecordingShortcut, value, &AppSettings::isRecordingShortcutChanged);
 }
 
 void AppSettings::write(const QString &key, bool value)
@@ -232,7 +298,7 @@ void AppSettings::write(const QString &key, const std::optional<KeyShortcut> &va
 
 KeyShortcut AppSettings::effectiveHotKey() const
 {
-    if (hotKey.value()) return *hotKey.value();
-    const quint32 code = m_layout->keyCode(QStringLiteral("a")).value_or(0);
+    if (m_hotKey) return *m_hotKey;
+    const quint32 code = m_layout.keyCode(QStringLiteral("a")).value_or(0);
     return KeyShortcut{code, KeyShortcut::Modifiers::option};
 }

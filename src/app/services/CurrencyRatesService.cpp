@@ -1,8 +1,9 @@
 #include "app/services/CurrencyRatesService.h"
 
-#include "app/services/CurrencyRatesNotifier.h"
 #include "core/calc/CurrencyRateStore.h"
 #include "core/calc/ECBRates.h"
+#include "core/io/AtomicFileWriter.h"
+#include "core/io/RegularFile.h"
 #include "core/notes/NoteRepository.h"
 
 #include <QDir>
@@ -14,7 +15,6 @@
 #include <QNetworkCookieJar>
 #include <QNetworkReply>
 #include <QNetworkRequest>
-#include <QSaveFile>
 
 namespace {
 
@@ -114,11 +114,9 @@ QDateTime CurrencyRatesService::now() const
 void CurrencyRatesService::loadCache()
 {
     // Only a regular file: a FIFO would block the start-up forever.
-    const QFileInfo info(m_cacheFile);
-    if (!info.isFile() || info.size() > maxCacheBytes) return;
-    QFile file(m_cacheFile);
-    if (!file.open(QIODevice::ReadOnly)) return;
-    const auto rates = ECBRates::decode(file.read(maxCacheBytes));
+    const RegularFile::Result file = RegularFile::read(m_cacheFile, maxCacheBytes);
+    if (!file.ok()) return;
+    const auto rates = ECBRates::decode(file.data);
     if (rates) apply(*rates);
 }
 
@@ -126,7 +124,7 @@ void CurrencyRatesService::setEnabled(bool on)
 {
     if (m_enabled == on) return;
     m_enabled = on;
-    emit enabledChanged();
+    Q_EMIT enabledChanged(m_enabled);
     if (on)
         startLoop();
     else
@@ -273,7 +271,7 @@ void CurrencyRatesService::apply(const CurrencyRates &rates)
 {
     const bool differs = !m_rates || !(*m_rates == rates);
     m_rates = rates;
-    emit ratesChanged();
+    Q_EMIT ratesChanged(m_rates);
     CurrencyRateStore::set(rates);
     if (differs) postDidChange();
 }
@@ -292,11 +290,9 @@ void CurrencyRatesService::writeCache(const CurrencyRates &rates)
     } catch (const ECBRates::EncodeError &) {
         return failed(QStringLiteral("taux impossibles a encoder"));
     }
-    QSaveFile file(m_cacheFile);
-    if (!file.open(QIODevice::WriteOnly))
-        return failed(QStringLiteral("ouverture de %1 impossible").arg(m_cacheFile));
-    if (file.write(bytes) != bytes.size() || !file.commit())
-        return failed(QStringLiteral("ecriture de %1 impossible").arg(m_cacheFile));
+    QString why;
+    if (!AtomicFileWriter::writeFile(m_cacheFile, bytes, &why))
+        return failed(QStringLiteral("ecriture de %1 impossible : %2").arg(m_cacheFile, why));
 }
 
 void CurrencyRatesService::clear()
@@ -308,7 +304,7 @@ void CurrencyRatesService::clear()
         abortDownload(reply, Abort::SwitchedOff);
     QFile::remove(m_cacheFile);
     m_rates.reset();
-    emit ratesChanged();
+    Q_EMIT ratesChanged(m_rates);
     setLastError(std::nullopt);
     CurrencyRateStore::set(std::nullopt);
     postDidChange();
@@ -317,11 +313,10 @@ void CurrencyRatesService::clear()
 void CurrencyRatesService::setLastError(std::optional<QString> error)
 {
     m_lastError = std::move(error);
-    emit lastErrorChanged();
+    Q_EMIT lastErrorChanged(m_lastError);
 }
 
 void CurrencyRatesService::postDidChange()
 {
-    emit currencyRatesDidChange(this);
-    CurrencyRatesNotifier::instance().post(this);
+    Q_EMIT currencyRatesDidChange(this);
 }

@@ -24,11 +24,9 @@ class QNetworkReply;
 // and forgets the rates. Lives on the main thread; only transfers run off it.
 class CurrencyRatesService final : public QObject {
     Q_OBJECT
-    Q_PROPERTY(bool hasRates READ hasRates NOTIFY ratesChanged)
-    Q_PROPERTY(QString ratesDate READ ratesDate NOTIFY ratesChanged)
-    Q_PROPERTY(int rateCount READ rateCount NOTIFY ratesChanged)
-    Q_PROPERTY(QString lastError READ lastErrorText NOTIFY lastErrorChanged)
-    Q_PROPERTY(bool enabled READ isEnabled NOTIFY enabledChanged)
+    Q_PROPERTY(std::optional<CurrencyRates> rates READ rates NOTIFY ratesChanged)
+    Q_PROPERTY(std::optional<QString> lastError READ lastError NOTIFY lastErrorChanged)
+    Q_PROPERTY(std::optional<bool> enabled READ enabled NOTIFY enabledChanged)
 
 public:
     static constexpr char userAgent[] = "Ondrel/0.1 (taux de reference BCE)";
@@ -60,25 +58,20 @@ public:
     std::optional<bool> enabled() const { return m_enabled; }
     const QString &cacheFile() const { return m_cacheFile; }
 
-    bool hasRates() const { return m_rates.has_value(); }
-    QString ratesDate() const { return m_rates ? m_rates->date : QString(); }
-    int rateCount() const { return m_rates ? int(m_rates->perEuro.size()) : 0; }
-    QString lastErrorText() const { return m_lastError.value_or(QString()); }
-    bool isEnabled() const { return m_enabled.value_or(false); }
-
     // On starts the refresh loop; off stops it, cancels downloads, deletes the
     // cache and clears the rates. Repeating the current state does nothing.
     void setEnabled(bool on);
     // One more download now; nothing when the feature is off.
     void refreshNow();
 
-signals:
-    // Every assignment, also of an equal value.
-    void ratesChanged();
-    void lastErrorChanged();
-    void enabledChanged();
+Q_SIGNALS:
+    // Every assignment, also of an equal value, once it is held.
+    void ratesChanged(const std::optional<CurrencyRates> &rates);
+    void lastErrorChanged(const std::optional<QString> &lastError);
+    void enabledChanged(std::optional<bool> enabled);
     // "OndrelCurrencyRatesDidChange": the applied rates differ from the
-    // previous ones, or were cleared. Also posted on CurrencyRatesNotifier.
+    // previous ones, or were cleared. Whoever shows calculator results
+    // receives the service and listens here.
     void currencyRatesDidChange(CurrencyRatesService *service);
 
 private:

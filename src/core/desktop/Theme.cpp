@@ -1,5 +1,7 @@
 #include "core/desktop/Theme.h"
 
+#include "core/io/RegularFile.h"
+
 #include <QFile>
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -11,9 +13,6 @@
 #include <memory>
 
 #include <dirent.h>
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
 
 namespace {
 
@@ -63,37 +62,13 @@ QString fileNameOf(const QString &path)
 }
 
 // Whole contents of a regular file (links followed) of at most `limit` bytes.
-// FIFOs, devices and sockets are never opened for reading, so a FIFO cannot
-// block the caller.
-std::optional<QByteArray> readRegularFile(const QByteArray &path, qint64 limit)
+// FIFOs, devices and sockets are never read, so a FIFO cannot block the
+// caller.
+std::optional<QByteArray> readThemeFile(const QByteArray &path)
 {
-    struct stat st;
-    if (::stat(path.constData(), &st) != 0 || !S_ISREG(st.st_mode) || st.st_size > limit)
-        return std::nullopt;
-    const int fd = ::open(path.constData(), O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY);
-    if (fd < 0) return std::nullopt;
-    struct Closer {
-        int fd;
-        ~Closer() { ::close(fd); }
-    } closer{fd};
-    // The path may have been replaced between the two looks.
-    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) return std::nullopt;
-    QByteArray data;
-    data.resize(limit + 1);
-    qint64 total = 0;
-    while (total <= limit) {
-        const ssize_t n = ::read(fd, data.data() + total, size_t(limit + 1 - total));
-        if (n == 0) break;
-        if (n < 0) {
-            if (errno == EINTR) continue;
-            return std::nullopt;
-        }
-        total += n;
-    }
-    // A file that grew past the limit while being read is refused too.
-    if (total > limit) return std::nullopt;
-    data.resize(total);
-    return data;
+    RegularFile::Result file = RegularFile::readNative(path, Theme::maxFileSize);
+    if (!file.ok()) return std::nullopt;
+    return std::move(file.data);
 }
 
 // File names sort by the code points of their canonically composed form.
@@ -228,7 +203,7 @@ Theme::FileOutcome Theme::fromFileData(QByteArrayView data, const QString &fileN
 Theme::FileOutcome Theme::loadFile(const QString &path)
 {
     const QString fileName = fileNameOf(path);
-    const auto data = readRegularFile(QFile::encodeName(path), maxFileSize);
+    const auto data = readThemeFile(QFile::encodeName(path));
     if (!data) return {std::nullopt, unreadable(fileName)};
     return fromFileData(*data, fileName);
 }
@@ -267,7 +242,7 @@ Theme::CustomThemes Theme::loadCustom(const QString &folder)
     CustomThemes result;
     QSet<QString> ids;
     for (const Entry &entry : entries) {
-        const auto data = readRegularFile(entry.path, maxFileSize);
+        const auto data = readThemeFile(entry.path);
         FileOutcome outcome = data ? fromFileData(*data, entry.name)
                                    : FileOutcome{std::nullopt, unreadable(entry.name)};
         if (!outcome.theme) {

@@ -1,5 +1,7 @@
 #include "core/notes/NoteRepository.h"
 
+#include "core/io/AtomicFileWriter.h"
+#include "core/io/RegularFile.h"
 #include "core/json/IsoDateTime.h"
 #include "core/json/JsonReader.h"
 #include "core/json/JsonWriter.h"
@@ -7,7 +9,6 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QSaveFile>
 #include <QStandardPaths>
 
 #include <cerrno>
@@ -152,45 +153,6 @@ bool renameNoReplace(const QByteArray &from, const QByteArray &to)
     return ::rename(from.constData(), to.constData()) == 0;
 }
 
-// The whole file, or nullopt when reading fails. Throws when the path turns
-// out not to be a regular file after all.
-std::optional<QByteArray> readRegularFile(const QString &path)
-{
-    const QByteArray name = QFile::encodeName(path);
-    // O_NONBLOCK: should the path have become a FIFO since it was checked,
-    // open must not wait for a writer.
-    const int fd = ::open(name.constData(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
-    if (fd < 0) return std::nullopt;
-    struct stat st;
-    if (::fstat(fd, &st) != 0) {
-        ::close(fd);
-        return std::nullopt;
-    }
-    if (!S_ISREG(st.st_mode)) {
-        ::close(fd);
-        throw notRegularFile(path);
-    }
-    QByteArray data;
-    // One byte more than the size: a file that grew meanwhile is noticed
-    // without growing the buffer when it did not.
-    data.resize(qsizetype(st.st_size) + 1);
-    qsizetype used = 0;
-    for (;;) {
-        if (used == data.size()) data.resize(data.size() + 65536);
-        const ssize_t n = ::read(fd, data.data() + used, size_t(data.size() - used));
-        if (n == 0) break;
-        if (n < 0) {
-            if (errno == EINTR) continue;
-            ::close(fd);
-            return std::nullopt;
-        }
-        used += n;
-    }
-    ::close(fd);
-    data.resize(used);
-    return data;
-}
-
 } // namespace
 
 NoteRepository::NoteRepository(QString filePath) : m_filePath(std::move(filePath)) {}
@@ -219,22 +181,29 @@ QString NoteRepository::backupFileName(const QDateTime &now)
 NoteRepository::LoadResult NoteRepository::load(const QDateTime &now) const
 {
     const QByteArray name = QFile::encodeName(m_filePath);
-    struct stat st;
-    if (::stat(name.constData(), &st) != 0) {
-        if (errno == ENOENT || errno == ENOTDIR) return LoadResult::fresh(NoteStack());
+    // No size limit: any notes file that fits in memory is the user's.
+    const RegularFile::Result file = RegularFile::readNative(name, RegularFile::noLimit);
+    switch (file.status) {
+    case RegularFile::Status::Read:
+        if (auto stack = decode(file.data)) return LoadResult::loaded(std::move(*stack));
+        break;
+    case RegularFile::Status::Missing:
+        return LoadResult::fresh(NoteStack());
+    case RegularFile::Status::Inaccessible:
         // Whether a file is there is unknown: starting fresh could later
         // overwrite it.
-        const int code = errno;
-        throw NoteFileError(
-            QStringLiteral("impossible d’acceder a %1 : %2").arg(m_filePath, systemError(code)),
-            QStringLiteral("stat %1: %2 (errno %3)").arg(m_filePath, systemError(code)).arg(code));
-    }
-    // A folder, FIFO, device or socket is never opened (a FIFO would block)
-    // nor moved aside (it is not a damaged notes file).
-    if (!S_ISREG(st.st_mode)) throw notRegularFile(m_filePath);
-
-    if (const auto bytes = readRegularFile(m_filePath)) {
-        if (auto stack = decode(*bytes)) return LoadResult::loaded(std::move(*stack));
+        throw NoteFileError(QStringLiteral("impossible d’acceder a %1 : %2")
+                                .arg(m_filePath, systemError(file.error)),
+                            QStringLiteral("stat %1: %2 (errno %3)")
+                                .arg(m_filePath, systemError(file.error))
+                                .arg(file.error));
+    case RegularFile::Status::NotRegular:
+        // A folder, FIFO, device or socket is never read nor moved aside (it
+        // is not a damaged notes file).
+        throw notRegularFile(m_filePath);
+    case RegularFile::Status::TooLarge:
+    case RegularFile::Status::Unreadable:
+        break;
     }
 
     const QString backupName = backupFileName(now);
@@ -263,23 +232,16 @@ void NoteRepository::save(const NoteStack &stack) const
     if (::stat(QFile::encodeName(m_filePath).constData(), &st) == 0 && !S_ISREG(st.st_mode))
         throw notRegularFile(m_filePath);
 
-    QSaveFile file(m_filePath);
-    auto failed = [&] {
-        const QString reason = file.errorString();
-        return NoteFileError(QStringLiteral("impossible d’ecrire %1 : %2").arg(m_filePath, reason),
-                             QStringLiteral("write %1: %2").arg(m_filePath, reason));
-    };
-    if (!file.open(QIODevice::WriteOnly)) throw failed();
-    bool written = true;
-    encode(stack.notes(), stack.current().id, [&](QByteArrayView bytes) {
-        written = written && file.write(bytes.data(), bytes.size()) == bytes.size();
-    });
-    if (!written) {
-        const NoteFileError error = failed();
-        file.cancelWriting();
-        throw error;
+    AtomicFileWriter file(m_filePath);
+    if (file.open()) {
+        // After a failure the remaining pieces are still encoded, but written nowhere.
+        encode(stack.notes(), stack.current().id, [&](QByteArrayView bytes) { file.write(bytes); });
+        if (file.commit()) return;
     }
-    if (!file.commit()) throw failed();
+    const QString reason = file.errorString();
+    throw NoteFileError(
+        QStringLiteral("impossible d’ecrire %1 : %2").arg(m_filePath, reason),
+        QStringLiteral("write %1: %2 (errno %3)").arg(m_filePath, reason).arg(file.errorCode()));
 }
 
 void NoteRepository::encode(const QList<Note> &notes, const std::optional<QUuid> &currentId,

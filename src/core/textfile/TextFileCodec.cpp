@@ -20,6 +20,9 @@ DecodeResult decode(QByteArrayView bytes)
         result.format.hasBOM = true;
         bytes = bytes.sliced(3);
     }
+    // Nothing more to read; an empty view may also hold a null pointer,
+    // which memchr must never receive.
+    if (bytes.isEmpty()) return result;
     if (std::memchr(bytes.data(), 0, size_t(bytes.size())) != nullptr) {
         result.error = DecodeError::binary;
         return result;

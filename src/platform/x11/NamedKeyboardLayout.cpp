@@ -31,7 +31,7 @@ NamedKeyboardLayout::~NamedKeyboardLayout()
     xkb_context_unref(m_context);
 }
 
-std::optional<KeyboardLayout::Current> NamedKeyboardLayout::current() const
+std::optional<XkbKeyboardLayout::Current> NamedKeyboardLayout::current() const
 {
     return Current{m_keymap, 0, 0, 0};
 }

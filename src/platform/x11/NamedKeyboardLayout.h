@@ -1,6 +1,6 @@
 #pragma once
 
-#include "platform/KeyboardLayout.h"
+#include "platform/x11/XkbKeyboardLayout.h"
 
 #include <memory>
 
@@ -8,7 +8,7 @@ struct xkb_context;
 
 // A layout built from its xkb names (rules "evdev", model "pc105", no variant,
 // no options), without a display: for tests and the probe.
-class NamedKeyboardLayout final : public KeyboardLayout {
+class NamedKeyboardLayout final : public XkbKeyboardLayout {
 public:
     // None for an unknown or empty layout name.
     static std::unique_ptr<NamedKeyboardLayout> create(const QString &layout);

@@ -119,7 +119,7 @@ X11KeyboardLayout::~X11KeyboardLayout()
     if (d->context) xkb_context_unref(d->context);
 }
 
-std::optional<KeyboardLayout::Current> X11KeyboardLayout::current() const
+std::optional<XkbKeyboardLayout::Current> X11KeyboardLayout::current() const
 {
     // Under "offscreen" the X11 interface exists with a null connection.
     if (!qGuiApp || QGuiApplication::platformName() != QLatin1StringView("xcb") || !d->context)

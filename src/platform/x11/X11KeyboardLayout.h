@@ -1,6 +1,6 @@
 #pragma once
 
-#include "platform/KeyboardLayout.h"
+#include "platform/x11/XkbKeyboardLayout.h"
 
 #include <memory>
 
@@ -8,8 +8,9 @@
 // the application's own X connection. Only when the application runs on the
 // "xcb" platform with a live connection; otherwise there is no layout. The
 // group is read at every call (switching "us,fr" changes only the group); the
-// keymap is fetched again only after the server announces a new one.
-class X11KeyboardLayout final : public KeyboardLayout {
+// keymap is fetched again only after the server announces a new one. The
+// application's start-up code builds the one instance and hands it on.
+class X11KeyboardLayout final : public XkbKeyboardLayout {
 public:
     X11KeyboardLayout();
     ~X11KeyboardLayout() override;

@@ -1,9 +1,11 @@
 #include "app/services/AppSettings.h"
 #include "platform/x11/NamedKeyboardLayout.h"
 
+#include "fakes/FakeKeyboardLayout.h"
 #include "support/TestSupport.h"
 
 #include <QFile>
+#include <QMetaProperty>
 #include <QSettings>
 #include <QSignalSpy>
 #include <QStandardPaths>
@@ -50,6 +52,7 @@ class TestAppSettings : public QObject {
 
     QTemporaryDir m_dir;
     int m_files = 0;
+    const FakeKeyboardLayout m_layout;
 
     // A new settings file with the given INI text (empty: no file at all).
     QString newFile(const QByteArray &ini = {})
@@ -84,7 +87,7 @@ private Q_SLOTS:
     {
         const QString path = newFile();
         QSettings store(path, QSettings::IniFormat);
-        const AppSettings s(&store);
+        const AppSettings s(&store, m_layout);
         QCOMPARE(s.showInDock(), true);
         QCOMPARE(s.pinOnTop(), false);
         QCOMPARE(s.markdown(), true);
@@ -185,7 +188,7 @@ private Q_SLOTS:
         QFETCH(QString, property);
         QFETCH(QVariant, expected);
         QSettings store(newFile(ini), QSettings::IniFormat);
-        const AppSettings s(&store);
+        const AppSettings s(&store, m_layout);
         QCOMPARE(valueOf(s, property), expected);
     }
 
@@ -195,7 +198,7 @@ private Q_SLOTS:
         const QString path = newFile(ini);
         {
             QSettings store(path, QSettings::IniFormat);
-            const AppSettings s(&store);
+            const AppSettings s(&store, m_layout);
             QCOMPARE(s.opacity(), 0.35);
             QCOMPARE(s.clipboardLimit(), 20);
             QCOMPARE(s.captureHotKey(), std::optional<KeyShortcut>());
@@ -209,12 +212,12 @@ private Q_SLOTS:
     void assignmentsWriteThrough()
     {
         QSettings store(newFile(), QSettings::IniFormat);
-        AppSettings s(&store);
-        s.opacity.set(0.2);
-        s.clipboardLimit.set(30);
-        s.themeID.set(u"ocean"_s);
-        s.blur.set(true);
-        s.maskEnvValues.set(false);
+        AppSettings s(&store, m_layout);
+        s.setOpacity(0.2);
+        s.setClipboardLimit(30);
+        s.setThemeID(u"ocean"_s);
+        s.setBlur(true);
+        s.setMaskEnvValues(false);
         // Assignment neither clamps nor validates...
         QCOMPARE(s.opacity(), 0.2);
         QCOMPARE(s.clipboardLimit(), 30);
@@ -222,7 +225,7 @@ private Q_SLOTS:
         QCOMPARE(store.value(u"clipboardLimit"_s).toLongLong(), 30);
         // ...the next launch does.
         QSettings next(relaunchCopy(store), QSettings::IniFormat);
-        const AppSettings relaunched(&next);
+        const AppSettings relaunched(&next, m_layout);
         QCOMPARE(relaunched.opacity(), 0.35);
         QCOMPARE(relaunched.clipboardLimit(), 20);
         QCOMPARE(relaunched.themeID(), u"ocean"_s);
@@ -234,21 +237,21 @@ private Q_SLOTS:
     void shortcutsRoundTrip()
     {
         QSettings store(newFile(), QSettings::IniFormat);
-        AppSettings s(&store);
+        AppSettings s(&store, m_layout);
         const KeyShortcut ctrlSuperF1{122, M::command | M::control};
-        s.hotKey.set(ctrlSuperF1);
-        s.captureHotKey.set(KeyShortcut{0, M::option | 0x10000u});
+        s.setHotKey(ctrlSuperF1);
+        s.setCaptureHotKey(KeyShortcut{0, M::option | 0x10000u});
         QCOMPARE(store.value(u"hotKey"_s), QVariant(u"{\"keyCode\":122,\"modifiers\":4352}"_s));
         {
             QSettings next(relaunchCopy(store), QSettings::IniFormat);
-            const AppSettings relaunched(&next);
+            const AppSettings relaunched(&next, m_layout);
             QCOMPARE(relaunched.hotKey(), std::optional(ctrlSuperF1));
             QCOMPARE(relaunched.captureHotKey(), std::optional(KeyShortcut{0, 0x10800u}));
         }
-        s.hotKey.set(std::nullopt);
+        s.setHotKey(std::nullopt);
         QVERIFY(!store.contains(u"hotKey"_s));
         QSettings next(relaunchCopy(store), QSettings::IniFormat);
-        const AppSettings relaunched(&next);
+        const AppSettings relaunched(&next, m_layout);
         QCOMPARE(relaunched.hotKey(), std::optional<KeyShortcut>());
     }
 
@@ -256,11 +259,11 @@ private Q_SLOTS:
     {
         const QString path = newFile();
         QSettings store(path, QSettings::IniFormat);
-        AppSettings s(&store);
+        AppSettings s(&store, m_layout);
         QStringList events;
         QObject context;
-        s.pinOnTop.subscribe(&context, [&](bool value) {
-            events << u"stream %1, property %2, stored %3"_s.arg(value)
+        connect(&s, &AppSettings::pinOnTopChanged, &context, [&](bool value) {
+            events << u"signal %1, property %2, stored %3"_s.arg(value)
                           .arg(s.pinOnTop())
                           .arg(store.value(u"pinOnTop"_s, u"none"_s).toString());
         });
@@ -273,11 +276,10 @@ private Q_SLOTS:
                           .arg(s.pinOnTop())
                           .arg(reader.value(key).toString());
         });
-        s.pinOnTop.set(true);
+        s.setPinOnTop(true);
         QCOMPARE(events, (QStringList{
-                             u"stream 0, property 0, stored none"_s,
                              u"will change, property 0"_s,
-                             u"stream 1, property 0, stored none"_s,
+                             u"signal 1, property 0, stored none"_s,
                              u"pinOnTop changed, property 1, read true"_s,
                          }));
     }
@@ -285,33 +287,75 @@ private Q_SLOTS:
     void equalValuesAnnounceAndWrite()
     {
         QSettings store(newFile(), QSettings::IniFormat);
-        AppSettings s(&store);
-        QList<bool> seen;
-        const auto subscription = s.pinOnTop.subscribe(nullptr, [&](bool v) { seen << v; });
+        AppSettings s(&store, m_layout);
+        QSignalSpy seen(&s, &AppSettings::pinOnTopChanged);
         QSignalSpy will(&s, &AppSettings::willChange);
         QSignalSpy changed(&s, &AppSettings::defaultsChanged);
-        s.pinOnTop.set(false);
-        s.pinOnTop.set(false);
-        QCOMPARE(seen, (QList<bool>{false, false, false}));
+        s.setPinOnTop(false);
+        s.setPinOnTop(false);
+        QCOMPARE(seen, (QList<QVariantList>{{false}, {false}}));
         QCOMPARE(will.size(), 2);
         QCOMPARE(changed.size(), 2);
         QCOMPARE(changed.at(0).at(0).toString(), u"pinOnTop"_s);
         QCOMPARE(store.value(u"pinOnTop"_s), QVariant(false));
     }
 
+    void everyPropertyAnnouncesUnderItsName()
+    {
+        // Assigning each property its own value through the meta-object, as a
+        // settings form bound by name does.
+        QSettings store(newFile(), QSettings::IniFormat);
+        AppSettings s(&store, m_layout);
+        const QMetaObject *meta = s.metaObject();
+        QStringList stored, transient;
+        for (int i = meta->propertyOffset(); i < meta->propertyCount(); ++i) {
+            const QMetaProperty property = meta->property(i);
+            const QString name = QString::fromLatin1(property.name());
+            QCOMPARE(property.notifySignal().name(), property.name() + "Changed"_ba);
+            QSignalSpy notified(&s, property.notifySignal());
+            QSignalSpy written(&s, &AppSettings::defaultsChanged);
+            QVERIFY(property.write(&s, property.read(&s)));
+            QCOMPARE(notified.size(), 1);
+            QVERIFY2(written.size() <= 1, qPrintable(name));
+            if (written.isEmpty()) {
+                transient << name;
+            } else {
+                QCOMPARE(written.first().first().toString(), name);
+                stored << name;
+            }
+        }
+        QCOMPARE(stored,
+                 (QStringList{u"showInDock"_s, u"pinOnTop"_s, u"markdown"_s, u"keywords"_s,
+                              u"calculations"_s, u"currencyRates"_s, u"hotKey"_s,
+                              u"captureHotKey"_s, u"themeID"_s, u"opacity"_s, u"blur"_s,
+                              u"clipboardHistory"_s, u"clipboardLimit"_s, u"maskEnvValues"_s}));
+        QCOMPARE(transient, (QStringList{u"hotKeyError"_s, u"captureHotKeyError"_s,
+                                         u"isRecordingShortcut"_s}));
+        // Unchanged values are written all the same; no shortcut is none, a
+        // removed key.
+        QStringList keys = store.allKeys();
+        keys.sort();
+        QStringList expected = stored;
+        expected.removeAll(u"hotKey"_s);
+        expected.removeAll(u"captureHotKey"_s);
+        expected.sort();
+        QCOMPARE(keys, expected);
+    }
+
     void transientPropertiesAreNotStored()
     {
         QSettings store(newFile(), QSettings::IniFormat);
-        AppSettings s(&store);
+        AppSettings s(&store, m_layout);
         QList<std::optional<QString>> errors;
-        s.hotKeyError.subscribe(nullptr, [&](const std::optional<QString> &e) { errors << e; });
+        connect(&s, &AppSettings::hotKeyErrorChanged, this,
+                [&](const std::optional<QString> &e) { errors << e; });
         QSignalSpy will(&s, &AppSettings::willChange);
         QSignalSpy changed(&s, &AppSettings::defaultsChanged);
-        s.hotKeyError.set(u"Raccourci deja utilise"_s);
-        s.captureHotKeyError.set(std::nullopt);
-        s.isRecordingShortcut.set(true);
-        QCOMPARE(errors,
-                 (QList<std::optional<QString>>{std::nullopt, u"Raccourci deja utilise"_s}));
+        s.setHotKeyError(u"Raccourci deja utilise"_s);
+        s.setCaptureHotKeyError(std::nullopt);
+        s.setIsRecordingShortcut(true);
+        QCOMPARE(errors, (QList<std::optional<QString>>{u"Raccourci deja utilise"_s}));
+        QCOMPARE(s.hotKeyError(), std::optional(u"Raccourci deja utilise"_s));
         QCOMPARE(s.isRecordingShortcut(), true);
         QCOMPARE(will.size(), 3);
         QCOMPARE(changed.size(), 0);
@@ -321,21 +365,21 @@ private Q_SLOTS:
     void subscriptionsEnd()
     {
         QSettings store(newFile(), QSettings::IniFormat);
-        AppSettings s(&store);
+        AppSettings s(&store, m_layout);
         int withContext = 0, cancelled = 0, kept = 0;
         auto context = std::make_unique<QObject>();
-        s.blur.subscribe(context.get(), [&](bool) { ++withContext; });
-        auto subscription = s.blur.subscribe(nullptr, [&](bool) { ++cancelled; });
-        s.blur.subscribe(nullptr, [&](bool) { ++kept; });
-        QVERIFY(subscription.isActive());
-        s.blur.set(true);
+        connect(&s, &AppSettings::blurChanged, context.get(), [&](bool) { ++withContext; });
+        const auto connection = connect(&s, &AppSettings::blurChanged, [&](bool) { ++cancelled; });
+        connect(&s, &AppSettings::blurChanged, [&](bool) { ++kept; });
+        QVERIFY(connection);
+        s.setBlur(true);
         context.reset();
-        subscription.cancel();
-        QVERIFY(!subscription.isActive());
-        s.blur.set(false);
-        QCOMPARE(withContext, 2);
-        QCOMPARE(cancelled, 2);
-        QCOMPARE(kept, 3);
+        QVERIFY(disconnect(connection));
+        QVERIFY(!connection);
+        s.setBlur(false);
+        QCOMPARE(withContext, 1);
+        QCOMPARE(cancelled, 1);
+        QCOMPARE(kept, 2);
     }
 
     void effectiveHotKey_data()
@@ -358,22 +402,25 @@ private Q_SLOTS:
         const auto keyboard = NamedKeyboardLayout::create(layout);
         QVERIFY(keyboard);
         QSettings store(newFile(), QSettings::IniFormat);
-        AppSettings s(&store, keyboard.get());
-        s.hotKey.set(hotKey);
+        AppSettings s(&store, *keyboard);
+        s.setHotKey(hotKey);
         QCOMPARE(s.effectiveHotKey(), expected);
     }
 
     void withoutALayoutTheDefaultKeyIsZero()
     {
-        // Offscreen: the X server's layout is not available.
         QSettings store(newFile(), QSettings::IniFormat);
-        const AppSettings s(&store);
+        FakeKeyboardLayout keyboard;
+        const AppSettings s(&store, keyboard);
         QCOMPARE(s.effectiveHotKey(), (KeyShortcut{0, M::option}));
+        // The default key is looked up again at each read.
+        keyboard.setKeys({{0, u"q"_s}, {12, u"a"_s}});
+        QCOMPARE(s.effectiveHotKey(), (KeyShortcut{12, M::option}));
     }
 
     void userStoreLocation()
     {
-        const AppSettings s;
+        const AppSettings s(nullptr, m_layout);
         QCOMPARE(s.defaults()->fileName(),
                  QStandardPaths::writableLocation(QStandardPaths::GenericConfigLocation) +
                      u"/Ondrel/Ondrel.conf"_s);

@@ -1,4 +1,3 @@
-#include "app/services/CurrencyRatesNotifier.h"
 #include "app/services/CurrencyRatesService.h"
 #include "core/calc/CalcContext.h"
 #include "core/calc/CalcLexer.h"
@@ -7,6 +6,7 @@
 #include "core/calc/ECBRates.h"
 #include "support/TestSupport.h"
 
+#include <QEventLoop>
 #include <QFile>
 #include <QNetworkProxy>
 #include <QPointer>
@@ -21,7 +21,11 @@
 #include <QTemporaryDir>
 #include <QTest>
 
+#include <csignal>
+#include <cstdio>
 #include <memory>
+
+#include <sys/stat.h>
 
 using namespace std::chrono_literals;
 
@@ -165,6 +169,33 @@ private:
     QList<QPointer<QTcpSocket>> m_held;
 };
 
+// The test binary started with this option is the child of
+// cacheWriteUnderFileSizeLimit: it downloads once into the cache and prints
+// its log on standard output.
+constexpr char cacheChildOption[] = "--download-into-cache";
+
+int downloadIntoCache(const QString &cache, const QUrl &base)
+{
+    QNetworkProxy::setApplicationProxy(QNetworkProxy::NoProxy);
+    static QByteArray log;
+    qInstallMessageHandler([](QtMsgType type, const QMessageLogContext &, const QString &text) {
+        log += (type == QtCriticalMsg ? "critical: " : "other: ") + text.toUtf8() + '\n';
+    });
+    CurrencyRatesService::Options options;
+    options.baseUrl = base;
+    CurrencyRatesService service(cache, options);
+    QEventLoop loop;
+    QObject::connect(&service, &CurrencyRatesService::ratesChanged, &loop, &QEventLoop::quit);
+    QObject::connect(&service, &CurrencyRatesService::lastErrorChanged, &loop, [&] {
+        if (service.lastError()) loop.quit();
+    });
+    QTimer::singleShot(30s, &loop, [&] { loop.exit(2); });
+    service.setEnabled(true);
+    const int code = loop.exec();
+    std::fwrite(log.constData(), 1, size_t(log.size()), stdout);
+    return code;
+}
+
 QString fail(const char *description)
 {
     return QStringLiteral("Telechargement impossible (") + QString::fromUtf8(description) +
@@ -209,6 +240,12 @@ class TestCurrencyRatesService : public QObject {
         return rates;
     }
 
+    // The date of the service's rates; empty without rates.
+    static QString ratesDate(const CurrencyRatesService &service)
+    {
+        return service.rates() ? service.rates()->date : QString();
+    }
+
     QByteArray cacheBytes() const
     {
         QFile file(cachePath());
@@ -228,7 +265,7 @@ class TestCurrencyRatesService : public QObject {
         return ok;
     }
 
-private slots:
+private Q_SLOTS:
     void initTestCase()
     {
         // Only 127.0.0.1 is ever reached, never through a proxy.
@@ -281,8 +318,6 @@ private slots:
         CurrencyRatesService service(cachePath(), options(server.base()));
         QVERIFY(!service.rates());
         QSignalSpy didChange(&service, &CurrencyRatesService::currencyRatesDidChange);
-        QSignalSpy posted(&CurrencyRatesNotifier::instance(),
-                          &CurrencyRatesNotifier::currencyRatesDidChange);
         QSignalSpy lastErrorChanged(&service, &CurrencyRatesService::lastErrorChanged);
 
         QTest::ignoreMessage(QtInfoMsg, "Taux BCE recuperes : 31 devises, 2025-01-15");
@@ -300,16 +335,12 @@ private slots:
         QCOMPARE(rates.date, QStringLiteral("2025-01-15"));
         QCOMPARE(rates.fetchedAt, m_now);
         QCOMPARE(rates.perEuro.size(), 31);
-        QCOMPARE(service.rateCount(), 31);
-        QCOMPARE(service.ratesDate(), QStringLiteral("2025-01-15"));
         QCOMPARE(ECBRates::decode(cacheBytes()), rates);
         QCOMPARE(CurrencyRateStore::current(), rates);
         QCOMPARE(service.lastError(), std::nullopt);
         QCOMPARE(lastErrorChanged.size(), 1);
         QCOMPARE(didChange.size(), 1);
         QCOMPARE(didChange.first().first().value<CurrencyRatesService *>(), &service);
-        QCOMPARE(posted.size(), 1);
-        QCOMPARE(posted.first().first().value<QObject *>(), &service);
 
         // The same document a minute later: a new fetch time is a change.
         m_now = m_now.addSecs(60);
@@ -320,7 +351,6 @@ private slots:
         QCOMPARE(server.requests().size(), 2);
         QCOMPARE(service.rates()->fetchedAt, m_now);
         QCOMPARE(didChange.size(), 2);
-        QCOMPARE(posted.size(), 2);
         QCOMPARE(ECBRates::decode(cacheBytes())->fetchedAt, m_now);
         QCOMPARE(CurrencyRateStore::current()->fetchedAt, m_now);
     }
@@ -328,13 +358,10 @@ private slots:
     void cachedRatesLoadedAtStart()
     {
         const CurrencyRates cached = writeCache(1h);
-        QSignalSpy posted(&CurrencyRatesNotifier::instance(),
-                          &CurrencyRatesNotifier::currencyRatesDidChange);
         CurrencyRatesService service(cachePath(), options(QUrl("http://127.0.0.1:9")));
         QCOMPARE(service.rates(), cached);
         QCOMPARE(service.rates()->perEuro.size(), 3); // "EUR" as stored
         QCOMPARE(CurrencyRateStore::current(), cached);
-        QCOMPARE(posted.size(), 1);
         QCOMPARE(service.enabled(), std::nullopt);
     }
 
@@ -360,9 +387,22 @@ private slots:
         QCOMPARE(CurrencyRateStore::current(), std::nullopt);
     }
 
-    void cacheThatIsAFolderStartsWithoutRates()
+    void cacheThatIsNotAFileStartsWithoutRates_data()
     {
-        QVERIFY(QDir().mkpath(cachePath()));
+        QTest::addColumn<bool>("fifo");
+        QTest::newRow("folder") << false;
+        QTest::newRow("FIFO") << true;
+    }
+    void cacheThatIsNotAFileStartsWithoutRates()
+    {
+        QFETCH(bool, fifo);
+        if (fifo) {
+            QVERIFY(QDir().mkpath(QFileInfo(cachePath()).absolutePath()));
+            QCOMPARE(::mkfifo(QFile::encodeName(cachePath()).constData(), 0600), 0);
+        } else {
+            QVERIFY(QDir().mkpath(cachePath()));
+        }
+        // Never waits for a writer on the FIFO.
         CurrencyRatesService service(cachePath(), options(QUrl("http://127.0.0.1:9")));
         QVERIFY(!service.rates());
     }
@@ -405,7 +445,7 @@ private slots:
         CurrencyRatesService service(cachePath(), options(server.base()));
         QTest::ignoreMessage(QtInfoMsg, "Taux BCE recuperes : 31 devises, 2025-01-15");
         service.setEnabled(true);
-        QTRY_COMPARE(service.ratesDate(), QStringLiteral("2025-01-15"));
+        QTRY_COMPARE(ratesDate(service), QStringLiteral("2025-01-15"));
         QCOMPARE(server.requests().size(), 1);
         QCOMPARE(service.rates()->fetchedAt, m_now);
     }
@@ -460,8 +500,9 @@ private slots:
         QTest::ignoreMessage(QtCriticalMsg,
                              qUtf8Printable("Telechargement des taux impossible : " + description));
         service.setEnabled(true);
-        QTRY_COMPARE(service.lastErrorText(), "Telechargement impossible (" + description +
-                                                  "). Les derniers taux restent utilises.");
+        QTRY_COMPARE(service.lastError(),
+                     std::optional("Telechargement impossible (" + description +
+                                   "). Les derniers taux restent utilises."));
         QCOMPARE(server.requests().size(), 1);
         QCOMPARE(service.rates(), cached);
         QCOMPARE(CurrencyRateStore::current(), cached);
@@ -497,8 +538,8 @@ private slots:
                              QRegularExpression("^Taux BCE recuperes : \\d+ devises, 2025-01-15$"));
         service.setEnabled(true);
         QTRY_VERIFY(service.rates());
-        QVERIFY(service.rateCount() > 5);
-        QVERIFY(service.rateCount() < 31);
+        QVERIFY(service.rates()->perEuro.size() > 5);
+        QVERIFY(service.rates()->perEuro.size() < 31);
         QCOMPARE(service.lastError(), std::nullopt);
     }
 
@@ -558,11 +599,69 @@ private slots:
         QTest::ignoreMessage(QtInfoMsg, "Taux BCE recuperes : 31 devises, 2025-01-15");
         service.setEnabled(true);
         QTRY_VERIFY(service.rates());
-        QCOMPARE(service.rateCount(), 31);
+        QCOMPARE(service.rates()->perEuro.size(), 31);
         QCOMPARE(service.lastError(), std::nullopt);
         QCOMPARE(CurrencyRateStore::current(), service.rates());
         QCOMPARE(didChange.size(), 1);
         QVERIFY(QFileInfo(blocker).isFile());
+    }
+
+    // The cache write fails in its first byte, in the middle, or in the last
+    // bytes (which QSaveFile held until the flush inside commit(), whose
+    // failure went unreported): the log names the cause, the earlier cache
+    // stays byte for byte, the downloaded rates still apply.
+    void cacheWriteUnderFileSizeLimit_data()
+    {
+        QTest::addColumn<QString>("where");
+        QTest::newRow("first write") << "first";
+        QTest::newRow("middle") << "middle";
+        QTest::newRow("old final flush") << "flush";
+        QTest::newRow("fits") << "fit";
+    }
+    void cacheWriteUnderFileSizeLimit()
+    {
+        QFETCH(QString, where);
+        LocalServer server(LocalServer::Mode::Document);
+        // 13 hours old by the child's clock, the system's.
+        m_now = QDateTime::currentDateTimeUtc();
+        writeCache(13h);
+        const QByteArray old = cacheBytes();
+        const qint64 size = ECBRates::encode(*ECBRates::parse(fixture(), m_now)).size();
+        QVERIFY(size > old.size());
+        const qint64 limit = where == u"first"    ? 0
+                             : where == u"middle" ? size / 2
+                             : where == u"flush"  ? size - 16
+                                                  : size * 2;
+
+        QProcess child;
+        child.setChildProcessModifier([limit] {
+            ::signal(SIGXFSZ, SIG_IGN);
+            TestSupport::setFileSizeLimit(limit);
+        });
+        QSignalSpy finished(&child, &QProcess::finished);
+        child.start(QCoreApplication::applicationFilePath(),
+                    {cacheChildOption, cachePath(), server.base().toString()});
+        // The server answers while the spy waits.
+        QVERIFY(finished.wait(60000));
+        const QString log = QString::fromUtf8(child.readAllStandardOutput());
+        QVERIFY2(child.exitStatus() == QProcess::NormalExit && child.exitCode() == 0,
+                 qPrintable(log));
+
+        QVERIFY2(log.contains("other: Taux BCE recuperes : 31 devises, 2025-01-15\n"),
+                 qPrintable(log));
+        QCOMPARE(QDir(QFileInfo(cachePath()).absolutePath())
+                     .entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot),
+                 QStringList{"rates.json"});
+        if (where == u"fit") {
+            QVERIFY2(!log.contains("critical: "), qPrintable(log));
+            QCOMPARE(ECBRates::decode(cacheBytes())->date, QStringLiteral("2025-01-15"));
+            return;
+        }
+        const QString line = QStringLiteral("critical: Cache des taux non ecrit : ecriture de %1 "
+                                            "impossible : fichier trop volumineux\n")
+                                 .arg(cachePath());
+        QVERIFY2(log.contains(line), qPrintable(log));
+        QCOMPARE(cacheBytes(), old);
     }
 
     void switching()
@@ -667,19 +766,28 @@ private slots:
         if (trusted) {
             QTest::ignoreMessage(QtInfoMsg, "Taux BCE recuperes : 31 devises, 2025-01-15");
             service.setEnabled(true);
-            QTRY_COMPARE(service.ratesDate(), QStringLiteral("2025-01-15"));
+            QTRY_COMPARE(ratesDate(service), QStringLiteral("2025-01-15"));
             QCOMPARE(server.requests().size(), 1);
             QCOMPARE(service.lastError(), std::nullopt);
         } else {
             QTest::ignoreMessage(
                 QtCriticalMsg, "Telechargement des taux impossible : connexion securisee refusee");
             service.setEnabled(true);
-            QTRY_COMPARE(service.lastErrorText(), fail("connexion securisee refusee"));
+            QTRY_COMPARE(service.lastError(), std::optional(fail("connexion securisee refusee")));
             QCOMPARE(server.requests().size(), 0);
             QCOMPARE(service.rates(), cached);
         }
     }
 };
 
-QTEST_GUILESS_MAIN(TestCurrencyRatesService)
+int main(int argc, char *argv[])
+{
+    QCoreApplication app(argc, argv);
+    if (argc == 4 && qstrcmp(argv[1], cacheChildOption) == 0)
+        return downloadIntoCache(QString::fromLocal8Bit(argv[2]),
+                                 QUrl(QString::fromLocal8Bit(argv[3])));
+    TestCurrencyRatesService test;
+    QTEST_SET_MAIN_SOURCE_PATH
+    return QTest::qExec(&test, argc, argv);
+}
 #include "tst_currencyratesservice.moc"

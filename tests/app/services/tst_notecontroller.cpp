@@ -318,6 +318,44 @@ private Q_SLOTS:
         QVERIFY(written());
         QCOMPARE(c->persistenceError(), message);
     }
+
+    // A disk that takes no more than 8 KiB per file: a note too long to fit
+    // fails in the middle of its write and stays unsaved; once it is
+    // shortened, the save fits.
+    void saveFailingUnderFileSizeLimit()
+    {
+        seed();
+        const QByteArray seeded = TestSupport::readFile(m_path);
+        const auto run = TestSupport::runWithFileSizeLimit(8192, [&] {
+            const auto c = make();
+            QStringList seen;
+            const auto record = [&] {
+                const QByteArray file = TestSupport::readFile(m_path);
+                seen << (c->isDirty() ? "dirty" : "clean") << c->persistenceError()
+                     << (file == seeded                               ? "file as seeded"
+                         : file == NoteRepository::encode(c->stack()) ? "file holds the stack"
+                                                                      : "other file");
+            };
+            c->updateText(QString(20000, u'x'));
+            c->saveNow();
+            record();
+            c->updateText(QStringLiteral("court"));
+            c->saveNow();
+            record();
+            return seen.join(u'|').toUtf8();
+        });
+        QVERIFY2(run.exited && run.exitCode == 0, run.output.constData());
+        const QString message =
+            QStringLiteral("Enregistrement impossible : impossible d’ecrire %1 : "
+                           "fichier trop volumineux")
+                .arg(m_path);
+        QCOMPARE(QString::fromUtf8(run.output).split(u'|'),
+                 (QStringList{"dirty", message, "file as seeded", // after the failure
+                              "clean", message, "file holds the stack"}));
+        QCOMPARE(
+            QDir(m_dir->path()).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot),
+            QStringList{"notes.json"});
+    }
 };
 
 QTEST_GUILESS_MAIN(TestNoteController)

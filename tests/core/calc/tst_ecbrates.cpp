@@ -44,7 +44,7 @@ QByteArray envelope(const QByteArray &cubes)
 class TestEcbRates : public QObject {
     Q_OBJECT
 
-private slots:
+private Q_SLOTS:
     void parseFixture()
     {
         const auto rates = ECBRates::parse(fixture(), kFetchedAt);

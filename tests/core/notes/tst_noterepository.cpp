@@ -10,6 +10,7 @@
 #include <QTest>
 #include <QTimeZone>
 
+#include <numeric>
 #include <sys/stat.h>
 
 namespace {
@@ -376,6 +377,74 @@ private Q_SLOTS:
                      qPrintable(e.message()));
         }
         QCOMPARE(TestSupport::readFile(dir.filePath(QStringLiteral("blocker"))), QByteArray("x"));
+    }
+
+    // A save that does not fit under the file-size limit. A small file is
+    // written in one piece, which QSaveFile held in its 16 KiB buffer until the
+    // flush inside commit(), whose failure went unreported while a truncated
+    // file replaced the notes. A large one is streamed: notes of 330 KB each
+    // end a piece, and the last piece, the closing brackets, is what that
+    // buffer used to hold.
+    void saveUnderFileSizeLimit_data()
+    {
+        QTest::addColumn<bool>("large");
+        QTest::addColumn<QString>("where");
+        QTest::newRow("small, first bytes") << false << "first";
+        QTest::newRow("small, last bytes") << false << "last";
+        QTest::newRow("large, first piece") << true << "first";
+        QTest::newRow("large, middle piece") << true << "middle";
+        QTest::newRow("large, last piece") << true << "last";
+        QTest::newRow("large, exact fit") << true << "fit";
+    }
+    void saveUnderFileSizeLimit()
+    {
+        QFETCH(bool, large);
+        QFETCH(QString, where);
+        QTemporaryDir dir;
+        const QString path = dir.filePath(QStringLiteral("notes.json"));
+        const NoteRepository repo(path);
+        repo.save(goldenStack());
+        const QByteArray old = TestSupport::readFile(path);
+
+        QList<Note> notes;
+        for (int i = 0; i < (large ? 3 : 1); ++i)
+            notes.append(Note(QUuid::createUuid(),
+                              QStringLiteral("note \"/\n").repeated(large ? 30000 : 1000),
+                              utc(2024, 3, 5, 14, 7, 9)));
+        const NoteStack stack(notes);
+        QList<qsizetype> pieces;
+        NoteRepository::encode(stack.notes(), stack.current().id,
+                               [&](QByteArrayView bytes) { pieces.append(bytes.size()); });
+        QCOMPARE(pieces.size(), large ? 4 : 1);
+        QVERIFY(pieces.last() < 16384);
+        const qsizetype total = std::accumulate(pieces.begin(), pieces.end(), qsizetype(0));
+        qint64 limit = total;
+        if (where == u"first")
+            limit = 4096;
+        else if (where == u"middle")
+            limit = pieces[0] + pieces[1] / 2;
+        else if (where == u"last")
+            limit = total - qMin(pieces.last() / 2, 10);
+
+        const auto run = TestSupport::runWithFileSizeLimit(limit, [&] {
+            try {
+                repo.save(stack);
+                return QByteArray("saved");
+            } catch (const NoteFileError &error) {
+                return error.message().toUtf8();
+            }
+        });
+        QVERIFY2(run.exited && run.exitCode == 0, run.output.constData());
+        QCOMPARE(QDir(dir.path()).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot),
+                 QStringList{"notes.json"});
+        if (where == u"fit") {
+            QCOMPARE(run.output, QByteArray("saved"));
+            QCOMPARE(TestSupport::readFile(path), NoteRepository::encode(stack));
+            return;
+        }
+        QCOMPARE(QString::fromUtf8(run.output),
+                 QStringLiteral("impossible d’ecrire %1 : fichier trop volumineux").arg(path));
+        QCOMPARE(TestSupport::readFile(path), old);
     }
 
     void backupFileName()

@@ -16,8 +16,11 @@ private Q_SLOTS:
         QTest::addColumn<bool>("bom");
         const QString bomChar(QChar(0xFEFF));
 
+        // A null QByteArray: no data pointer at all.
         QTest::newRow("empty") << QByteArray() << ""
                                << "" << false << false;
+        QTest::newRow("empty, not null") << QByteArray("") << ""
+                                         << "" << false << false;
         QTest::newRow("mark alone") << QByteArray("\xEF\xBB\xBF") << ""
                                     << "" << false << true;
         QTest::newRow("second mark stays in the text") << QByteArray("\xEF\xBB\xBF\xEF\xBB\xBF"

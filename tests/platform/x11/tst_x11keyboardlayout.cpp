@@ -1,6 +1,6 @@
 // The live X11 layout against a private Xvfb server whose keymap the test
 // changes with setxkbmap, as a user switching layouts would.
-#include "platform/KeyboardLayout.h"
+#include "platform/x11/X11KeyboardLayout.h"
 #include "support/XvfbServer.h"
 
 #include <QGuiApplication>
@@ -51,7 +51,7 @@ private Q_SLOTS:
 
     void followsSetxkbmap()
     {
-        const KeyboardLayout &layout = KeyboardLayout::system();
+        const X11KeyboardLayout layout;
         setLayouts(u"us"_s);
         QTRY_COMPARE(layout.keyCode(u"a"_s), std::optional(0u));
         QCOMPARE(layout.character(12), std::optional(u"q"_s));
@@ -64,7 +64,7 @@ private Q_SLOTS:
 
     void readsTheGroupAtEachCall()
     {
-        const KeyboardLayout &layout = KeyboardLayout::system();
+        const X11KeyboardLayout layout;
         setLayouts(u"us,fr"_s);
         QTRY_COMPARE(layout.keyCode(u"a"_s), std::optional(0u));
         // Switching groups changes no keymap: the very next call sees it.

@@ -1,8 +1,7 @@
-#include "platform/KeyboardLayout.h"
+#include "platform/x11/XkbKeyboardLayout.h"
 
 #include "core/text/CharClass.h"
 #include "platform/x11/VirtualKeyTable.h"
-#include "platform/x11/X11KeyboardLayout.h"
 
 #include <xkbcommon/xkbcommon.h>
 
@@ -91,7 +90,7 @@ private:
 
 } // namespace
 
-std::optional<quint32> KeyboardLayout::keyCode(const QString &character) const
+std::optional<quint32> XkbKeyboardLayout::keyCode(const QString &character) const
 {
     const auto now = current();
     if (!now || !now->keymap) return std::nullopt;
@@ -105,7 +104,7 @@ std::optional<quint32> KeyboardLayout::keyCode(const QString &character) const
     return std::nullopt;
 }
 
-std::optional<QString> KeyboardLayout::character(quint32 keyCode) const
+std::optional<QString> XkbKeyboardLayout::character(quint32 keyCode) const
 {
     if (keyCode > 65535) return std::nullopt;
     const auto now = current();
@@ -115,10 +114,4 @@ std::optional<QString> KeyboardLayout::character(quint32 keyCode) const
     auto text = t.translate(keyCode);
     if (!text || CharClass::isAllWhiteSpace(*text)) return std::nullopt;
     return text;
-}
-
-const KeyboardLayout &KeyboardLayout::system()
-{
-    static const X11KeyboardLayout layout;
-    return layout;
 }

@@ -1,5 +1,5 @@
-#include "platform/KeyboardLayout.h"
 #include "platform/x11/NamedKeyboardLayout.h"
+#include "platform/x11/X11KeyboardLayout.h"
 
 #include <QGuiApplication>
 #include <QTest>
@@ -21,7 +21,7 @@ const KeyboardLayout &layoutNamed(const QString &name)
 }
 
 // A source that never has a layout.
-class NoLayout final : public KeyboardLayout {
+class NoLayout final : public XkbKeyboardLayout {
 protected:
     std::optional<Current> current() const override { return std::nullopt; }
 };
@@ -154,10 +154,11 @@ private Q_SLOTS:
     {
         // Offscreen has an X11 interface without a connection; it must not be used.
         QCOMPARE(QGuiApplication::platformName(), u"offscreen"_s);
-        QCOMPARE(KeyboardLayout::system().keyCode(u"a"_s), noCode);
-        QCOMPARE(KeyboardLayout::system().character(0), noText);
+        const X11KeyboardLayout system;
+        QCOMPARE(system.keyCode(u"a"_s), noCode);
+        QCOMPARE(system.character(0), noText);
     }
 };
 
 QTEST_MAIN(TestKeyboardLayout)
-#include "tst_keyboardlayout.moc"
+#include "tst_xkbkeyboardlayout.moc"

@@ -1,0 +1,149 @@
+#include "app/editor/FindBar.h"
+
+#include <QAction>
+#include <QHBoxLayout>
+#include <QKeyEvent>
+#include <QLineEdit>
+#include <QPlainTextEdit>
+#include <QStyle>
+#include <QTextDocument>
+#include <QToolButton>
+
+FindBar::FindBar(QPlainTextEdit *target, QWidget *parent) : QWidget(parent), m_target(target)
+{
+    setObjectName(QStringLiteral("findBar"));
+    createWidgets();
+    createActions();
+    connectSignals();
+    hide();
+}
+
+void FindBar::createWidgets()
+{
+    m_field = new QLineEdit(this);
+    m_field->setObjectName(QStringLiteral("findField"));
+    m_field->setPlaceholderText(QStringLiteral("Rechercher"));
+    m_field->setClearButtonEnabled(true);
+    m_previousButton = new QToolButton(this);
+    m_previousButton->setObjectName(QStringLiteral("findPreviousButton"));
+    m_previousButton->setAutoRaise(true);
+    m_nextButton = new QToolButton(this);
+    m_nextButton->setObjectName(QStringLiteral("findNextButton"));
+    m_nextButton->setAutoRaise(true);
+
+    auto *layout = new QHBoxLayout(this);
+    layout->setContentsMargins(8, 4, 8, 4);
+    layout->setSpacing(2);
+    layout->addWidget(m_field, 1);
+    layout->addWidget(m_previousButton);
+    layout->addWidget(m_nextButton);
+}
+
+void FindBar::createActions()
+{
+    // The keys are taken by the field itself (eventFilter), so that window
+    // shortcuts on Return or Escape never compete with them.
+    auto make = [this](const char *name, const QString &text) {
+        auto *action = new QAction(text, this);
+        action->setObjectName(QLatin1StringView(name));
+        addAction(action);
+        return action;
+    };
+    m_next = make("actionFindNext", QStringLiteral("Suivant"));
+    m_previous = make("actionFindPrevious", QStringLiteral("Precedent"));
+    m_close = make("actionCloseFind", QStringLiteral("Fermer"));
+    m_next->setToolTip(QStringLiteral("Suivant (Return)"));
+    m_previous->setToolTip(QStringLiteral("Precedent (Shift+Return)"));
+    m_next->setIcon(style()->standardIcon(QStyle::SP_ArrowDown));
+    m_previous->setIcon(style()->standardIcon(QStyle::SP_ArrowUp));
+    m_nextButton->setDefaultAction(m_next);
+    m_previousButton->setDefaultAction(m_previous);
+}
+
+void FindBar::connectSignals()
+{
+    m_field->installEventFilter(this);
+    connect(m_next, &QAction::triggered, this, &FindBar::findNext);
+    connect(m_previous, &QAction::triggered, this, &FindBar::findPrevious);
+    connect(m_close, &QAction::triggered, this, &FindBar::close);
+    // As the user types, the match grows from where it started.
+    connect(m_field, &QLineEdit::textEdited, this,
+            [this] { findFrom(m_target->textCursor().selectionStart(), false); });
+}
+
+QAction *FindBar::actionForKey(const QKeyEvent *event) const
+{
+    const Qt::KeyboardModifiers modifiers = event->modifiers() & ~Qt::KeypadModifier;
+    switch (event->key()) {
+    case Qt::Key_Escape:
+        return modifiers == Qt::NoModifier ? m_close : nullptr;
+    case Qt::Key_Return:
+    case Qt::Key_Enter:
+        return modifiers == Qt::NoModifier      ? m_next
+               : modifiers == Qt::ShiftModifier ? m_previous
+                                                : nullptr;
+    default:
+        return nullptr;
+    }
+}
+
+bool FindBar::eventFilter(QObject *watched, QEvent *event)
+{
+    if (watched == m_field &&
+        (event->type() == QEvent::ShortcutOverride || event->type() == QEvent::KeyPress)) {
+        if (QAction *action = actionForKey(static_cast<QKeyEvent *>(event))) {
+            event->accept();
+            if (event->type() == QEvent::KeyPress) action->trigger();
+            return true;
+        }
+    }
+    return QWidget::eventFilter(watched, event);
+}
+
+void FindBar::open()
+{
+    show();
+    m_field->setFocus(Qt::ShortcutFocusReason);
+    m_field->selectAll();
+}
+
+void FindBar::close()
+{
+    hide();
+    m_target->setFocus(Qt::OtherFocusReason);
+}
+
+bool FindBar::findNext()
+{
+    return findFrom(m_target->textCursor().selectionEnd(), false);
+}
+
+bool FindBar::findPrevious()
+{
+    return findFrom(m_target->textCursor().selectionStart(), true);
+}
+
+bool FindBar::findFrom(int position, bool backward)
+{
+    const QString needle = m_field->text();
+    QTextDocument *document = m_target->document();
+    if (needle.isEmpty()) {
+        QTextCursor caret = m_target->textCursor();
+        caret.setPosition(caret.selectionStart());
+        m_target->setTextCursor(caret);
+        return false;
+    }
+    const QTextDocument::FindFlags flags =
+        backward ? QTextDocument::FindBackward : QTextDocument::FindFlags();
+    QTextCursor from(document);
+    from.setPosition(position);
+    QTextCursor match = document->find(needle, from, flags);
+    if (match.isNull()) {
+        from.movePosition(backward ? QTextCursor::End : QTextCursor::Start);
+        match = document->find(needle, from, flags);
+    }
+    if (match.isNull()) return false;
+    m_target->setTextCursor(match);
+    m_target->ensureCursorVisible();
+    return true;
+}

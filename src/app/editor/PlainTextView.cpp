@@ -1,0 +1,458 @@
+#include "app/editor/PlainTextView.h"
+
+#include "app/editor/MarkdownStyler.h"
+#include "app/editor/SwipeSynthesizer.h"
+#include "app/services/CurrencyRatesService.h"
+
+#include <QGuiApplication>
+#include <QInputMethod>
+#include <QKeyEvent>
+#include <QMimeData>
+#include <QTextBlock>
+#include <QTextLayout>
+
+namespace {
+
+// Text inset: the document margin on every side, plus this much at the
+// left and right outside the viewport (12 px across, 10 px down).
+constexpr int documentMargin = 10;
+constexpr int sideMargin = 2;
+
+bool isBacktab(const QKeyEvent *event)
+{
+    return event->key() == Qt::Key_Backtab ||
+           (event->key() == Qt::Key_Tab && event->modifiers().testFlag(Qt::ShiftModifier));
+}
+
+} // namespace
+
+PlainTextView::PlainTextView(Mode mode, QWidget *parent)
+    : QPlainTextEdit(parent), m_mode(mode), m_styler(new MarkdownStyler(this)),
+      m_swipe(new SwipeSynthesizer(this))
+{
+    setObjectName(QStringLiteral("plainTextView"));
+    configureForNotes();
+    if (isFileMode()) configureForFiles();
+}
+
+PlainTextView::~PlainTextView()
+{
+    // The document goes away with the children; nothing it says then is an edit.
+    disconnect(document(), nullptr, this, nullptr);
+}
+
+void PlainTextView::configureForNotes()
+{
+    setFrameShape(QFrame::NoFrame);
+    setLineWrapMode(QPlainTextEdit::WidgetWidth);
+    setWordWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
+    setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
+    setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    setTabChangesFocus(false);
+    setUndoRedoEnabled(true);
+    viewport()->setAutoFillBackground(false);
+    document()->setDocumentMargin(documentMargin);
+    setViewportMargins(sideMargin, 0, sideMargin, 0);
+    setFont(MarkdownStyler::bodyFont());
+
+    // The restyle must see each change before the highlighter lays out the
+    // edited blocks, and the reports must come after both.
+    connect(document(), &QTextDocument::contentsChange, this, &PlainTextView::documentChanging);
+    m_styler->setDocument(document());
+    connect(document(), &QTextDocument::contentsChange, this, &PlainTextView::documentChanged);
+
+    m_styler->setPalette(EditorPalette(EditorPalette::isDarkPalette(QGuiApplication::palette()),
+                                       QGuiApplication::palette()));
+    updateCaretColor();
+}
+
+void PlainTextView::followRates(const CurrencyRatesService *service)
+{
+    // Other rates change every currency result without any edit.
+    connect(service, &CurrencyRatesService::currencyRatesDidChange, this,
+            &PlainTextView::refreshKeywords);
+}
+
+void PlainTextView::configureForFiles()
+{
+    m_styler->setBaseFont(MarkdownStyler::fileFont());
+    setFont(MarkdownStyler::fileFont());
+    m_styler->restyle();
+}
+
+const QString &PlainTextView::text() const
+{
+    return m_styler->text();
+}
+
+QString PlainTextView::withLineFeeds(QStringView text)
+{
+    QString out;
+    out.reserve(text.size());
+    for (qsizetype i = 0; i < text.size(); ++i) {
+        const QChar c = text[i];
+        if (c == u'\r') {
+            out.append(u'\n');
+            if (i + 1 < text.size() && text[i + 1] == u'\n') ++i;
+        } else if (c == QChar::ParagraphSeparator) {
+            out.append(u'\n');
+        } else {
+            out.append(c);
+        }
+    }
+    return out;
+}
+
+PlainTextView::ApplyOutcome PlainTextView::apply(const QUuid &noteID, const QString &newText,
+                                                 bool force)
+{
+    if (!force && m_noteID == noteID) {
+        const bool plain = !newText.contains(u'\r') && !newText.contains(QChar::ParagraphSeparator);
+        const QString normalized = plain ? newText : withLineFeeds(newText);
+        if (normalized == text()) return ApplyOutcome::unchanged;
+        if (m_composing) return ApplyOutcome::deferred;
+        m_applying = true;
+        replaceInPlace(normalized);
+        m_applying = false;
+        refreshKeywords();
+        return ApplyOutcome::replaced;
+    }
+
+    m_applying = true;
+    if (m_composing) {
+        // A composition cannot continue into another text.
+        m_composing = false;
+        if (hasFocus()) QGuiApplication::inputMethod()->reset();
+    }
+    m_noteID = noteID;
+    setPlainText(newText);
+    QTextCursor caret = textCursor();
+    caret.movePosition(isFileMode() ? QTextCursor::Start : QTextCursor::End);
+    setTextCursor(caret);
+    ensureCursorVisible();
+    document()->clearUndoRedoStacks();
+    m_applying = false;
+    refreshKeywords();
+    return ApplyOutcome::loaded;
+}
+
+void PlainTextView::replaceInPlace(const QString &newText)
+{
+    // Only the part that differs is replaced, as one undoable edit.
+    const QString old = text();
+    const qsizetype shorter = std::min(old.size(), newText.size());
+    qsizetype prefix = 0;
+    while (prefix < shorter && old[prefix] == newText[prefix])
+        ++prefix;
+    if (prefix > 0 && old[prefix - 1].isHighSurrogate()) --prefix;
+    qsizetype suffix = 0;
+    while (suffix < shorter - prefix &&
+           old[old.size() - 1 - suffix] == newText[newText.size() - 1 - suffix])
+        ++suffix;
+    if (suffix > 0 && old[old.size() - suffix].isLowSurrogate()) --suffix;
+
+    const int caretBefore = textCursor().selectionStart();
+    QTextCursor edit(document());
+    edit.setPosition(int(prefix));
+    edit.setPosition(int(old.size() - suffix), QTextCursor::KeepAnchor);
+    const QString replacement = newText.mid(prefix, newText.size() - prefix - suffix);
+    edit.beginEditBlock();
+    if (replacement.isEmpty())
+        edit.removeSelectedText();
+    else
+        edit.insertText(replacement);
+    edit.endEditBlock();
+
+    QTextCursor caret(document());
+    caret.setPosition(int(std::min<qsizetype>(caretBefore, newText.size())));
+    setTextCursor(caret);
+}
+
+void PlainTextView::documentChanging()
+{
+    m_textChanged = m_styler->documentChanging(m_composing);
+}
+
+void PlainTextView::documentChanged()
+{
+    m_styler->documentChanged();
+    if (!m_textChanged) return;
+    m_textChanged = false;
+    updateWrapMode();
+    // The host's own updates are not reported; apply() refreshes once itself.
+    if (m_applying) return;
+    Q_EMIT textEdited(m_noteID.value_or(QUuid()), text());
+    refreshKeywords();
+}
+
+void PlainTextView::updateWrapMode()
+{
+    const QString &t = text();
+    qsizetype run = 0;
+    bool tooLong = false;
+    for (const QChar c : t) {
+        run = c.isSpace() ? 0 : run + 1;
+        if (run >= longestWrappedWord) {
+            tooLong = true;
+            break;
+        }
+    }
+    const QTextOption::WrapMode mode =
+        tooLong ? QTextOption::WrapAnywhere : QTextOption::WrapAtWordBoundaryOrAnywhere;
+    if (wordWrapMode() != mode) setWordWrapMode(mode);
+}
+
+void PlainTextView::refreshKeywords()
+{
+    Q_EMIT refreshKeywordsRequested();
+}
+
+bool PlainTextView::markdownEnabled() const
+{
+    return m_styler->isEnabled();
+}
+
+void PlainTextView::setMarkdownEnabled(bool enabled)
+{
+    if (enabled == m_styler->isEnabled()) return;
+    m_styler->setEnabled(enabled);
+    m_styler->restyle();
+}
+
+bool PlainTextView::keywordsEnabled() const
+{
+    return m_styler->keywordsEnabled();
+}
+
+void PlainTextView::setKeywordsEnabled(bool enabled)
+{
+    if (enabled == m_styler->keywordsEnabled()) return;
+    m_styler->setKeywordsEnabled(enabled);
+    m_styler->restyle();
+    refreshKeywords();
+}
+
+void PlainTextView::setCalculationsEnabled(bool enabled)
+{
+    if (enabled == m_calculations) return;
+    m_calculations = enabled;
+    refreshKeywords();
+}
+
+SyntaxLanguage PlainTextView::syntaxLanguage() const
+{
+    return m_styler->syntaxLanguage();
+}
+
+void PlainTextView::setSyntaxLanguage(SyntaxLanguage language, bool jsonc)
+{
+    if (language == m_styler->syntaxLanguage() && jsonc == m_jsonc) return;
+    m_jsonc = jsonc;
+    m_styler->setSyntaxLanguage(language);
+    m_styler->restyle();
+}
+
+void PlainTextView::insertAtCaret(const QString &inserted)
+{
+    QTextCursor cursor = textCursor();
+    const qsizetype start = cursor.selectionStart();
+    const bool atLineStart = start == 0 || text().at(start - 1) == u'\n';
+    cursor.beginEditBlock();
+    cursor.insertText(atLineStart ? inserted : u'\n' + inserted);
+    cursor.endEditBlock();
+    setTextCursor(cursor);
+    ensureCursorVisible();
+}
+
+const EditorPalette &PlainTextView::editorPalette() const
+{
+    return m_styler->palette();
+}
+
+void PlainTextView::setEditorPalette(const EditorPalette &palette)
+{
+    if (palette == m_styler->palette()) return;
+    m_styler->setPalette(palette);
+    updateCaretColor();
+    m_styler->restyle();
+    viewport()->update();
+    Q_EMIT editorPaletteChanged();
+}
+
+void PlainTextView::applyColors(const QColor &textColor, const QColor &accent)
+{
+    setEditorPalette(editorPalette().withColors(textColor, accent));
+}
+
+void PlainTextView::updateCaretColor()
+{
+    // Every character carries its own colour (the styler covers the whole
+    // text), so the palette's text colour is left to the caret.
+    QPalette p = palette();
+    const QColor accent = editorPalette().accent();
+    for (auto group : {QPalette::Active, QPalette::Inactive})
+        p.setColor(group, QPalette::Text, accent);
+    setPalette(p);
+}
+
+void PlainTextView::setResultsColumnWidth(int px)
+{
+    px = std::max(px, 0);
+    if (px == m_resultsColumnWidth) return;
+    m_resultsColumnWidth = px;
+    setViewportMargins(sideMargin, 0, sideMargin + px, 0);
+}
+
+bool PlainTextView::envMaskingEnabled() const
+{
+    return m_styler->envMaskingEnabled();
+}
+
+void PlainTextView::setEnvMaskingEnabled(bool enabled)
+{
+    if (enabled == m_styler->envMaskingEnabled()) return;
+    m_styler->setEnvMaskingEnabled(enabled);
+    m_styler->restyle();
+}
+
+void PlainTextView::setRevealedLineStarts(const QSet<qsizetype> &starts)
+{
+    if (starts == m_styler->revealedLineStarts()) return;
+    m_styler->setRevealedLineStarts(starts);
+    m_styler->restyle();
+}
+
+void PlainTextView::setIssueUnderline(std::optional<TextRange> range)
+{
+    if (range == m_styler->issueUnderline()) return;
+    m_styler->setIssueUnderline(range);
+    m_styler->restyle();
+}
+
+bool PlainTextView::event(QEvent *event)
+{
+    if (event->type() == QEvent::ShortcutOverride) {
+        // Escape and, in note mode, the note commands' keys belong to the
+        // editor while it has the focus, so that actions with the same keys
+        // neither steal them nor run twice.
+        auto *key = static_cast<QKeyEvent *>(event);
+        if ((key->key() == Qt::Key_Escape && !m_composing) ||
+            (!isFileMode() && NoteCommand::matching(*key))) {
+            event->accept();
+            return true;
+        }
+    }
+    return QPlainTextEdit::event(event);
+}
+
+void PlainTextView::keyPressEvent(QKeyEvent *event)
+{
+    if (event->key() == Qt::Key_Escape && !m_composing) {
+        event->accept();
+        Q_EMIT escapePressed();
+        return;
+    }
+    if (!isFileMode()) {
+        if (const auto command = NoteCommand::matching(*event)) {
+            event->accept();
+            Q_EMIT commandRequested(*command);
+            return;
+        }
+    }
+    if (!m_composing && handleEditingKey(event)) return;
+    if (isBacktab(event)) {
+        // Without a list edit Shift-Tab changes nothing; left alone, Qt would
+        // move the focus out of the editor.
+        event->accept();
+        return;
+    }
+    QPlainTextEdit::keyPressEvent(event);
+    if (!m_composing && !event->text().isEmpty()) handleTypedText(event->text());
+}
+
+bool PlainTextView::handleEditingKey(QKeyEvent *)
+{
+    return false;
+}
+
+void PlainTextView::mousePressEvent(QMouseEvent *event)
+{
+    if (handleViewportPress(event)) return;
+    QPlainTextEdit::mousePressEvent(event);
+}
+
+bool PlainTextView::handleViewportPress(QMouseEvent *)
+{
+    return false;
+}
+
+void PlainTextView::insertFromMimeData(const QMimeData *source)
+{
+    pasteFromMimeData(source);
+}
+
+void PlainTextView::pasteFromMimeData(const QMimeData *source)
+{
+    QPlainTextEdit::insertFromMimeData(source);
+}
+
+void PlainTextView::wheelEvent(QWheelEvent *event)
+{
+    if (!isFileMode()) {
+        const SwipeTracker::Output out = m_swipe->feed(*event);
+        if (out.swipe)
+            Q_EMIT commandRequested(*out.swipe == SwipeDirection::newer ? NoteCommand::Newer
+                                                                        : NoteCommand::Older);
+        if (out.consumed) {
+            event->accept();
+            return;
+        }
+    }
+    QPlainTextEdit::wheelEvent(event);
+}
+
+void PlainTextView::inputMethodEvent(QInputMethodEvent *event)
+{
+    const bool wasComposing = m_composing;
+    // Set first: the commit inside the event must see the new state.
+    m_composing = !event->preeditString().isEmpty();
+    QPlainTextEdit::inputMethodEvent(event);
+
+    // Qt gives the edited block's layout the preedit's own formats only,
+    // dropping the styles; give them back around the preedit.
+    const QTextBlock block = textCursor().block();
+    if (m_composing) {
+        keepPreeditInTextColor();
+        m_styler->rehighlightBlock(block);
+    } else if (block.length() > 1 && block.layout()->formats().isEmpty()) {
+        m_styler->rehighlightBlock(block);
+    }
+    if (wasComposing && !m_composing) m_styler->compositionEnded();
+    if (!m_composing && !event->commitString().isEmpty()) handleTypedText(event->commitString());
+}
+
+void PlainTextView::handleTypedText(const QString &) {}
+
+void PlainTextView::keepPreeditInTextColor()
+{
+    // The preedit has no colour of its own and would take the palette's
+    // text colour, which is the caret's.
+    QTextLayout *layout = textCursor().block().layout();
+    const int start = layout->preeditAreaPosition();
+    const int length = int(layout->preeditAreaText().size());
+    QList<QTextLayout::FormatRange> ranges = layout->formats();
+    int covered = start;
+    QList<QTextLayout::FormatRange> out;
+    for (QTextLayout::FormatRange r : ranges) {
+        if (r.start > covered) out.append({covered, r.start - covered, QTextCharFormat()});
+        covered = std::max(covered, r.start + r.length);
+        out.append(r);
+    }
+    if (covered < start + length)
+        out.append({covered, start + length - covered, QTextCharFormat()});
+    for (QTextLayout::FormatRange &r : out) {
+        if (!r.format.hasProperty(QTextFormat::ForegroundBrush))
+            r.format.setForeground(editorPalette().text());
+    }
+    layout->setFormats(out);
+}

@@ -1,0 +1,157 @@
+#pragma once
+
+#include "app/editor/EditorPalette.h"
+#include "app/services/NoteCommand.h"
+#include "core/text/TextRange.h"
+#include "core/textfile/SyntaxLanguage.h"
+
+#include <QPlainTextEdit>
+#include <QSet>
+#include <QUuid>
+
+#include <optional>
+
+class CurrencyRatesService;
+class MarkdownStyler;
+class SwipeSynthesizer;
+
+// The one text view of the application, in note mode (the panel's current
+// note) or file mode (a text file's window). Its text is the document's raw
+// text with paragraph separators as "\n", so no-break spaces and line
+// separators survive; styles live in the layout, never in the document.
+//
+// Every change of the text, by the user or by the host, goes through the
+// document's contentsChange: the styler restyles once, a user change is
+// reported once with the edited note's id (textEdited), and the results are
+// refreshed (refreshKeywordsRequested).
+class PlainTextView : public QPlainTextEdit {
+    Q_OBJECT
+
+public:
+    enum class Mode { note, file };
+    // What an update from the host did.
+    enum class ApplyOutcome { loaded, unchanged, replaced, deferred };
+
+    explicit PlainTextView(Mode mode = Mode::note, QWidget *parent = nullptr);
+    ~PlainTextView() override;
+
+    Mode mode() const { return m_mode; }
+    bool isFileMode() const { return m_mode == Mode::file; }
+    MarkdownStyler *styler() const { return m_styler; }
+    SwipeSynthesizer *swipeSynthesizer() const { return m_swipe; }
+
+    // The editor's text (never toPlainText(), which loses U+00A0 and U+2028).
+    const QString &text() const;
+    // The id of the loaded text; none before the first load.
+    std::optional<QUuid> noteID() const { return m_noteID; }
+
+    // An update from the host. Another id (or `force`) loads the text: caret
+    // at the end in note mode, at the start in file mode, empty undo history,
+    // nothing reported. The same id with the same text (line breaks compared
+    // as "\n", so a text stored with CR LF is not replaced again) does
+    // nothing. Otherwise the text is replaced in place as one undoable edit,
+    // the caret staying where it was when the text still reaches it; while an
+    // input method composes, the text is left alone.
+    ApplyOutcome apply(const QUuid &noteID, const QString &text, bool force = false);
+    // True while apply() changes the text.
+    bool isApplying() const { return m_applying; }
+    // Lines wrap at word boundaries, and anywhere inside a word too long for
+    // a line; a text holding a run of this many characters without a space
+    // wraps anywhere, since Qt's word wrapping takes time quadratic in the
+    // length of a word that does not fit.
+    static constexpr qsizetype longestWrappedWord = 4000;
+
+    // True while an input method shows a preedit.
+    bool isComposing() const { return m_composing; }
+    // CR LF, a lone CR and U+2029 as "\n": what the document makes of a text.
+    static QString withLineFeeds(QStringView text);
+
+    // Settings from the host; each restyles or refreshes only when it changes.
+    bool markdownEnabled() const;
+    void setMarkdownEnabled(bool enabled);
+    bool keywordsEnabled() const;
+    void setKeywordsEnabled(bool enabled);
+    bool calculationsEnabled() const { return m_calculations; }
+    void setCalculationsEnabled(bool enabled);
+    SyntaxLanguage syntaxLanguage() const;
+    bool jsonc() const { return m_jsonc; }
+    void setSyntaxLanguage(SyntaxLanguage language, bool jsonc);
+
+    // Inserts text at the caret, replacing the selection, after a line feed
+    // unless the selection starts the text or a line; one undoable edit,
+    // reported like typing.
+    void insertAtCaret(const QString &text);
+
+    // Colours. applyColors() keeps the appearance and takes the theme's text
+    // and accent colours; the caret takes the accent colour.
+    const EditorPalette &editorPalette() const;
+    void setEditorPalette(const EditorPalette &palette);
+    void applyColors(const QColor &text, const QColor &accent);
+
+    // The results column's room at the right of the text, in pixels; the
+    // viewport margin changes only when the width does.
+    int resultsColumnWidth() const { return m_resultsColumnWidth; }
+    void setResultsColumnWidth(int px);
+    using QPlainTextEdit::viewportMargins;
+
+    // File-mode aids: value masks of .env files, the lines whose values stay
+    // visible, and the JSON issue's underline.
+    bool envMaskingEnabled() const;
+    void setEnvMaskingEnabled(bool enabled);
+    void setRevealedLineStarts(const QSet<qsizetype> &starts);
+    void setIssueUnderline(std::optional<TextRange> range);
+
+    // Refreshes the keyword results whenever the service announces other rates.
+    void followRates(const CurrencyRatesService *service);
+
+public Q_SLOTS:
+    // Asks the results column to recompute (after each change, a change of
+    // the keyword or calculation setting, new exchange rates).
+    void refreshKeywords();
+
+Q_SIGNALS:
+    // A change of the text by the user (typing, undo, paste, insertAtCaret),
+    // once per edit, with the id of the text it belongs to.
+    void textEdited(const QUuid &noteID, const QString &text);
+    void commandRequested(NoteCommand command);
+    void escapePressed();
+    void refreshKeywordsRequested();
+    void editorPaletteChanged();
+
+protected:
+    bool event(QEvent *event) override;
+    void keyPressEvent(QKeyEvent *event) override;
+    void mousePressEvent(QMouseEvent *event) override;
+    void wheelEvent(QWheelEvent *event) override;
+    void inputMethodEvent(QInputMethodEvent *event) override;
+    void insertFromMimeData(const QMimeData *source) override;
+
+private:
+    void configureForNotes();
+    void configureForFiles();
+    void documentChanging();
+    void documentChanged();
+    void replaceInPlace(const QString &text);
+    void updateWrapMode();
+    void keepPreeditInTextColor();
+    void updateCaretColor();
+
+    // The editing commands' entry points; until they exist, the standard
+    // behaviour runs. Keys reach them only outside a composition; the text
+    // that a key or an input method inserted follows its insertion.
+    bool handleEditingKey(QKeyEvent *event);
+    void handleTypedText(const QString &text);
+    bool handleViewportPress(QMouseEvent *event);
+    void pasteFromMimeData(const QMimeData *source);
+
+    const Mode m_mode;
+    MarkdownStyler *m_styler;
+    SwipeSynthesizer *m_swipe;
+    std::optional<QUuid> m_noteID;
+    bool m_applying = false;
+    bool m_composing = false;
+    bool m_textChanged = false;
+    bool m_calculations = true;
+    bool m_jsonc = false;
+    int m_resultsColumnWidth = 0;
+};

@@ -1,0 +1,360 @@
+#include "app/editor/ResultsColumn.h"
+
+#include "app/editor/EditorText.h"
+#include "app/services/CurrencyRatesService.h"
+#include "core/eval/CalcEngine.h"
+#include "core/eval/KeywordCalculator.h"
+#include "core/eval/KeywordFormatter.h"
+
+#include <QClipboard>
+#include <QCoreApplication>
+#include <QFontDatabase>
+#include <QFontMetricsF>
+#include <QGuiApplication>
+#include <QLocale>
+#include <QMouseEvent>
+#include <QPainter>
+#include <QPlainTextEdit>
+#include <QTextBlock>
+#include <QTimeZone>
+
+#include <algorithm>
+#include <cmath>
+
+namespace {
+
+bool isSheet(const std::optional<KeywordSummary> &summary)
+{
+    return summary &&
+           (summary->keyword == NoteKeyword::sum || summary->keyword == NoteKeyword::avg);
+}
+
+} // namespace
+
+ResultsColumn::ResultsColumn(QPlainTextEdit *editor, MarginSetter setMargin)
+    : QWidget(editor), m_editor(editor), m_setMargin(std::move(setMargin))
+{
+    setObjectName(QStringLiteral("resultsColumn"));
+    setFocusPolicy(Qt::NoFocus);
+    setCursor(Qt::ArrowCursor);
+    QFont font = QFontDatabase::systemFont(QFontDatabase::GeneralFont);
+    font.setPixelSize(13);
+    font.setWeight(QFont::Medium);
+    setFont(font);
+    hide();
+
+    m_flashTimer.setSingleShot(true);
+    m_flashTimer.setInterval(flashMilliseconds);
+    connect(&m_flashTimer, &QTimer::timeout, this, [this] {
+        m_flashed.reset();
+        update();
+    });
+    m_refreshTimer.setSingleShot(true);
+    m_refreshTimer.setInterval(0);
+    connect(&m_refreshTimer, &QTimer::timeout, this, &ResultsColumn::refresh);
+
+    // Highlighting marks blocks dirty without touching the text; only edits
+    // that add or remove characters change the results.
+    connect(editor->document(), &QTextDocument::contentsChange, this,
+            [this](int, int removed, int added) {
+                if (removed > 0 || added > 0) scheduleRefresh();
+            });
+    // Scrolling moves every result; a repainted strip of the text (a relaid
+    // line, the caret) repaints the same strip of the column.
+    connect(editor, &QPlainTextEdit::updateRequest, this, [this](const QRect &rect, int dy) {
+        if (!isVisible()) return;
+        if (dy != 0)
+            update();
+        else
+            update(0, rect.top(), width(), rect.height());
+    });
+
+    editor->installEventFilter(this);
+    editor->viewport()->installEventFilter(this);
+    m_built = true;
+    refresh();
+}
+
+void ResultsColumn::followRates(const CurrencyRatesService *service)
+{
+    // New rates change every currency result without any edit.
+    connect(service, &CurrencyRatesService::currencyRatesDidChange, this, &ResultsColumn::refresh);
+}
+
+void ResultsColumn::setKeywordsEnabled(bool on)
+{
+    if (on == m_keywords) return;
+    m_keywords = on;
+    refresh();
+}
+
+void ResultsColumn::setCalculationsEnabled(bool on)
+{
+    if (on == m_calculations) return;
+    m_calculations = on;
+    refresh();
+}
+
+QColor ResultsColumn::resultColor() const
+{
+    if (m_color.isValid()) return m_color;
+    QColor color = m_editor->palette().color(QPalette::Text);
+    color.setAlphaF(0.5f);
+    return color;
+}
+
+void ResultsColumn::setResultColor(const QColor &color)
+{
+    m_color = color;
+    update();
+}
+
+void ResultsColumn::scheduleRefresh()
+{
+    if (!m_refreshTimer.isActive()) m_refreshTimer.start();
+}
+
+void ResultsColumn::refresh()
+{
+    m_refreshTimer.stop();
+    const QString text = EditorText::text(*m_editor->document());
+    const QString locale = QLocale().name();
+    const QTimeZone zone = QTimeZone::systemTimeZone();
+
+    m_summary = m_keywords ? KeywordCalculator::summarize(text, m_calculations, zone, locale)
+                           : std::nullopt;
+    const bool sheet = isSheet(m_summary);
+
+    QList<LineResult> computed;
+    if (m_calculations) {
+        const QList<CalcResult> calc = CalcEngine::evaluate(text, locale, zone);
+        computed.reserve(calc.size());
+        for (const CalcResult &r : calc)
+            computed.append({r.line, r.display, r.copyText});
+    }
+
+    QList<LineResult> results;
+    if (sheet && !m_summary->values.isEmpty()) {
+        // Both lists are in line order: merge them, the calculator's result
+        // winning over the value of the same line.
+        const QList<LineValue> &values = m_summary->values;
+        results.reserve(computed.size() + values.size());
+        qsizetype c = 0;
+        for (const LineValue &value : values) {
+            while (c < computed.size() && computed[c].line.location < value.line.location)
+                results.append(std::move(computed[c++]));
+            if (c < computed.size() && computed[c].line.location == value.line.location) continue;
+            results.append({value.line, KeywordFormatter::format(value.value, locale, true),
+                            KeywordFormatter::format(value.value, locale, false)});
+        }
+        while (c < computed.size())
+            results.append(std::move(computed[c++]));
+    } else {
+        results = std::move(computed);
+    }
+
+    int width = 0;
+    if (!results.isEmpty()) {
+        qreal widest = 0;
+        for (const LineResult &r : results)
+            widest = std::max(widest, advance(r.display));
+        width = std::max(int(std::ceil(widest)) + padding, minimumColumnWidth);
+    } else if (sheet) {
+        width = minimumColumnWidth;
+    }
+
+    m_results = std::move(results);
+    pruneAdvances();
+    if (width != m_width) {
+        m_width = width;
+        applyWidth();
+    }
+    update();
+    Q_EMIT refreshed();
+}
+
+void ResultsColumn::applyWidth()
+{
+    const int cap = int(std::floor(m_editor->width() * maximumShare));
+    const int shown = std::max(0, std::min(m_width, cap));
+    if (shown != m_shown) {
+        m_shown = shown;
+        if (m_setMargin) m_setMargin(shown);
+    }
+    placeInMargin();
+}
+
+void ResultsColumn::placeInMargin()
+{
+    if (m_shown <= 0) {
+        hide();
+        return;
+    }
+    const QRect viewport = m_editor->viewport()->geometry();
+    setGeometry(viewport.right() + 1, viewport.top(), m_shown, viewport.height());
+    show();
+}
+
+qreal ResultsColumn::advance(const QString &text) const
+{
+    auto it = m_advances.constFind(text);
+    if (it == m_advances.constEnd())
+        it = m_advances.insert(text, QFontMetricsF(font()).horizontalAdvance(text));
+    return *it;
+}
+
+void ResultsColumn::pruneAdvances()
+{
+    // Typing a number creates a new text at each key: keep the cache to about
+    // what the note shows.
+    if (m_advances.size() <= 2 * m_results.size() + 256) return;
+    QHash<QString, qreal> kept;
+    kept.reserve(m_results.size());
+    for (const LineResult &r : m_results) {
+        const auto it = m_advances.constFind(r.display);
+        if (it != m_advances.constEnd()) kept.insert(r.display, *it);
+    }
+    m_advances = std::move(kept);
+}
+
+QList<ResultsColumn::Placed> ResultsColumn::placedResults() const
+{
+    QList<Placed> placed;
+    if (m_results.isEmpty() || m_shown <= 0) return placed;
+    const QWidget *viewport = m_editor->viewport();
+    const QTextDocument *document = m_editor->document();
+    const qsizetype length = document->characterCount() - 1;
+
+    // Only the lines on screen: from the first block shown to the last one.
+    const QTextBlock top = m_editor->cursorForPosition(QPoint(0, 0)).block();
+    const QTextBlock bottom =
+        m_editor->cursorForPosition(QPoint(0, std::max(0, viewport->height() - 1))).block();
+    const qsizetype from = top.position();
+    const qsizetype to = bottom.position() + bottom.length();
+    auto it =
+        std::lower_bound(m_results.cbegin(), m_results.cend(), from,
+                         [](const LineResult &r, qsizetype pos) { return r.line.location < pos; });
+
+    const QFontMetricsF metrics(font());
+    const bool capped = m_shown < m_width;
+    const qreal room = std::max(0, m_shown - padding);
+    const qreal right = width() - 2;
+    for (; it != m_results.cend() && it->line.location < to; ++it) {
+        if (it->line.location > length) break; // a refresh is pending
+        const QTextBlock block = document->findBlock(int(it->line.location));
+        if (!block.isValid() || !block.isVisible()) continue;
+        QTextCursor cursor(block);
+        cursor.setPosition(int(it->line.location));
+        const QRectF line = m_editor->cursorRect(cursor);
+        if (line.height() <= 0) continue;
+        QString shown =
+            capped ? metrics.elidedText(it->display, Qt::ElideMiddle, room) : it->display;
+        const qreal w =
+            shown == it->display ? advance(it->display) : metrics.horizontalAdvance(shown);
+        const qreal h = metrics.height();
+        const QRectF rect(right - w, line.center().y() - h * 0.5, w, h);
+        placed.append({qsizetype(it - m_results.cbegin()), rect, std::move(shown)});
+    }
+    return placed;
+}
+
+bool ResultsColumn::eventFilter(QObject *watched, QEvent *event)
+{
+    if (watched == m_editor && event->type() == QEvent::Resize) {
+        applyWidth();
+    } else if (watched == m_editor->viewport() &&
+               (event->type() == QEvent::Resize || event->type() == QEvent::Move)) {
+        placeInMargin();
+    }
+    return QWidget::eventFilter(watched, event);
+}
+
+void ResultsColumn::changeEvent(QEvent *event)
+{
+    if (event->type() == QEvent::FontChange && m_built) {
+        m_advances.clear();
+        refresh();
+    }
+    QWidget::changeEvent(event);
+}
+
+void ResultsColumn::paintEvent(QPaintEvent *event)
+{
+    const QList<Placed> placed = placedResults();
+    if (placed.isEmpty()) return;
+    QPainter painter(this);
+    painter.setFont(font());
+    const QColor normal = resultColor();
+    // The system accent, whatever the note's theme.
+    const QColor accent = QGuiApplication::palette().color(QPalette::Highlight);
+    for (const Placed &p : placed) {
+        if (!p.rect.intersects(event->rect())) continue;
+        const bool flashed = m_flashed && *m_flashed == m_results[p.index].line.location;
+        painter.setPen(flashed ? accent : normal);
+        painter.drawText(p.rect, Qt::AlignRight | Qt::AlignVCenter | Qt::TextSingleLine, p.shown);
+    }
+}
+
+bool ResultsColumn::copyResultAt(qreal y)
+{
+    if (m_shown <= 0) return false;
+    for (const Placed &p : placedResults()) {
+        if (y < p.rect.top() - clickSlop || y > p.rect.bottom() + clickSlop) continue;
+        const LineResult &result = m_results[p.index];
+        QGuiApplication::clipboard()->setText(result.copyText);
+        m_flashed = result.line.location;
+        m_flashTimer.start();
+        update();
+        return true;
+    }
+    return false;
+}
+
+void ResultsColumn::mousePressEvent(QMouseEvent *event)
+{
+    const auto modifiers = event->modifiers() & (Qt::ShiftModifier | Qt::ControlModifier |
+                                                 Qt::AltModifier | Qt::MetaModifier);
+    if (event->button() == Qt::LeftButton && modifiers == Qt::NoModifier &&
+        copyResultAt(event->position().y())) {
+        event->accept();
+        return;
+    }
+    forward(event);
+}
+
+void ResultsColumn::mouseDoubleClickEvent(QMouseEvent *event)
+{
+    forward(event);
+}
+
+void ResultsColumn::mouseMoveEvent(QMouseEvent *event)
+{
+    forward(event);
+}
+
+void ResultsColumn::mouseReleaseEvent(QMouseEvent *event)
+{
+    forward(event);
+}
+
+void ResultsColumn::forward(QMouseEvent *event)
+{
+    QWidget *viewport = m_editor->viewport();
+    QPointF pos = viewport->mapFromGlobal(event->globalPosition());
+    const bool press =
+        event->type() == QEvent::MouseButtonPress || event->type() == QEvent::MouseButtonDblClick;
+    if (press) {
+        // At the right end of the text, at the height of the click.
+        pos.setX(std::max(0, viewport->width() - 1));
+        m_forwarding = true;
+        m_editor->setFocus(Qt::MouseFocusReason);
+    } else if (!m_forwarding) {
+        return;
+    }
+    if (event->type() == QEvent::MouseButtonRelease && event->buttons() == Qt::NoButton)
+        m_forwarding = false;
+    QMouseEvent copy(event->type(), pos, viewport->mapToGlobal(pos), event->button(),
+                     event->buttons(), event->modifiers(), event->pointingDevice());
+    QCoreApplication::sendEvent(viewport, &copy);
+    event->setAccepted(copy.isAccepted());
+}

@@ -1,0 +1,133 @@
+#pragma once
+
+#include "app/editor/LineResult.h"
+#include "core/eval/KeywordSummary.h"
+
+#include <QColor>
+#include <QHash>
+#include <QList>
+#include <QRectF>
+#include <QTimer>
+#include <QWidget>
+
+#include <functional>
+#include <optional>
+
+class CurrencyRatesService;
+class QPlainTextEdit;
+
+// The column at the right of a note editor that shows, beside each line that
+// computes something, the calculator's result, and in a sum or average note
+// the number that each other line contributes. It lives in the editor's right
+// viewport margin, so the text wraps before it and results never cover text.
+//
+// Width: the widest shown text plus `padding`, at least `minimumColumnWidth`;
+// a sum or average note without results keeps the minimum; any other note
+// without results has no column. The column never takes more than
+// `maximumShare` of the editor's width: a wider result is shown elided in the
+// middle, and a click still copies it whole.
+//
+// A click on a result (within 4 px above or below its text) copies its copy
+// text and shows the result in the system accent colour for 0.6 s. Any other
+// press, and every double click or click with a modifier, is handed to the
+// text as a press at the right end of the same height, so it places the caret
+// (or starts a selection) as a click there would.
+//
+// Wiring for the view that hosts it:
+// - `setMargin` sets the view's right viewport margin (setViewportMargins is
+//   protected); it is called only when the shown width changes, because each
+//   change relays out every block.
+// - The column refreshes itself after each edit that adds or removes text (one
+//   queued pass per event loop turn) and at once when the exchange rates
+//   change. Changing the keywords or calculations flag refreshes at once. The
+//   view must not replace its document afterwards.
+class ResultsColumn : public QWidget {
+    Q_OBJECT
+
+public:
+    using MarginSetter = std::function<void(int width)>;
+
+    static constexpr int padding = 20;
+    static constexpr int minimumColumnWidth = 56;
+    static constexpr double maximumShare = 0.45;
+    static constexpr int flashMilliseconds = 600;
+    static constexpr int clickSlop = 4;
+
+    ResultsColumn(QPlainTextEdit *editor, MarginSetter setMargin);
+
+    // First-line keywords: the summary, and the values of sum and average notes.
+    bool keywordsEnabled() const { return m_keywords; }
+    // Refreshes whenever the service announces other rates.
+    void followRates(const CurrencyRatesService *service);
+    void setKeywordsEnabled(bool on);
+    // Calculator results.
+    bool calculationsEnabled() const { return m_calculations; }
+    void setCalculationsEnabled(bool on);
+
+    // The colour of the results; by default the editor's text colour at half
+    // opacity.
+    QColor resultColor() const;
+    void setResultColor(const QColor &color);
+
+    // Recomputes the summary, the results and the width now.
+    void refresh();
+
+    // The state of the last refresh.
+    const std::optional<KeywordSummary> &summary() const { return m_summary; }
+    const QList<LineResult> &results() const { return m_results; }
+    // The width the results ask for (0: no column) and the width shown, which
+    // the cap may make smaller.
+    int columnWidth() const { return m_width; }
+    int shownWidth() const { return m_shown; }
+    // The line start of the result shown in the accent colour.
+    std::optional<qsizetype> flashedLine() const { return m_flashed; }
+
+    // Where each result on screen is drawn, in column coordinates, with the
+    // text drawn (elided when the column is capped).
+    struct Placed {
+        qsizetype index = 0; // in results()
+        QRectF rect;
+        QString shown;
+    };
+    QList<Placed> placedResults() const;
+
+Q_SIGNALS:
+    // After every refresh.
+    void refreshed();
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override;
+    void changeEvent(QEvent *event) override;
+    void paintEvent(QPaintEvent *event) override;
+    void mousePressEvent(QMouseEvent *event) override;
+    void mouseDoubleClickEvent(QMouseEvent *event) override;
+    void mouseMoveEvent(QMouseEvent *event) override;
+    void mouseReleaseEvent(QMouseEvent *event) override;
+
+private:
+    void scheduleRefresh();
+    void applyWidth();
+    void placeInMargin();
+    qreal advance(const QString &text) const;
+    void pruneAdvances();
+    bool copyResultAt(qreal y);
+    void forward(QMouseEvent *event);
+
+    QPlainTextEdit *m_editor;
+    MarginSetter m_setMargin;
+    bool m_keywords = true;
+    bool m_calculations = true;
+    QColor m_color;
+    std::optional<KeywordSummary> m_summary;
+    QList<LineResult> m_results;
+    int m_width = 0;
+    int m_shown = 0;
+    // Each distinct text is measured once: measuring every result of a long
+    // note at each keystroke costs more than evaluating it.
+    mutable QHash<QString, qreal> m_advances;
+    std::optional<qsizetype> m_flashed;
+    QTimer m_flashTimer;
+    QTimer m_refreshTimer;
+    bool m_forwarding = false;
+    bool m_built = false;
+};

@@ -1,0 +1,126 @@
+#include "core/io/AtomicFileWriter.h"
+
+#include "core/io/FileErrorText.h"
+
+#include <QFile>
+#include <QSaveFile>
+
+#include <cerrno>
+#include <sys/stat.h>
+#include <unistd.h>
+
+AtomicFileWriter::AtomicFileWriter(QString path) : m_path(std::move(path)) {}
+
+AtomicFileWriter::~AtomicFileWriter()
+{
+    cancel();
+}
+
+bool AtomicFileWriter::open()
+{
+    if (m_used || failed()) return false;
+    m_used = true;
+    // QSaveFile refuses a folder with an English text and no errno.
+    struct stat st;
+    if (::stat(QFile::encodeName(m_path).constData(), &st) == 0 && S_ISDIR(st.st_mode)) {
+        fail(EISDIR);
+        return false;
+    }
+    auto file = std::make_unique<QSaveFile>(m_path);
+    // QSaveFile reports only a text, but the failing system call leaves its
+    // errno behind; cleared first so that a stale value is never taken.
+    errno = 0;
+    // Unbuffered: no byte may wait in a Qt buffer for a flush whose failure
+    // commit() would ignore.
+    if (!file->open(QIODevice::WriteOnly | QIODevice::Unbuffered)) {
+        const int code = errno;
+        fail(code, file->errorString());
+        return false;
+    }
+    m_file = std::move(file);
+    return true;
+}
+
+bool AtomicFileWriter::write(QByteArrayView bytes)
+{
+    if (!m_file) return false;
+    // Straight to the descriptor rather than through QSaveFile::write: Qt
+    // turns a failure into a text and drops the errno, which alone tells a
+    // full disk from a quota or a size limit. A short write is followed by
+    // another for the rest, so that the call that fails reports the cause.
+    const int fd = m_file->handle();
+    const char *data = bytes.data();
+    qsizetype left = bytes.size();
+    while (left > 0) {
+        const ssize_t n = ::write(fd, data, size_t(left));
+        if (n < 0) {
+            if (errno == EINTR) continue;
+            fail(errno);
+            return false;
+        }
+        if (n == 0) {
+            // A regular file never accepts nothing without an error; do not
+            // loop on it.
+            fail(EIO);
+            return false;
+        }
+        data += n;
+        left -= n;
+    }
+    return true;
+}
+
+bool AtomicFileWriter::commit()
+{
+    if (!m_file) return false;
+    // Nothing is buffered, but a failed flush must stop the replace all the same.
+    if (!m_file->flush()) {
+        fail(0, m_file->errorString());
+        return false;
+    }
+    // QSaveFile::commit() syncs too but ignores a failure; where write-back
+    // errors surface only here (NFS, some quotas), the file is not complete.
+    // EINVAL: a file system without sync support.
+    if (::fdatasync(m_file->handle()) != 0 && errno != EINVAL) {
+        fail(errno);
+        return false;
+    }
+    errno = 0;
+    if (!m_file->commit()) {
+        // commit() has already removed the temporary file.
+        const int code = errno;
+        const QString qtText = m_file->errorString();
+        m_file.reset();
+        fail(code, qtText);
+        return false;
+    }
+    m_file.reset();
+    return true;
+}
+
+void AtomicFileWriter::cancel()
+{
+    if (!m_file) return;
+    m_file->cancelWriting();
+    // The destructor removes the temporary file, now marked as cancelled.
+    m_file.reset();
+}
+
+void AtomicFileWriter::fail(int code, const QString &qtText)
+{
+    if (!m_failed) {
+        m_failed = true;
+        m_errorCode = code;
+        m_error = FileErrorText::known(code);
+        if (m_error.isNull()) m_error = qtText.isEmpty() ? FileErrorText::describe(code) : qtText;
+    }
+    cancel();
+}
+
+bool AtomicFileWriter::writeFile(const QString &path, QByteArrayView bytes, QString *error)
+{
+    AtomicFileWriter writer(path);
+    const bool ok = writer.open() && writer.write(bytes) && writer.commit();
+    if (!ok && error) *error = writer.errorString();
+    return ok;
+}

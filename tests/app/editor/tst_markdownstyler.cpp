@@ -1,0 +1,365 @@
+#include "app/editor/MarkdownStyler.h"
+#include "app/editor/PlainTextView.h"
+
+#include <QTest>
+#include <QTextBlock>
+#include <QTextLayout>
+
+using Role = EditorPalette::Role;
+Q_DECLARE_METATYPE(Role)
+
+namespace {
+
+// The format the layout gives the character at `position`; an invalid
+// format when no range covers it.
+QTextCharFormat formatAt(const PlainTextView &view, int position)
+{
+    const QTextBlock block = view.document()->findBlock(position);
+    const int offset = position - block.position();
+    for (const QTextLayout::FormatRange &r : block.layout()->formats()) {
+        if (r.start <= offset && offset < r.start + r.length) return r.format;
+    }
+    return QTextCharFormat();
+}
+
+// The number of characters of each block that carry a format.
+int formattedCharacters(const PlainTextView &view)
+{
+    int total = 0;
+    for (QTextBlock b = view.document()->begin(); b.isValid(); b = b.next()) {
+        for (const QTextLayout::FormatRange &r : b.layout()->formats())
+            total += r.length;
+    }
+    return total;
+}
+
+// No fragment of the document carries a font or a colour of its own.
+bool documentHasNoStyles(const PlainTextView &view)
+{
+    for (QTextBlock b = view.document()->begin(); b.isValid(); b = b.next()) {
+        for (auto it = b.begin(); !it.atEnd(); ++it) {
+            const QTextCharFormat f = it.fragment().charFormat();
+            if (f.hasProperty(QTextFormat::ForegroundBrush) ||
+                f.hasProperty(QTextFormat::FontPixelSize) || f.hasProperty(QTextFormat::FontWeight))
+                return false;
+        }
+    }
+    return true;
+}
+
+struct Load {
+    explicit Load(const QString &text, PlainTextView::Mode mode = PlainTextView::Mode::note)
+        : view(mode)
+    {
+        view.resize(600, 400);
+        view.apply(QUuid::createUuid(), text);
+    }
+    PlainTextView view;
+};
+
+enum Face { regular, bold, semibold };
+enum Family { sans, mono };
+
+} // namespace
+
+class TestMarkdownStyler : public QObject {
+    Q_OBJECT
+private Q_SLOTS:
+    void markdownFormats_data()
+    {
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<int>("position");
+        QTest::addColumn<double>("pixels");
+        QTest::addColumn<int>("face");
+        QTest::addColumn<bool>("italic");
+        QTest::addColumn<int>("family");
+        QTest::addColumn<Role>("foreground");
+        QTest::addColumn<int>("background"); // a Role, or -1
+        QTest::addColumn<bool>("strike");
+
+        const int none = -1;
+        const int quaternary = int(Role::quaternary);
+        // clang-format off
+        QTest::newRow("plain text")         << "texte"            << 1 << 15.0 << +regular  << false << +sans   << Role::label     << none       << false;
+        QTest::newRow("heading 1")          << "# Titre"          << 3 << 24.0 << +bold     << false << +sans   << Role::label     << none       << false;
+        QTest::newRow("heading 2")          << "## Titre"         << 4 << 20.0 << +bold     << false << +sans   << Role::label     << none       << false;
+        QTest::newRow("heading 3")          << "### Titre"        << 5 << 17.0 << +semibold << false << +sans   << Role::label     << none       << false;
+        QTest::newRow("heading 4")          << "#### Titre"       << 6 << 15.0 << +semibold << false << +sans   << Role::label     << none       << false;
+        QTest::newRow("heading 6")          << "###### Titre"     << 8 << 15.0 << +semibold << false << +sans   << Role::label     << none       << false;
+        QTest::newRow("heading marker")     << "# Titre"          << 0 << 24.0 << +bold     << false << +sans   << Role::tertiary  << none       << false;
+        QTest::newRow("bold")               << "**gras**"         << 3 << 15.0 << +bold     << false << +sans   << Role::label     << none       << false;
+        QTest::newRow("bold marker")        << "**gras**"         << 0 << 15.0 << +regular  << false << +sans   << Role::tertiary  << none       << false;
+        QTest::newRow("bold in heading 1")  << "# **gras**"       << 5 << 24.0 << +bold     << false << +sans   << Role::label     << none       << false;
+        QTest::newRow("bold in heading 3")  << "### **gras**"     << 7 << 17.0 << +bold     << false << +sans   << Role::label     << none       << false;
+        QTest::newRow("italic")             << "*ital*"           << 2 << 15.0 << +regular  << true  << +sans   << Role::label     << none       << false;
+        QTest::newRow("inline code")        << "`code`"           << 2 << 13.5 << +regular  << false << +mono   << Role::label     << quaternary << false;
+        QTest::newRow("code in heading")    << "# `x`"            << 3 << 13.5 << +regular  << false << +mono   << Role::label     << quaternary << false;
+        QTest::newRow("bold code")          << "**`x`**"          << 3 << 13.5 << +bold     << false << +mono   << Role::label     << quaternary << false;
+        QTest::newRow("code block")         << "```\ncode\n```"   << 5 << 13.5 << +regular  << false << +mono   << Role::label     << quaternary << false;
+        QTest::newRow("strikethrough")      << "~~barre~~"        << 3 << 15.0 << +regular  << false << +sans   << Role::secondary << none       << true;
+        QTest::newRow("task box")           << "- [ ] tache"      << 3 << 15.0 << +regular  << false << +sans   << Role::accent    << none       << false;
+        QTest::newRow("list marker")        << "- [ ] tache"      << 0 << 15.0 << +regular  << false << +sans   << Role::accent    << none       << false;
+        QTest::newRow("open task text")     << "- [ ] tache"      << 7 << 15.0 << +regular  << false << +sans   << Role::label     << none       << false;
+        QTest::newRow("completed task")     << "- [x] fait"       << 7 << 15.0 << +regular  << false << +sans   << Role::tertiary  << none       << true;
+        QTest::newRow("link text")          << "[lien](http://x)" << 2 << 15.0 << +regular  << false << +sans   << Role::link      << none       << false;
+        QTest::newRow("link URL")           << "[lien](http://x)" << 9 << 15.0 << +regular  << false << +sans   << Role::tertiary  << none       << false;
+        QTest::newRow("quote")              << "> cite"           << 3 << 15.0 << +regular  << false << +sans   << Role::secondary << none       << false;
+        QTest::newRow("rule")               << "---"              << 1 << 15.0 << +regular  << false << +sans   << Role::tertiary  << none       << false;
+        QTest::newRow("no-break space kept")<< "a\u00a0**b**"     << 4 << 15.0 << +bold     << false << +sans   << Role::label     << none       << false;
+        // clang-format on
+    }
+    void markdownFormats()
+    {
+        QFETCH(QString, text);
+        QFETCH(int, position);
+        QFETCH(double, pixels);
+        QFETCH(int, face);
+        QFETCH(bool, italic);
+        QFETCH(int, family);
+        QFETCH(Role, foreground);
+        QFETCH(int, background);
+        QFETCH(bool, strike);
+
+        Load load(text);
+        const QTextCharFormat format = formatAt(load.view, position);
+        QVERIFY2(format.hasProperty(QTextFormat::ForegroundBrush), "no format on the character");
+        const QFont font = format.font();
+        QCOMPARE(MarkdownStyler::pixelSize(font), pixels);
+        const int weight = face == bold       ? QFont::Bold
+                           : face == semibold ? QFont::DemiBold
+                                              : QFont::Normal;
+        QCOMPARE(font.weight(), weight);
+        QCOMPARE(font.italic(), italic);
+        const QFont expectedFamily =
+            family == mono ? MarkdownStyler::codeFont() : MarkdownStyler::bodyFont();
+        QCOMPARE(font.families().value(0, font.family()),
+                 expectedFamily.families().value(0, expectedFamily.family()));
+        const EditorPalette &palette = load.view.editorPalette();
+        QCOMPARE(format.foreground().color(), palette.color(foreground));
+        if (background < 0)
+            QVERIFY(!format.hasProperty(QTextFormat::BackgroundBrush));
+        else
+            QCOMPARE(format.background().color(), palette.color(Role(background)));
+        QCOMPARE(format.fontStrikeOut(), strike);
+        QVERIFY(documentHasNoStyles(load.view));
+    }
+
+    // Every character gets the base attributes at least; an empty text none.
+    void baseCoversTheText()
+    {
+        Load empty(QString{});
+        QCOMPARE(formattedCharacters(empty.view), 0);
+        Load text(QStringLiteral("un\n\ndeux **trois**\n"));
+        QCOMPARE(formattedCharacters(text.view), 2 + 0 + 14);
+    }
+
+    void keywordLine_data()
+    {
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<bool>("markdown");
+        QTest::addColumn<int>("position");
+        QTest::addColumn<bool>("keywordStyle");
+        // clang-format off
+        QTest::newRow("somme, markdown off")  << "somme\n12"      << false << 2 << true;
+        QTest::newRow("sum, markdown on")     << "sum\n**12**"    << true  << 1 << true;
+        QTest::newRow("list with blanks")     << "  list  \n- a"  << true  << 3 << true;
+        QTest::newRow("second line untouched")<< "somme\n12"      << false << 6 << false;
+        QTest::newRow("Sommes")               << "Sommes\n12"     << true  << 2 << false;
+        QTest::newRow("# list")               << "# list\n12"     << true  << 3 << false;
+        QTest::newRow("keyword on line 2")    << "x\nsum"         << true  << 3 << false;
+        // clang-format on
+    }
+    void keywordLine()
+    {
+        QFETCH(QString, text);
+        QFETCH(bool, markdown);
+        QFETCH(int, position);
+        QFETCH(bool, keywordStyle);
+        PlainTextView view;
+        view.setMarkdownEnabled(markdown);
+        view.apply(QUuid::createUuid(), text);
+        const QTextCharFormat format = formatAt(view, position);
+        const bool isKeyword = MarkdownStyler::pixelSize(format.font()) == 13 &&
+                               format.font().weight() == QFont::DemiBold &&
+                               format.foreground().color() == view.editorPalette().accent();
+        QCOMPARE(isKeyword, keywordStyle);
+    }
+
+    // With Markdown off nothing but the keyword line is styled.
+    void markdownOffLeavesBase()
+    {
+        PlainTextView view;
+        view.setMarkdownEnabled(false);
+        view.apply(QUuid::createUuid(), QStringLiteral("# Titre **gras**"));
+        const QTextCharFormat format = formatAt(view, 10);
+        QCOMPARE(MarkdownStyler::pixelSize(format.font()), 15.0);
+        QCOMPARE(format.font().weight(), int(QFont::Normal));
+        QCOMPARE(format.foreground().color(), view.editorPalette().text());
+    }
+
+    void keywordsOff()
+    {
+        PlainTextView view;
+        view.setKeywordsEnabled(false);
+        view.apply(QUuid::createUuid(), QStringLiteral("sum\n1"));
+        QCOMPARE(MarkdownStyler::pixelSize(formatAt(view, 0).font()), 15.0);
+        view.setKeywordsEnabled(true);
+        QCOMPARE(MarkdownStyler::pixelSize(formatAt(view, 0).font()), 13.0);
+    }
+
+    // Typing restyles once per keystroke and styles what was typed; undo
+    // takes back the typed text and nothing else.
+    void typingStylesAndUndoKeepsFormatsOut()
+    {
+        PlainTextView view;
+        view.resize(600, 400);
+        view.show();
+        view.apply(QUuid::createUuid(), QString{});
+        view.setFocus();
+        const int before = view.styler()->restyleCount();
+        QTest::keyClicks(&view, QStringLiteral("# Titre"));
+        QCOMPARE(view.styler()->restyleCount() - before, 7);
+        QCOMPARE(MarkdownStyler::pixelSize(formatAt(view, 3).font()), 24.0);
+
+        QTest::keyClick(&view, Qt::Key_Z, Qt::ControlModifier);
+        QCOMPARE(view.text(), QString());
+        QVERIFY(!view.document()->isUndoAvailable());
+        QCOMPARE(formattedCharacters(view), 0);
+    }
+
+    // After an edit only the edited block and the blocks whose styles
+    // changed are laid out again.
+    void onlyChangedBlocksRestyled_data()
+    {
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<int>("position");
+        QTest::addColumn<QString>("typed");
+        QTest::addColumn<int>("blocks");
+        // clang-format off
+        QTest::newRow("plain line")        << "a\nb\nc\nd\ne" << 2  << "x"  << 1;
+        QTest::newRow("opening a fence")   << "a\nb\nc\nd\ne" << 0  << "```" << 5;
+        QTest::newRow("keyword line")      << "su\nb\nc"      << 2  << "m"  << 1;
+        QTest::newRow("heading")           << "a\nb\nc"       << 2  << "# " << 1;
+        // clang-format on
+    }
+    void onlyChangedBlocksRestyled()
+    {
+        QFETCH(QString, text);
+        QFETCH(int, position);
+        QFETCH(QString, typed);
+        QFETCH(int, blocks);
+        PlainTextView view;
+        view.apply(QUuid::createUuid(), text);
+        QTextCursor cursor(view.document());
+        cursor.setPosition(position);
+        const int before = view.styler()->highlightedBlockCount();
+        cursor.insertText(typed);
+        QCOMPARE(view.styler()->highlightedBlockCount() - before, blocks);
+    }
+
+    void syntaxColors_data()
+    {
+        QTest::addColumn<int>("language");
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<int>("position");
+        QTest::addColumn<Role>("foreground");
+        // clang-format off
+        QTest::newRow("json key")           << int(SyntaxLanguage::json)  << "{\"a\": 1}"        << 2  << Role::indigo;
+        QTest::newRow("json number")        << int(SyntaxLanguage::json)  << "{\"a\": 1}"        << 6  << Role::orange;
+        QTest::newRow("json punctuation")   << int(SyntaxLanguage::json)  << "{\"a\": 1}"        << 0  << Role::tertiary;
+        QTest::newRow("yaml comment wins")  << int(SyntaxLanguage::yaml)  << "a: 1 # \"x\" 2"   << 9  << Role::secondary;
+        QTest::newRow("c keyword")          << int(SyntaxLanguage::cLike) << "return 1;"        << 2  << Role::purple;
+        QTest::newRow("string in c")        << int(SyntaxLanguage::cLike) << "x = \"s\";"       << 5  << Role::green;
+        QTest::newRow("ini section")        << int(SyntaxLanguage::ini)   << "[s]\nk=v"         << 1  << Role::teal;
+        QTest::newRow("markdown in file")   << int(SyntaxLanguage::markdown) << "# T"           << 2  << Role::label;
+        // clang-format on
+    }
+    void syntaxColors()
+    {
+        QFETCH(int, language);
+        QFETCH(QString, text);
+        QFETCH(int, position);
+        QFETCH(Role, foreground);
+        PlainTextView view(PlainTextView::Mode::file);
+        view.setSyntaxLanguage(SyntaxLanguage::Value(language), false);
+        view.apply(QUuid::createUuid(), text);
+        const QTextCharFormat format = formatAt(view, position);
+        QCOMPARE(format.foreground().color(), view.editorPalette().color(foreground));
+        if (SyntaxLanguage(SyntaxLanguage::Value(language)).isCode())
+            QCOMPARE(format.font(), MarkdownStyler::fileFont());
+    }
+
+    void envMasks_data()
+    {
+        QTest::addColumn<bool>("masking");
+        QTest::addColumn<bool>("revealFirstLine");
+        QTest::addColumn<bool>("firstMasked");
+        QTest::addColumn<bool>("secondMasked");
+        // clang-format off
+        QTest::newRow("masked")              << true  << false << true  << true;
+        QTest::newRow("first line revealed") << true  << true  << false << true;
+        QTest::newRow("masking off")         << false << false << false << false;
+        // clang-format on
+    }
+    void envMasks()
+    {
+        QFETCH(bool, masking);
+        QFETCH(bool, revealFirstLine);
+        QFETCH(bool, firstMasked);
+        QFETCH(bool, secondMasked);
+        PlainTextView view(PlainTextView::Mode::file);
+        view.setSyntaxLanguage(SyntaxLanguage::env, false);
+        view.setEnvMaskingEnabled(masking);
+        const QString text = QStringLiteral("API_KEY=abc\nB=secret");
+        view.apply(QUuid::createUuid(), text);
+        if (revealFirstLine) view.setRevealedLineStarts({0});
+        const EditorPalette &palette = view.editorPalette();
+        auto masked = [&](int position) {
+            const QTextCharFormat f = formatAt(view, position);
+            return f.foreground().color() == palette.color(Role::clear) &&
+                   f.background().color() == palette.color(Role::mask);
+        };
+        QCOMPARE(masked(9), firstMasked);
+        QCOMPARE(masked(15), secondMasked);
+        QVERIFY(!masked(2));         // the key is never masked
+        QCOMPARE(view.text(), text); // the value keeps its characters
+    }
+
+    // The language change forgets the revealed lines.
+    void languageChangeForgetsRevealedLines()
+    {
+        PlainTextView view(PlainTextView::Mode::file);
+        view.setSyntaxLanguage(SyntaxLanguage::env, false);
+        view.setRevealedLineStarts({0});
+        view.setSyntaxLanguage(SyntaxLanguage::yaml, false);
+        QVERIFY(view.styler()->revealedLineStarts().isEmpty());
+    }
+
+    // The issue underline sits on its character until the next edit.
+    void issueUnderline()
+    {
+        PlainTextView view(PlainTextView::Mode::file);
+        view.setSyntaxLanguage(SyntaxLanguage::json, false);
+        view.apply(QUuid::createUuid(), QStringLiteral("{\"a\": }"));
+        view.setIssueUnderline(TextRange{6, 1});
+        QTextCharFormat f = formatAt(view, 6);
+        QCOMPARE(f.underlineStyle(), QTextCharFormat::SingleUnderline);
+        QCOMPARE(f.underlineColor(), view.editorPalette().color(Role::red));
+        QCOMPARE(formatAt(view, 5).underlineStyle(), QTextCharFormat::NoUnderline);
+        QTextCursor(view.document()).insertText(QStringLiteral(" "));
+        QCOMPARE(formatAt(view, 7).underlineStyle(), QTextCharFormat::NoUnderline);
+    }
+
+    // A theme's colours restyle every character.
+    void colorsRestyle()
+    {
+        Load load(QStringLiteral("texte\n- a"));
+        load.view.applyColors(QColor(10, 20, 30), QColor(200, 0, 0));
+        QCOMPARE(formatAt(load.view, 1).foreground().color(), QColor(10, 20, 30));
+        QCOMPARE(formatAt(load.view, 6).foreground().color(), QColor(200, 0, 0));
+        QCOMPARE(load.view.palette().color(QPalette::Text), QColor(200, 0, 0));
+    }
+};
+
+QTEST_MAIN(TestMarkdownStyler)
+#include "tst_markdownstyler.moc"

@@ -1,0 +1,422 @@
+#include "app/editor/MarkdownStyler.h"
+#include "app/editor/PlainTextView.h"
+#include "app/services/CurrencyRatesService.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QClipboard>
+#include <QMimeData>
+#include <QPushButton>
+#include <QSignalSpy>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QVBoxLayout>
+
+using Outcome = PlainTextView::ApplyOutcome;
+Q_DECLARE_METATYPE(Outcome)
+
+namespace {
+
+// A shown window holding a focused view, with a button after it in the
+// focus chain.
+struct Window {
+    explicit Window(PlainTextView::Mode mode = PlainTextView::Mode::note)
+    {
+        auto *layout = new QVBoxLayout(&widget);
+        view = new PlainTextView(mode);
+        button = new QPushButton(QStringLiteral("bouton"));
+        layout->addWidget(view);
+        layout->addWidget(button);
+        widget.resize(500, 400);
+        widget.show();
+        QApplication::setActiveWindow(&widget);
+        view->setFocus();
+    }
+    bool ready() const { return view->hasFocus(); }
+
+    QWidget widget;
+    PlainTextView *view;
+    QPushButton *button;
+};
+
+void typeText(QWidget *target, const QString &text)
+{
+    // keyClicks aborts on non-ASCII; one key event per character.
+    for (QChar c : text)
+        QTest::sendKeyEvent(QTest::Click, target, Qt::Key_unknown, QString(c), Qt::NoModifier);
+}
+
+void commit(QWidget *target, const QString &preedit, const QString &commitText = QString())
+{
+    QInputMethodEvent event(preedit, {});
+    event.setCommitString(commitText);
+    QApplication::sendEvent(target, &event);
+}
+
+} // namespace
+
+class TestPlainTextView : public QObject {
+    Q_OBJECT
+private Q_SLOTS:
+    // Each keystroke is reported once, with the text and the note's id.
+    void typingReportsOnceWithNoteID()
+    {
+        Window w;
+        QTRY_VERIFY(w.ready());
+        const QUuid id = QUuid::createUuid();
+        w.view->apply(id, QStringLiteral("x"));
+        QSignalSpy edited(w.view, &PlainTextView::textEdited);
+        QSignalSpy refreshed(w.view, &PlainTextView::refreshKeywordsRequested);
+        typeText(w.view, QStringLiteral("é\u00a0a"));
+        QCOMPARE(edited.count(), 3);
+        QCOMPARE(refreshed.count(), 3);
+        QCOMPARE(edited.at(0).at(0).value<QUuid>(), id);
+        QCOMPARE(edited.at(0).at(1).toString(), QStringLiteral("xé"));
+        QCOMPARE(edited.at(2).at(1).toString(), QStringLiteral("xé\u00a0a"));
+        QTest::keyClick(w.view, Qt::Key_Return);
+        QCOMPARE(edited.count(), 4);
+        QCOMPARE(edited.last().at(1).toString(), QStringLiteral("xé\u00a0a\n"));
+        QTest::keyClick(w.view, Qt::Key_Z, Qt::ControlModifier);
+        QCOMPARE(edited.count(), 5);
+    }
+
+    // Loading reports nothing, puts the caret at the end of a note (the start
+    // of a file) and leaves nothing to undo.
+    void loadReportsNothing_data()
+    {
+        QTest::addColumn<bool>("fileMode");
+        QTest::addColumn<int>("caret");
+        QTest::newRow("note") << false << 500;
+        QTest::newRow("file") << true << 0;
+    }
+    void loadReportsNothing()
+    {
+        QFETCH(bool, fileMode);
+        QFETCH(int, caret);
+        PlainTextView view(fileMode ? PlainTextView::Mode::file : PlainTextView::Mode::note);
+        view.apply(QUuid::createUuid(), QStringLiteral("premier"));
+        QTextCursor(view.document()).insertText(QStringLiteral("edit "));
+        QVERIFY(view.document()->isUndoAvailable());
+        QSignalSpy edited(&view, &PlainTextView::textEdited);
+        QSignalSpy refreshed(&view, &PlainTextView::refreshKeywordsRequested);
+        const QString text = QString(499, u'a') + u'\n';
+        QCOMPARE(view.apply(QUuid::createUuid(), text), Outcome::loaded);
+        QCOMPARE(edited.count(), 0);
+        QCOMPARE(refreshed.count(), 1);
+        QCOMPARE(view.textCursor().position(), caret);
+        QVERIFY(!view.document()->isUndoAvailable());
+        QCOMPARE(view.text(), text);
+    }
+
+    // Host updates of the same note: nothing when the text is the same (line
+    // breaks compared as "\n"), else a replacement in place that keeps the
+    // caret where the text still reaches it and is one undo step.
+    void hostUpdates_data()
+    {
+        QTest::addColumn<QString>("before");
+        QTest::addColumn<int>("caret");
+        QTest::addColumn<QString>("update");
+        QTest::addColumn<Outcome>("outcome");
+        QTest::addColumn<QString>("after");
+        QTest::addColumn<int>("caretAfter");
+        // clang-format off
+        QTest::newRow("same text")        << "abc"       << 1 << "abc"        << Outcome::unchanged << "abc"      << 1;
+        QTest::newRow("CR LF stored")     << "a\r\nb"    << 1 << "a\r\nb"     << Outcome::unchanged << "a\nb"     << 1;
+        QTest::newRow("lone CR stored")   << "a\rb\rc"   << 1 << "a\rb\rc"    << Outcome::unchanged << "a\nb\nc"  << 1;
+        QTest::newRow("U+2029 stored")    << "a\u2029b"  << 1 << "a\nb"       << Outcome::unchanged << "a\nb"     << 1;
+        QTest::newRow("longer")           << "abc"       << 3 << "abcdef"     << Outcome::replaced  << "abcdef"   << 3;
+        QTest::newRow("shorter")          << "abcdef"    << 6 << "abc"        << Outcome::replaced  << "abc"      << 3;
+        QTest::newRow("middle changed")   << "un deux"   << 7 << "un trois"   << Outcome::replaced  << "un trois" << 7;
+        QTest::newRow("emptied")          << "abc"       << 2 << ""           << Outcome::replaced  << ""         << 0;
+        QTest::newRow("emoji changed")    << "a\U0001F600" << 3 << "a\U0001F601" << Outcome::replaced << "a\U0001F601" << 3;
+        QTest::newRow("CR LF new text")   << "a"         << 1 << "a\r\nb"     << Outcome::replaced  << "a\nb"     << 1;
+        // clang-format on
+    }
+    void hostUpdates()
+    {
+        QFETCH(QString, before);
+        QFETCH(int, caret);
+        QFETCH(QString, update);
+        QFETCH(Outcome, outcome);
+        QFETCH(QString, after);
+        QFETCH(int, caretAfter);
+        PlainTextView view;
+        const QUuid id = QUuid::createUuid();
+        view.apply(id, before);
+        QTextCursor cursor = view.textCursor();
+        cursor.setPosition(caret);
+        view.setTextCursor(cursor);
+        QSignalSpy edited(&view, &PlainTextView::textEdited);
+        QSignalSpy refreshed(&view, &PlainTextView::refreshKeywordsRequested);
+        const int restyles = view.styler()->restyleCount();
+        const QString shown = view.text();
+
+        QCOMPARE(view.apply(id, update), outcome);
+        QCOMPARE(view.text(), after);
+        QCOMPARE(view.textCursor().position(), caretAfter);
+        QCOMPARE(edited.count(), 0);
+        const bool replaced = outcome == Outcome::replaced;
+        QCOMPARE(refreshed.count(), replaced ? 1 : 0);
+        QCOMPARE(view.styler()->restyleCount() - restyles, replaced ? 1 : 0);
+        QCOMPARE(view.document()->isUndoAvailable(), replaced);
+        if (replaced) {
+            view.undo();
+            QCOMPARE(view.text(), shown);
+            QVERIFY(!view.document()->isUndoAvailable());
+        }
+    }
+
+    // Typing, then a replacement from the host: one undo takes back the
+    // replacement only.
+    void replacementIsItsOwnUndoStep()
+    {
+        Window w;
+        QTRY_VERIFY(w.ready());
+        const QUuid id = QUuid::createUuid();
+        w.view->apply(id, QString());
+        QTest::keyClicks(w.view, QStringLiteral("abc"));
+        QCOMPARE(w.view->apply(id, QStringLiteral("abcdef")), Outcome::replaced);
+        w.view->undo();
+        QCOMPARE(w.view->text(), QStringLiteral("abc"));
+        w.view->undo();
+        QCOMPARE(w.view->text(), QString());
+    }
+
+    // While an input method composes, the host's text waits and nothing is
+    // restyled; the commit restyles.
+    void composing()
+    {
+        Window w;
+        QTRY_VERIFY(w.ready());
+        const QUuid id = QUuid::createUuid();
+        w.view->apply(id, QStringLiteral("# a"));
+        commit(w.view, QStringLiteral("e"));
+        QVERIFY(w.view->isComposing());
+        QCOMPARE(w.view->apply(id, QStringLiteral("autre")), Outcome::deferred);
+        QCOMPARE(w.view->text(), QStringLiteral("# a"));
+
+        // A commit that starts a new composition is not restyled yet.
+        const int restyles = w.view->styler()->restyleCount();
+        commit(w.view, QStringLiteral("`"), QStringLiteral("é"));
+        QCOMPARE(w.view->text(), QStringLiteral("# aé"));
+        QCOMPARE(w.view->styler()->restyleCount(), restyles);
+        // The heading keeps its look around the preedit.
+        const QTextBlock block = w.view->document()->firstBlock();
+        bool headingShown = false;
+        for (const auto &r : block.layout()->formats())
+            headingShown |= r.start == 0 && MarkdownStyler::pixelSize(r.format.font()) == 24;
+        QVERIFY(headingShown);
+
+        commit(w.view, QString(), QStringLiteral("è"));
+        QVERIFY(!w.view->isComposing());
+        QCOMPARE(w.view->text(), QStringLiteral("# aéè"));
+        QCOMPARE(w.view->styler()->restyleCount(), restyles + 1);
+        QVERIFY(!w.view->styler()->isWaitingForComposition());
+    }
+
+    // No-break spaces, line separators and paragraph separators come back as
+    // they were given; a paste with CR LF arrives with LF.
+    void textFidelity()
+    {
+        PlainTextView view;
+        const QString text = QStringLiteral("1\u00a0000\u00a0€\u2028suite\u202fet\tfin");
+        view.apply(QUuid::createUuid(), text);
+        QCOMPARE(view.text(), text);
+
+        QSignalSpy edited(&view, &PlainTextView::textEdited);
+        auto *mime = new QMimeData;
+        mime->setText(QStringLiteral("a\r\nb\rc"));
+        QApplication::clipboard()->setMimeData(mime);
+        view.paste();
+        QCOMPARE(view.text(), text + QStringLiteral("a\nb\nc"));
+        QCOMPARE(edited.count(), 1);
+    }
+
+    void escape()
+    {
+        Window w;
+        QTRY_VERIFY(w.ready());
+        auto *windowEscape = new QAction(&w.widget);
+        windowEscape->setShortcut(QKeySequence(Qt::Key_Escape));
+        w.widget.addAction(windowEscape);
+        QSignalSpy windowEscapes(windowEscape, &QAction::triggered);
+        QSignalSpy escaped(w.view, &PlainTextView::escapePressed);
+        QTest::keyClick(w.view, Qt::Key_Escape);
+        QCOMPARE(escaped.count(), 1);
+        QCOMPARE(windowEscapes.count(), 0);
+        commit(w.view, QStringLiteral("e"));
+        QTest::keyClick(w.view, Qt::Key_Escape);
+        QCOMPARE(escaped.count(), 1);
+    }
+
+    // In note mode the note commands' keys reach the editor, never a window
+    // action with the same keys; in file mode they are left to the window.
+    void noteCommandKeys_data()
+    {
+        QTest::addColumn<bool>("fileMode");
+        QTest::addColumn<int>("key");
+        QTest::addColumn<int>("modifiers");
+        QTest::addColumn<int>("command"); // -1: none
+        QTest::addColumn<int>("actionRuns");
+        const int ctrlAlt = int(Qt::ControlModifier | Qt::AltModifier);
+        const int ctrl = int(Qt::ControlModifier);
+        // clang-format off
+        QTest::newRow("Ctrl+Alt+Right")      << false << int(Qt::Key_Right) << ctrlAlt << int(NoteCommand::Newer)   << 0;
+        QTest::newRow("Ctrl+N")              << false << int(Qt::Key_N)     << ctrl    << int(NoteCommand::NewNote) << 0;
+        QTest::newRow("Ctrl+Alt+Right file") << true  << int(Qt::Key_Right) << ctrlAlt << -1                       << 1;
+        QTest::newRow("Ctrl+N file")         << true  << int(Qt::Key_N)     << ctrl    << -1                       << 1;
+        // clang-format on
+    }
+    void noteCommandKeys()
+    {
+        QFETCH(bool, fileMode);
+        QFETCH(int, key);
+        QFETCH(int, modifiers);
+        QFETCH(int, command);
+        QFETCH(int, actionRuns);
+        Window w(fileMode ? PlainTextView::Mode::file : PlainTextView::Mode::note);
+        QTRY_VERIFY(w.ready());
+        auto *action = new QAction(&w.widget);
+        action->setShortcut(QKeyCombination(Qt::KeyboardModifiers(modifiers), Qt::Key(key)));
+        w.widget.addAction(action);
+        QSignalSpy triggered(action, &QAction::triggered);
+        QSignalSpy commands(w.view, &PlainTextView::commandRequested);
+        QTest::keyClick(w.view, Qt::Key(key), Qt::KeyboardModifiers(modifiers));
+        QCOMPARE(triggered.count(), actionRuns);
+        QCOMPARE(commands.count(), command < 0 ? 0 : 1);
+        if (command >= 0)
+            QCOMPARE(static_cast<const NoteCommand *>(commands.at(0).at(0).constData())->kind(),
+                     NoteCommand::Kind(command));
+    }
+
+    // Shift-Tab that makes no list edit changes nothing and keeps the focus.
+    void shiftTabKeepsFocus_data()
+    {
+        QTest::addColumn<int>("key");
+        QTest::addColumn<int>("modifiers");
+        QTest::newRow("Backtab") << int(Qt::Key_Backtab) << int(Qt::ShiftModifier);
+        QTest::newRow("Shift+Tab") << int(Qt::Key_Tab) << int(Qt::ShiftModifier);
+    }
+    void shiftTabKeepsFocus()
+    {
+        QFETCH(int, key);
+        QFETCH(int, modifiers);
+        Window w;
+        QTRY_VERIFY(w.ready());
+        w.view->apply(QUuid::createUuid(), QStringLiteral("ligne"));
+        QSignalSpy edited(w.view, &PlainTextView::textEdited);
+        QTest::keyClick(w.view, Qt::Key(key), Qt::KeyboardModifiers(modifiers));
+        QVERIFY(w.view->hasFocus());
+        QCOMPARE(edited.count(), 0);
+        QCOMPARE(w.view->text(), QStringLiteral("ligne"));
+    }
+
+    void insertAtCaret_data()
+    {
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<int>("selectionStart");
+        QTest::addColumn<int>("selectionEnd");
+        QTest::addColumn<QString>("after");
+        QTest::addColumn<int>("caret");
+        // clang-format off
+        QTest::newRow("middle of a line")  << "abcd"   << 2 << 2 << "ab\ntextecd"   << 8;
+        QTest::newRow("start of the text") << "abcd"   << 0 << 0 << "texteabcd"     << 5;
+        QTest::newRow("start of a line")   << "ab\ncd" << 3 << 3 << "ab\ntextecd"   << 8;
+        QTest::newRow("after U+2028")      << "ab\u2028cd" << 3 << 3 << "ab\u2028\ntextecd" << 9;
+        QTest::newRow("replaces selection")<< "ab\ncd" << 3 << 5 << "ab\ntexte"     << 8;
+        QTest::newRow("empty text")        << ""       << 0 << 0 << "texte"         << 5;
+        // clang-format on
+    }
+    void insertAtCaret()
+    {
+        QFETCH(QString, text);
+        QFETCH(int, selectionStart);
+        QFETCH(int, selectionEnd);
+        QFETCH(QString, after);
+        QFETCH(int, caret);
+        PlainTextView view;
+        const QUuid id = QUuid::createUuid();
+        view.apply(id, text);
+        QTextCursor cursor = view.textCursor();
+        cursor.setPosition(selectionStart);
+        cursor.setPosition(selectionEnd, QTextCursor::KeepAnchor);
+        view.setTextCursor(cursor);
+        QSignalSpy edited(&view, &PlainTextView::textEdited);
+        view.insertAtCaret(QStringLiteral("texte"));
+        QCOMPARE(view.text(), after);
+        QCOMPARE(view.textCursor().position(), caret);
+        QCOMPARE(edited.count(), 1);
+        QCOMPARE(edited.at(0).at(0).value<QUuid>(), id);
+        view.undo();
+        QCOMPARE(view.text(), text);
+    }
+
+    // A format-only change of the document reports nothing and restyles
+    // nothing.
+    void formatChangeIsNoEdit()
+    {
+        PlainTextView view;
+        view.apply(QUuid::createUuid(), QStringLiteral("abc"));
+        QSignalSpy edited(&view, &PlainTextView::textEdited);
+        const int restyles = view.styler()->restyleCount();
+        QTextCursor cursor(view.document());
+        cursor.select(QTextCursor::Document);
+        QTextCharFormat bold;
+        bold.setFontWeight(QFont::Bold);
+        cursor.mergeCharFormat(bold);
+        QCOMPARE(edited.count(), 0);
+        QCOMPARE(view.styler()->restyleCount(), restyles);
+    }
+
+    void settingsRefresh()
+    {
+        QTemporaryDir folder;
+        CurrencyRatesService rates(folder.filePath(QStringLiteral("rates.json")));
+        PlainTextView view;
+        view.followRates(&rates);
+        view.apply(QUuid::createUuid(), QStringLiteral("sum\n1"));
+        QSignalSpy refreshed(&view, &PlainTextView::refreshKeywordsRequested);
+        view.setCalculationsEnabled(true); // unchanged
+        view.setKeywordsEnabled(true);
+        QCOMPARE(refreshed.count(), 0);
+        view.setCalculationsEnabled(false);
+        view.setKeywordsEnabled(false);
+        QCOMPARE(refreshed.count(), 2);
+        view.setMarkdownEnabled(false);
+        QCOMPARE(refreshed.count(), 2);
+        Q_EMIT rates.currencyRatesDidChange(&rates);
+        QCOMPARE(refreshed.count(), 3);
+    }
+
+    // A word too long for Qt's quadratic word wrapping makes the text wrap
+    // anywhere, until it is broken up.
+    void longWordWrapsAnywhere()
+    {
+        PlainTextView view;
+        const QString word(PlainTextView::longestWrappedWord, u'`');
+        view.apply(QUuid::createUuid(), QStringLiteral("court\n") + word.chopped(1));
+        QCOMPARE(view.wordWrapMode(), QTextOption::WrapAtWordBoundaryOrAnywhere);
+        view.moveCursor(QTextCursor::End);
+        view.textCursor().insertText(QStringLiteral("`"));
+        QCOMPARE(view.wordWrapMode(), QTextOption::WrapAnywhere);
+        QTextCursor middle(view.document());
+        middle.setPosition(6 + 2000);
+        middle.insertText(QStringLiteral(" "));
+        QCOMPARE(view.wordWrapMode(), QTextOption::WrapAtWordBoundaryOrAnywhere);
+    }
+
+    // The results column's margin changes only with its width.
+    void resultsColumnWidth()
+    {
+        PlainTextView view;
+        const QMargins initial = view.viewportMargins();
+        view.setResultsColumnWidth(56);
+        QCOMPARE(view.viewportMargins().right(), initial.right() + 56);
+        QCOMPARE(view.viewportMargins().left(), initial.left());
+        view.setResultsColumnWidth(0);
+        QCOMPARE(view.viewportMargins(), initial);
+    }
+};
+
+QTEST_MAIN(TestPlainTextView)
+#include "tst_plaintextview.moc"
