@@ -1,6 +1,7 @@
 // The capture flow over the real screenshot-tool runner and the real
 // recogniser: a stand-in maim first on a private PATH "selects" a prepared
 // image, and Tesseract reads it in the ondrel-ocr helper.
+#include "app/editor/PlainTextView.h"
 #include "app/shell/ScreenCapture.h"
 #include "platform/capture/ProcessRegionTool.h"
 #include "platform/capture/TesseractTextRecognizer.h"
@@ -129,6 +130,29 @@ private Q_SLOTS:
         QCOMPARE(leftoverImages(m_tmp.path()), QStringList{});
         // The prepared helper goes away when nothing was recognised.
         QTRY_VERIFY_WITH_TIMEOUT(recognizer.findChildren<QProcess *>().isEmpty(), 30000);
+    }
+
+    // Into the editor: after a line break at the end of a line, one Undo step.
+    void textArrivesAtTheCaretAsOneUndoStep()
+    {
+        const QString text =
+            fixture(u"price.png"_s,
+                    CaptureTestSupport::renderText({u"Café crème à 3,50 €"_s}, QSize(480, 80)));
+        QVERIFY(!writeScript(m_bin.path(), u"maim"_s, CaptureTestSupport::copyToLastArgument(text))
+                     .isEmpty());
+        PlainTextView view;
+        view.setPlainText(u"Courses"_s);
+        view.moveCursor(QTextCursor::End);
+        ProcessRegionTool tool(toolEnvironment());
+        TesseractTextRecognizer recognizer(TestSupport::binPath(u"ondrel-ocr"_s));
+        ScreenCapture capture(tool, recognizer,
+                              {{}, {}, {}, {}, [&](const QString &t) { view.insertAtCaret(t); }});
+
+        capture.captureText();
+        QTRY_VERIFY_WITH_TIMEOUT(!capture.isCapturing(), 60000);
+        QCOMPARE(view.toPlainText(), u"Courses\nCafé crème à 3,50 €"_s);
+        view.undo();
+        QCOMPARE(view.toPlainText(), u"Courses"_s);
     }
 
     void secondRequestWhileTheToolRuns()
