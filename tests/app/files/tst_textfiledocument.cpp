@@ -45,14 +45,14 @@ private Q_SLOTS:
         QTest::addColumn<QString>("kind");
         QTest::addColumn<QByteArray>("bytes");
         QTest::addColumn<QString>("reason");
-        QTest::newRow("NUL byte") << "file" << QByteArray("a\0b", 3)
-                                  << TextFileDocument::binaryReason();
-        QTest::newRow("Latin-1") << "file" << QByteArray("caf\xe9\n")
-                                 << TextFileDocument::notUTF8Reason();
-        QTest::newRow("folder") << "folder" << QByteArray() << TextFileDocument::notRegularReason();
-        QTest::newRow("FIFO") << "fifo" << QByteArray() << TextFileDocument::notRegularReason();
-        QTest::newRow("missing") << "missing" << QByteArray() << TextFileDocument::missingReason();
-        QTest::newRow("dangling") << "link" << QByteArray() << TextFileDocument::missingReason();
+        // clang-format off
+        QTest::newRow("NUL byte") << "file"    << QByteArray("a\0b", 3)   << TextFileDocument::binaryReason();
+        QTest::newRow("Latin-1")  << "file"    << QByteArray("caf\xe9\n") << TextFileDocument::notUTF8Reason();
+        QTest::newRow("folder")   << "folder"  << QByteArray()            << TextFileDocument::notRegularReason();
+        QTest::newRow("FIFO")     << "fifo"    << QByteArray()            << TextFileDocument::notRegularReason();
+        QTest::newRow("missing")  << "missing" << QByteArray()            << TextFileDocument::missingReason();
+        QTest::newRow("dangling") << "link"    << QByteArray()            << TextFileDocument::missingReason();
+        // clang-format on
     }
     void readRefusals()
     {
@@ -96,22 +96,15 @@ private Q_SLOTS:
         QTest::addColumn<bool>("notice");     // said at this save
         QTest::addColumn<int>("laterNotice"); // said at the next two edited saves
         const QByteArray bom("\xEF\xBB\xBF");
-        QTest::newRow("BOM CRLF unedited") << bom + "a\r\nb\r\n"
-                                           << QString() << bom + "a\r\nb\r\n"
-                                           << false << 0;
-        QTest::newRow("LF no final newline")
-            << QByteArray("a\nb") << QString() << QByteArray("a\nb") << false << 0;
-        QTest::newRow("mixed unedited")
-            << QByteArray("a\r\nb\nc\rd") << QString() << QByteArray("a\r\nb\nc\rd") << false << 1;
-        QTest::newRow("lone CR unedited")
-            << QByteArray("a\rb\r") << QString() << QByteArray("a\rb\r") << false << 1;
-        QTest::newRow("BOM CRLF edited") << bom + "a\r\nb\r\n"
-                                         << QStringLiteral("a\nb\nc\n") << bom + "a\r\nb\r\nc\r\n"
-                                         << false << 0;
-        QTest::newRow("LF edited")
-            << QByteArray("a\nb") << QStringLiteral("a\nbc") << QByteArray("a\nbc") << false << 0;
-        QTest::newRow("lone CR edited") << QByteArray("a\rb\r") << QStringLiteral("a\nb\nc")
-                                        << QByteArray("a\nb\nc") << true << 0;
+        // clang-format off
+        QTest::newRow("BOM CRLF unedited")   << bom + "a\r\nb\r\n"         << QString()                     << bom + "a\r\nb\r\n"         << false << 0;
+        QTest::newRow("LF no final newline") << QByteArray("a\nb")          << QString()                     << QByteArray("a\nb")          << false << 0;
+        QTest::newRow("mixed unedited")      << QByteArray("a\r\nb\nc\rd") << QString()                     << QByteArray("a\r\nb\nc\rd") << false << 1;
+        QTest::newRow("lone CR unedited")    << QByteArray("a\rb\r")       << QString()                     << QByteArray("a\rb\r")       << false << 1;
+        QTest::newRow("BOM CRLF edited")     << bom + "a\r\nb\r\n"         << QStringLiteral("a\nb\nc\n") << bom + "a\r\nb\r\nc\r\n"   << false << 0;
+        QTest::newRow("LF edited")           << QByteArray("a\nb")          << QStringLiteral("a\nbc")      << QByteArray("a\nbc")         << false << 0;
+        QTest::newRow("lone CR edited")      << QByteArray("a\rb\r")       << QStringLiteral("a\nb\nc")   << QByteArray("a\nb\nc")      << true  << 0;
+        // clang-format on
     }
     void saveKeepsFormat()
     {
