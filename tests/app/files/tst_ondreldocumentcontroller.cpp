@@ -4,14 +4,17 @@
 #include "app/files/TextFileDocument.h"
 #include "app/files/TextFileView.h"
 #include "app/files/TextFileWindow.h"
+#include "app/services/ClipboardMonitor.h"
 #include "support/TestSupport.h"
 
 #include <QApplication>
+#include <QClipboard>
 #include <QDir>
 #include <QFileDialog>
 #include <QLabel>
 #include <QMenuBar>
 #include <QMessageBox>
+#include <QMimeData>
 #include <QPushButton>
 #include <QStatusBar>
 #include <QTabBar>
@@ -388,6 +391,21 @@ private Q_SLOTS:
         QTest::keyClick(text, Qt::Key_Backspace);
         QTRY_VERIFY(valid->isVisible());
         QVERIFY(!bar->issue());
+    }
+
+    // Copies from a file window carry the tag that keeps them out of the
+    // clipboard history.
+    void copiesTagged()
+    {
+        TextFileDocument *document = m_controller->openFile(file(".env", "KEY=secret\n"));
+        PlainTextView *text =
+            m_controller->windowFor(document)->currentView()->editor()->textView();
+        text->selectAll();
+        text->copy();
+        const QMimeData *copied = QGuiApplication::clipboard()->mimeData();
+        QVERIFY(copied);
+        QVERIFY(copied->hasFormat(ClipboardMonitor::fileWindowCopyType));
+        QCOMPARE(copied->text(), QStringLiteral("KEY=secret\n"));
     }
 
 private:
