@@ -2,6 +2,7 @@
 
 #include "app/editor/MarkdownStyler.h"
 #include "app/editor/SwipeSynthesizer.h"
+#include "app/services/ClipboardMonitor.h"
 #include "app/services/CurrencyRatesService.h"
 
 #include <QGuiApplication>
@@ -455,4 +456,18 @@ void PlainTextView::keepPreeditInTextColor()
             r.format.setForeground(editorPalette().text());
     }
     layout->setFormats(out);
+}
+
+QMimeData *PlainTextView::createMimeDataFromSelection() const
+{
+    QMimeData *data = QPlainTextEdit::createMimeDataFromSelection();
+    if (!data || !isFileMode()) return data;
+    // A file window may show a .env secret: its copies never enter the
+    // history. Qt's own copy lists a fixed set of formats, so the tag needs a
+    // plain QMimeData; a file's copy is its plain text.
+    auto *tagged = new QMimeData;
+    tagged->setText(data->text());
+    delete data;
+    ClipboardMonitor::markFileWindowCopy(*tagged);
+    return tagged;
 }

@@ -125,6 +125,8 @@ protected:
     void wheelEvent(QWheelEvent *event) override;
     void inputMethodEvent(QInputMethodEvent *event) override;
     void insertFromMimeData(const QMimeData *source) override;
+    // In file mode, copies are tagged so that the clipboard history skips them.
+    QMimeData *createMimeDataFromSelection() const override;
 
 private:
     void configureForNotes();

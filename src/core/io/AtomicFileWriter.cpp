@@ -70,6 +70,16 @@ bool AtomicFileWriter::write(QByteArrayView bytes)
     return true;
 }
 
+bool AtomicFileWriter::setPermissions(unsigned mode)
+{
+    if (!m_file) return false;
+    if (::fchmod(m_file->handle(), mode_t(mode & 07777)) != 0) {
+        fail(errno);
+        return false;
+    }
+    return true;
+}
+
 bool AtomicFileWriter::commit()
 {
     if (!m_file) return false;

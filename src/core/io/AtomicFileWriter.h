@@ -34,6 +34,10 @@ public:
     bool open();
     // Appends all of `bytes` to the temporary file.
     bool write(QByteArrayView bytes);
+    // Gives the temporary file these permission bits (st_mode & 07777), which
+    // it keeps once it replaces the target; QSaveFile alone drops setuid,
+    // setgid and the sticky bit.
+    bool setPermissions(unsigned mode);
     // Syncs the temporary file and moves it over the target.
     bool commit();
     // Discards the temporary file; the target stays as it was.

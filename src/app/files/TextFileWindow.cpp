@@ -1,0 +1,239 @@
+#include "app/files/TextFileWindow.h"
+
+#include "app/editor/NoteEditor.h"
+#include "app/files/TextFileDocument.h"
+#include "app/files/TextFileView.h"
+
+#include <QCloseEvent>
+#include <QMenuBar>
+#include <QStatusBar>
+#include <QTabBar>
+#include <QTabWidget>
+
+TextFileWindow::TextFileWindow(const DocumentPrompts &prompts, const MenuBarBuilder &buildMenuBar,
+                               QWidget *parent)
+    : QMainWindow(parent), m_prompts(prompts)
+{
+    setObjectName(QStringLiteral("textFileWindow"));
+    setAttribute(Qt::WA_DeleteOnClose);
+    createWidgets(buildMenuBar);
+    connectSignals();
+}
+
+void TextFileWindow::createWidgets(const MenuBarBuilder &buildMenuBar)
+{
+    resize(defaultSize);
+    setMinimumSize(minimumWindowSize);
+    if (buildMenuBar) buildMenuBar(menuBar());
+
+    m_tabs = new QTabWidget(this);
+    m_tabs->setObjectName(QStringLiteral("documentTabs"));
+    m_tabs->setDocumentMode(true);
+    m_tabs->setTabsClosable(true);
+    m_tabs->setMovable(true);
+    m_tabs->setTabBarAutoHide(true);
+    setCentralWidget(m_tabs);
+}
+
+void TextFileWindow::connectSignals()
+{
+    connect(m_tabs, &QTabWidget::currentChanged, this, [this] {
+        updateTitle();
+        if (TextFileView *view = currentView()) view->setFocus(Qt::TabFocusReason);
+    });
+    connect(m_tabs, &QTabWidget::tabCloseRequested, this, [this](int index) {
+        if (auto *view = qobject_cast<TextFileView *>(m_tabs->widget(index)))
+            closeDocument(view->document());
+    });
+}
+
+int TextFileWindow::documentCount() const
+{
+    return m_tabs->count();
+}
+
+TextFileView *TextFileWindow::currentView() const
+{
+    return qobject_cast<TextFileView *>(m_tabs->currentWidget());
+}
+
+TextFileDocument *TextFileWindow::currentDocument() const
+{
+    const TextFileView *view = currentView();
+    return view ? view->document() : nullptr;
+}
+
+TextFileView *TextFileWindow::viewFor(const TextFileDocument *document) const
+{
+    for (int i = 0; i < m_tabs->count(); ++i) {
+        auto *view = qobject_cast<TextFileView *>(m_tabs->widget(i));
+        if (view && view->document() == document) return view;
+    }
+    return nullptr;
+}
+
+QList<TextFileDocument *> TextFileWindow::documents() const
+{
+    QList<TextFileDocument *> out;
+    for (int i = 0; i < m_tabs->count(); ++i) {
+        if (auto *view = qobject_cast<TextFileView *>(m_tabs->widget(i)))
+            out.append(view->document());
+    }
+    return out;
+}
+
+TextFileView *TextFileWindow::addDocument(TextFileDocument *document)
+{
+    auto *view = new TextFileView(document, m_tabs);
+    const int index = m_tabs->addTab(view, document->fileName());
+    m_tabs->setTabToolTip(index, document->filePath());
+    connect(document, &TextFileDocument::modifiedChanged, this, [this, document] {
+        updateTabText(document);
+        if (document == currentDocument()) updateTitle();
+    });
+    m_tabs->setCurrentIndex(index);
+    updateTitle();
+    view->setFocus(Qt::OtherFocusReason);
+    Q_EMIT documentAdded(document);
+    return view;
+}
+
+void TextFileWindow::showDocument(const TextFileDocument *document)
+{
+    if (TextFileView *view = viewFor(document)) m_tabs->setCurrentWidget(view);
+    if (isMinimized())
+        showNormal();
+    else
+        show();
+    raise();
+    activateWindow();
+}
+
+bool TextFileWindow::closeDocument(TextFileDocument *document)
+{
+    TextFileView *view = viewFor(document);
+    if (!view) return false;
+    m_tabs->setCurrentWidget(view);
+    if (!review(document)) return false;
+    removeTab(m_tabs->indexOf(view));
+    return true;
+}
+
+void TextFileWindow::removeTab(int index)
+{
+    QWidget *view = m_tabs->widget(index);
+    m_tabs->removeTab(index);
+    delete view;
+    if (m_tabs->count() == 0) {
+        // Nothing is left to review.
+        close();
+    }
+}
+
+QString TextFileWindow::titleFor(const TextFileDocument *document)
+{
+    return document->fileName() + QStringLiteral("[*]");
+}
+
+void TextFileWindow::updateTitle()
+{
+    const TextFileDocument *document = currentDocument();
+    if (!document) return;
+    setWindowTitle(titleFor(document));
+    setWindowModified(document->isModified());
+}
+
+void TextFileWindow::updateTabText(const TextFileDocument *document)
+{
+    if (TextFileView *view = viewFor(document)) {
+        const QString name = document->fileName();
+        m_tabs->setTabText(m_tabs->indexOf(view),
+                           document->isModified() ? name + QStringLiteral(" •") : name);
+    }
+}
+
+bool TextFileWindow::saveDocument()
+{
+    TextFileDocument *document = currentDocument();
+    return document && save(document);
+}
+
+bool TextFileWindow::save(TextFileDocument *document)
+{
+    // Another program's version is not overwritten unasked.
+    if (document->changedOnDisk() &&
+        !m_prompts.confirm(this, DocumentPrompts::externalChangeQuestion(),
+                           QStringLiteral("Enregistrer quand meme"), QStringLiteral("Annuler")))
+        return false;
+    if (const auto failure = document->save()) {
+        m_prompts.alert(this, failure->text, failure->reason);
+        return false;
+    }
+    if (document->takeLineEndingNotice())
+        statusBar()->showMessage(TextFileDocument::lineEndingNotice());
+    return true;
+}
+
+bool TextFileWindow::revertDocumentToSaved()
+{
+    TextFileDocument *document = currentDocument();
+    if (!document) return false;
+    if (document->isModified() &&
+        !m_prompts.confirm(this, DocumentPrompts::revertQuestion(), QStringLiteral("Revenir"),
+                           QStringLiteral("Annuler")))
+        return false;
+    if (const auto failure = document->revert()) {
+        m_prompts.alert(this, failure->text, failure->reason);
+        return false;
+    }
+    return true;
+}
+
+void TextFileWindow::toggleEnvMasking()
+{
+    if (TextFileView *view = currentView()) {
+        PlainTextView *text = view->editor()->textView();
+        text->setEnvMaskingEnabled(!text->envMaskingEnabled());
+    }
+}
+
+bool TextFileWindow::review(TextFileDocument *document)
+{
+    if (!document->isModified()) return true;
+    switch (m_prompts.reviewChanges(this, document->fileName())) {
+    case DocumentPrompts::ReviewAnswer::save:
+        return save(document);
+    case DocumentPrompts::ReviewAnswer::discard:
+        return true;
+    case DocumentPrompts::ReviewAnswer::cancel:
+        return false;
+    }
+    return false;
+}
+
+void TextFileWindow::closeEvent(QCloseEvent *event)
+{
+    // Each edited file is asked about with its tab in front; a tab whose
+    // answer went through is closed at once, so a later Annuler keeps only
+    // what is still undecided.
+    while (m_tabs->count() > 0) {
+        int index = m_tabs->currentIndex();
+        for (int i = 0; i < m_tabs->count(); ++i) {
+            auto *view = qobject_cast<TextFileView *>(m_tabs->widget(i));
+            if (view && view->document()->isModified()) {
+                index = i;
+                break;
+            }
+        }
+        auto *view = qobject_cast<TextFileView *>(m_tabs->widget(index));
+        if (!view->document()->isModified()) break;
+        m_tabs->setCurrentIndex(index);
+        if (!review(view->document())) {
+            event->ignore();
+            return;
+        }
+        m_tabs->removeTab(index);
+        delete view;
+    }
+    event->accept();
+}

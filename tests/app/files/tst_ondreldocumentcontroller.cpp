@@ -1,0 +1,425 @@
+#include "app/editor/NoteEditor.h"
+#include "app/files/JSONStatusBar.h"
+#include "app/files/OndrelDocumentController.h"
+#include "app/files/TextFileDocument.h"
+#include "app/files/TextFileView.h"
+#include "app/files/TextFileWindow.h"
+#include "app/services/ClipboardMonitor.h"
+#include "support/TestSupport.h"
+
+#include <QApplication>
+#include <QClipboard>
+#include <QDir>
+#include <QFileDialog>
+#include <QLabel>
+#include <QMenuBar>
+#include <QMessageBox>
+#include <QMimeData>
+#include <QPushButton>
+#include <QStatusBar>
+#include <QTabBar>
+#include <QTabWidget>
+#include <QTemporaryDir>
+#include <QTest>
+
+#include <memory>
+
+using TestSupport::readFile;
+using TestSupport::writeFile;
+
+namespace {
+
+// Prompts that record what they were asked and answer from a script.
+struct ScriptedPrompts {
+    struct Alert {
+        QString text;
+        QString informative;
+    };
+    QList<Alert> alerts;
+    QStringList reviewed;  // file names
+    QStringList confirmed; // question texts
+    QList<DocumentPrompts::ReviewAnswer> reviewAnswers;
+    bool confirmAnswer = true;
+    QStringList chosen;
+
+    DocumentPrompts prompts()
+    {
+        DocumentPrompts p;
+        p.alert = [this](QWidget *, const QString &text, const QString &informative) {
+            alerts.append({text, informative});
+        };
+        p.reviewChanges = [this](QWidget *, const QString &fileName) {
+            reviewed.append(fileName);
+            return reviewAnswers.isEmpty() ? DocumentPrompts::ReviewAnswer::cancel
+                                           : reviewAnswers.takeFirst();
+        };
+        p.confirm = [this](QWidget *, const QString &text, const QString &, const QString &) {
+            confirmed.append(text);
+            return confirmAnswer;
+        };
+        p.chooseFiles = [this](QWidget *) { return chosen; };
+        return p;
+    }
+};
+
+void typeAtEnd(TextFileView *view, const QString &text)
+{
+    PlainTextView *textView = view->editor()->textView();
+    textView->moveCursor(QTextCursor::End);
+    QTest::keyClicks(textView, text);
+}
+
+bool activate(QWidget *window)
+{
+    window->activateWindow();
+    return QTest::qWaitForWindowActive(window);
+}
+
+} // namespace
+
+class TestOndrelDocumentController : public QObject {
+    Q_OBJECT
+
+private Q_SLOTS:
+    void init()
+    {
+        m_dir.reset(new QTemporaryDir);
+        QVERIFY(m_dir->isValid());
+        m_script.reset(new ScriptedPrompts);
+        m_controller.reset(new OndrelDocumentController);
+        m_controller->setPrompts(m_script->prompts());
+    }
+    void cleanup() { m_controller.reset(); }
+
+    // A refused file opens no window; the alert has the text and the reason.
+    void openRefusals_data()
+    {
+        QTest::addColumn<QByteArray>("bytes");
+        QTest::addColumn<QString>("reason");
+        // clang-format off
+        QTest::newRow("NUL byte") << QByteArray("a\0b", 3)    << TextFileDocument::binaryReason();
+        QTest::newRow("Latin-1")  << QByteArray("caf\xe9\n")  << TextFileDocument::notUTF8Reason();
+        // clang-format on
+    }
+    void openRefusals()
+    {
+        QFETCH(QByteArray, bytes);
+        QFETCH(QString, reason);
+        const QString path = file("bad.txt", bytes);
+        QVERIFY(!m_controller->openFile(path));
+        QCOMPARE(m_controller->windows().size(), 0);
+        QCOMPARE(m_script->alerts.size(), 1);
+        QCOMPARE(m_script->alerts[0].text, QStringLiteral("Impossible d’ouvrir ce fichier."));
+        QCOMPARE(m_script->alerts[0].informative, reason);
+        QCOMPARE(readFile(path), bytes);
+    }
+
+    // The window: its sizes, title with the modified marker, the editor in
+    // file mode with the file's text, and the menu bar from the builder.
+    void windowOfAFile()
+    {
+        int menuBars = 0;
+        m_controller->setMenuBarBuilder([&](QMenuBar *bar) {
+            ++menuBars;
+            bar->addMenu(QStringLiteral("Fichier"));
+        });
+        TextFileDocument *document = m_controller->openFile(file("notes.md", "# Titre\n"));
+        QVERIFY(document);
+        TextFileWindow *window = m_controller->windowFor(document);
+        QVERIFY(window);
+        QCOMPARE(menuBars, 1);
+        QCOMPARE(window->size(), TextFileWindow::defaultSize);
+        QCOMPARE(window->minimumSize(), QSize(320, 200));
+        QVERIFY(window->isVisible());
+        QCOMPARE(window->windowTitle(), QStringLiteral("notes.md[*]"));
+        QVERIFY(!window->isWindowModified());
+        TextFileView *view = window->currentView();
+        QVERIFY(view->editor()->textView()->isFileMode());
+        QCOMPARE(view->editor()->textView()->text(), QStringLiteral("# Titre\n"));
+        QVERIFY(!view->jsonStatusBar());
+        QVERIFY(window->tabs()->tabBar()->isHidden());
+
+        typeAtEnd(view, QStringLiteral("x"));
+        QVERIFY(document->isModified());
+        QVERIFY(window->isWindowModified());
+        QVERIFY(window->saveDocument());
+        QVERIFY(!window->isWindowModified());
+        QCOMPARE(readFile(document->filePath()), QByteArray("# Titre\nx"));
+    }
+
+    // An open file, by any name, raises its window instead of a second one.
+    void registryRaisesOpenFile()
+    {
+        const QString path = file("a.txt", "a\n");
+        const QString link = m_dir->filePath(QStringLiteral("link"));
+        QVERIFY(QFile::link(path, link));
+        TextFileDocument *document = m_controller->openFile(path);
+        QVERIFY(document);
+        QCOMPARE(m_controller->openFile(link), document);
+        QCOMPARE(m_controller->openFile(m_dir->path() + QStringLiteral("/./a.txt")), document);
+        QCOMPARE(m_controller->windows().size(), 1);
+        QCOMPARE(m_controller->windows()[0]->documentCount(), 1);
+        QVERIFY(activate(m_controller->windows()[0]));
+        QCOMPARE(m_controller->documentForPath(link), document);
+
+        // Once closed, the file opens again as a new document.
+        QVERIFY(m_controller->windows()[0]->close());
+        QTRY_VERIFY(!m_controller->documentForPath(path));
+        QVERIFY(m_controller->openFile(path));
+    }
+
+    // Closing an edited window asks; Save writes, Discard leaves the file,
+    // Cancel keeps the window and its edit.
+    void reviewAnswers_data()
+    {
+        QTest::addColumn<DocumentPrompts::ReviewAnswer>("answer");
+        QTest::addColumn<bool>("closed");
+        QTest::addColumn<QByteArray>("onDisk");
+        // clang-format off
+        QTest::newRow("save")    << DocumentPrompts::ReviewAnswer::save    << true  << QByteArray("a\nx");
+        QTest::newRow("discard") << DocumentPrompts::ReviewAnswer::discard << true  << QByteArray("a\n");
+        QTest::newRow("cancel")  << DocumentPrompts::ReviewAnswer::cancel  << false << QByteArray("a\n");
+        // clang-format on
+    }
+    void reviewAnswers()
+    {
+        QFETCH(DocumentPrompts::ReviewAnswer, answer);
+        QFETCH(bool, closed);
+        QFETCH(QByteArray, onDisk);
+        const QString path = file("a.txt", "a\n");
+        TextFileDocument *document = m_controller->openFile(path);
+        QPointer<TextFileWindow> window = m_controller->windowFor(document);
+        typeAtEnd(window->currentView(), QStringLiteral("x"));
+        m_script->reviewAnswers = {answer};
+        QCOMPARE(window->close(), closed);
+        QCOMPARE(m_script->reviewed, QStringList{QStringLiteral("a.txt")});
+        QCOMPARE(readFile(path), onDisk);
+        if (closed) {
+            QTRY_VERIFY(!window);
+        } else {
+            QVERIFY(window->isVisible());
+            QVERIFY(window->currentDocument()->isModified());
+            QCOMPARE(window->currentView()->editor()->textView()->text(), QStringLiteral("a\nx"));
+        }
+    }
+
+    // The standard review box: the question and the three buttons.
+    void reviewBox()
+    {
+        std::unique_ptr<QMessageBox> box(DocumentPrompts::makeReviewBox(nullptr, "a.txt"));
+        QCOMPARE(box->text(), QStringLiteral("Enregistrer les modifications de a.txt ?"));
+        QCOMPARE(box->button(QMessageBox::Save)->text(), QStringLiteral("Enregistrer"));
+        QCOMPARE(box->button(QMessageBox::Discard)->text(), QStringLiteral("Ne pas enregistrer"));
+        QCOMPARE(box->button(QMessageBox::Cancel)->text(), QStringLiteral("Annuler"));
+
+        std::unique_ptr<QFileDialog> dialog(DocumentPrompts::makeOpenDialog(nullptr));
+        QVERIFY(dialog->testOption(QFileDialog::DontUseNativeDialog));
+        QCOMPARE(dialog->fileMode(), QFileDialog::ExistingFiles);
+        QVERIFY(dialog->filter().testFlag(QDir::Hidden));
+    }
+
+    // Quitting asks once per edited window; Annuler stops there.
+    void closeAllAsksPerWindow()
+    {
+        TextFileDocument *a = m_controller->openFile(file("a.txt", "a"));
+        TextFileWindow *first = m_controller->windowFor(a);
+        // With another window active, the next file gets a window of its own.
+        QWidget other;
+        other.show();
+        QVERIFY(activate(&other));
+        TextFileDocument *b = m_controller->openFile(file("b.txt", "b"));
+        QVERIFY(m_controller->windowFor(b) != first);
+        typeAtEnd(m_controller->windowFor(a)->currentView(), QStringLiteral("1"));
+        typeAtEnd(m_controller->windowFor(b)->currentView(), QStringLiteral("2"));
+
+        m_script->reviewAnswers = {DocumentPrompts::ReviewAnswer::discard,
+                                   DocumentPrompts::ReviewAnswer::cancel};
+        QVERIFY(!m_controller->closeAll());
+        QCOMPARE(m_script->reviewed.size(), 2);
+        QTRY_COMPARE(m_controller->windows().size(), 1);
+
+        m_script->reviewAnswers = {DocumentPrompts::ReviewAnswer::discard};
+        QVERIFY(m_controller->closeAll());
+        QCOMPARE(m_script->reviewed.size(), 3);
+        QTRY_COMPARE(m_controller->windows().size(), 0);
+    }
+
+    // Revert asks when edited; Annuler keeps the edit.
+    void revertAsks()
+    {
+        TextFileDocument *document = m_controller->openFile(file("a.txt", "a\n"));
+        TextFileWindow *window = m_controller->windowFor(document);
+        TextFileView *view = window->currentView();
+        typeAtEnd(view, QStringLiteral("x"));
+        m_script->confirmAnswer = false;
+        QVERIFY(!window->revertDocumentToSaved());
+        QCOMPARE(m_script->confirmed, QStringList{DocumentPrompts::revertQuestion()});
+        QCOMPARE(view->editor()->textView()->text(), QStringLiteral("a\nx"));
+
+        m_script->confirmAnswer = true;
+        QVERIFY(window->revertDocumentToSaved());
+        QCOMPARE(view->editor()->textView()->text(), QStringLiteral("a\n"));
+        QVERIFY(!window->isWindowModified());
+        QCOMPARE(DocumentPrompts::revertQuestion(),
+                 QStringLiteral("Revenir a la version enregistree ? Les modifications non "
+                                "enregistrees seront perdues."));
+    }
+
+    // Another program's change is not overwritten unasked.
+    void externalChangeAsks()
+    {
+        const QString path = file("a.txt", "a\n");
+        TextFileDocument *document = m_controller->openFile(path);
+        TextFileWindow *window = m_controller->windowFor(document);
+        typeAtEnd(window->currentView(), QStringLiteral("x"));
+        QVERIFY(writeFile(path, "theirs\n"));
+        m_script->confirmAnswer = false;
+        QVERIFY(!window->saveDocument());
+        QCOMPARE(m_script->confirmed, QStringList{DocumentPrompts::externalChangeQuestion()});
+        QCOMPARE(readFile(path), QByteArray("theirs\n"));
+        QVERIFY(document->isModified());
+        m_script->confirmAnswer = true;
+        QVERIFY(window->saveDocument());
+        QCOMPARE(readFile(path), QByteArray("a\nx"));
+    }
+
+    // A save that fails says why and keeps the edit.
+    void failedSaveAlerts()
+    {
+        const QString folder = m_dir->filePath(QStringLiteral("sub"));
+        QVERIFY(QDir().mkpath(folder));
+        TextFileDocument *document = m_controller->openFile(file("sub/a.txt", "a\n"));
+        TextFileWindow *window = m_controller->windowFor(document);
+        typeAtEnd(window->currentView(), QStringLiteral("x"));
+        QVERIFY(QDir(folder).removeRecursively());
+        QVERIFY(writeFile(folder, "not a folder"));
+        QVERIFY(!window->saveDocument());
+        QCOMPARE(m_script->alerts.size(), 1);
+        QCOMPARE(m_script->alerts[0].text, QStringLiteral("Impossible d’enregistrer ce fichier."));
+        QVERIFY(window->isWindowModified());
+        QCOMPARE(window->currentView()->editor()->textView()->text(), QStringLiteral("a\nx"));
+    }
+
+    // A file with CRs the editor cannot show: after an edit the save says
+    // once, in the status line, that they were written as LF.
+    void lineEndingNotice()
+    {
+        TextFileDocument *document = m_controller->openFile(file("m.txt", "a\rb\r\nc"));
+        TextFileWindow *window = m_controller->windowFor(document);
+        QVERIFY(window->saveDocument());
+        QCOMPARE(readFile(document->filePath()), QByteArray("a\rb\r\nc"));
+        QVERIFY(window->statusBar()->currentMessage().isEmpty());
+        typeAtEnd(window->currentView(), QStringLiteral("x"));
+        QVERIFY(window->saveDocument());
+        QCOMPARE(window->statusBar()->currentMessage(), TextFileDocument::lineEndingNotice());
+    }
+
+    // With a text-file window active, files open as its tabs; the title, the
+    // commands and the review follow the current tab; the last tab closed
+    // closes the window.
+    void tabs()
+    {
+        TextFileDocument *a = m_controller->openFile(file("a.txt", "a"));
+        TextFileWindow *window = m_controller->windowFor(a);
+        QVERIFY(activate(window));
+        m_script->chosen = {file("b.txt", "b"), file("c.txt", "c")};
+        m_controller->openDocument();
+        QCOMPARE(m_controller->windows().size(), 1);
+        QCOMPARE(window->documentCount(), 3);
+        QVERIFY(window->tabs()->tabBar()->isVisible());
+        TextFileDocument *c = window->currentDocument();
+        QCOMPARE(c->fileName(), QStringLiteral("c.txt"));
+        QCOMPARE(window->windowTitle(), QStringLiteral("c.txt[*]"));
+
+        // Edit b, then make a current: the save goes to a, not to b.
+        TextFileDocument *b = m_controller->documentForPath(m_dir->filePath("b.txt"));
+        window->tabs()->setCurrentWidget(window->viewFor(b));
+        QCOMPARE(window->windowTitle(), QStringLiteral("b.txt[*]"));
+        typeAtEnd(window->currentView(), QStringLiteral("2"));
+        QVERIFY(window->isWindowModified());
+        window->tabs()->setCurrentWidget(window->viewFor(a));
+        QVERIFY(!window->isWindowModified());
+        QVERIFY(window->saveDocument());
+        QCOMPARE(readFile(m_dir->filePath("b.txt")), QByteArray("b"));
+
+        // Closing the window asks about b only, with its tab in front; Annuler
+        // keeps b's tab.
+        m_script->reviewAnswers = {DocumentPrompts::ReviewAnswer::cancel};
+        QVERIFY(!window->close());
+        QCOMPARE(m_script->reviewed, QStringList{QStringLiteral("b.txt")});
+        QCOMPARE(window->currentDocument(), b);
+
+        // Closing tabs one by one; the last one takes the window.
+        QPointer<TextFileWindow> guard = window;
+        QVERIFY(window->closeDocument(a));
+        QVERIFY(window->closeDocument(c));
+        QCOMPARE(window->documentCount(), 1);
+        QTRY_VERIFY(!m_controller->documentForPath(m_dir->filePath("a.txt")));
+        m_script->reviewAnswers = {DocumentPrompts::ReviewAnswer::discard};
+        QVERIFY(window->closeDocument(b));
+        QTRY_VERIFY(!guard);
+        QCOMPARE(m_controller->windows().size(), 0);
+    }
+
+    // A JSON file shows "JSON valide" until a check after the last change
+    // reports an issue; the issue's button takes the caret to it.
+    void jsonStatusBar()
+    {
+        TextFileDocument *document = m_controller->openFile(file("package.json", "{\"a\": 1}"));
+        TextFileView *view = m_controller->windowFor(document)->currentView();
+        JSONStatusBar *bar = view->jsonStatusBar();
+        QVERIFY(bar);
+        auto *valid = bar->findChild<QLabel *>(QStringLiteral("jsonValidLabel"));
+        auto *issue = bar->findChild<QPushButton *>(QStringLiteral("jsonIssueButton"));
+        QCOMPARE(valid->text(), QStringLiteral("JSON valide"));
+        QVERIFY(valid->isVisible());
+        QVERIFY(!issue->isVisible());
+
+        typeAtEnd(view, QStringLiteral(","));
+        QVERIFY(!issue->isVisible());
+        QTRY_VERIFY(issue->isVisible());
+        QVERIFY(!valid->isVisible());
+        QCOMPARE(issue->text(), bar->issue()->display());
+        QCOMPARE(issue->toolTip(), QStringLiteral("Aller a l’erreur"));
+
+        PlainTextView *text = view->editor()->textView();
+        text->moveCursor(QTextCursor::Start);
+        issue->click();
+        QCOMPARE(text->textCursor().selectionStart(), int(bar->issue()->offset));
+
+        QTest::keyClick(text, Qt::Key_End);
+        QTest::keyClick(text, Qt::Key_Backspace);
+        QTRY_VERIFY(valid->isVisible());
+        QVERIFY(!bar->issue());
+    }
+
+    // Copies from a file window carry the tag that keeps them out of the
+    // clipboard history.
+    void copiesTagged()
+    {
+        TextFileDocument *document = m_controller->openFile(file(".env", "KEY=secret\n"));
+        PlainTextView *text =
+            m_controller->windowFor(document)->currentView()->editor()->textView();
+        text->selectAll();
+        text->copy();
+        const QMimeData *copied = QGuiApplication::clipboard()->mimeData();
+        QVERIFY(copied);
+        QVERIFY(copied->hasFormat(ClipboardMonitor::fileWindowCopyType));
+        QCOMPARE(copied->text(), QStringLiteral("KEY=secret\n"));
+    }
+
+private:
+    QString file(const char *name, const QByteArray &bytes)
+    {
+        const QString path = m_dir->filePath(QString::fromUtf8(name));
+        if (!writeFile(path, bytes)) return QString();
+        return path;
+    }
+
+    std::unique_ptr<QTemporaryDir> m_dir;
+    std::unique_ptr<ScriptedPrompts> m_script;
+    std::unique_ptr<OndrelDocumentController> m_controller;
+};
+
+QTEST_MAIN(TestOndrelDocumentController)
+#include "tst_ondreldocumentcontroller.moc"
