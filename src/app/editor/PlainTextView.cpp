@@ -93,6 +93,9 @@ PlainTextView::~PlainTextView()
 {
     // The document goes away with the children; nothing it says then is an edit.
     disconnect(document(), nullptr, this, nullptr);
+    // The aids watch the viewport and the caret, which go away first.
+    delete m_aids;
+    m_aids = nullptr;
 }
 
 void PlainTextView::configureForNotes()
