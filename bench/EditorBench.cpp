@@ -1,7 +1,9 @@
 // The editor's text view with its live styling: one keystroke (a character
-// inserted, the restyle, the relayout of the changed blocks, and a paint of
-// the viewport) in large notes, in very long lines and in a large .env file.
+// inserted, the restyle, the relayout of the changed blocks, in a note the
+// evaluation and the results column, and a paint of the viewport and the
+// column) in large notes, in very long lines and in a large .env file.
 #include "app/editor/PlainTextView.h"
+#include "app/editor/ResultsColumn.h"
 
 #include <benchmark/benchmark.h>
 
@@ -58,6 +60,16 @@ QString envFile()
     return text;
 }
 
+// Processes events until a note's results column has refreshed after the
+// last edit (the refresh waits for the next event loop turn).
+void settle(PlainTextView &view)
+{
+    QCoreApplication::processEvents();
+    if (ResultsColumn *column = view.resultsColumn())
+        while (column->refreshPending())
+            QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+}
+
 // Types one character at `position` per iteration and paints, then (not
 // timed) takes it back so that every iteration sees the same text.
 void keystroke(benchmark::State &state, const QString &text, qsizetype position,
@@ -73,17 +85,28 @@ void keystroke(benchmark::State &state, const QString &text, qsizetype position,
     cursor.setPosition(int(position));
     view.setTextCursor(cursor);
     view.ensureCursorVisible();
-    QCoreApplication::processEvents();
+    settle(view);
     view.viewport()->repaint();
+    ResultsColumn *column = view.resultsColumn();
+    int refreshes = 0;
+    if (column) QObject::connect(column, &ResultsColumn::refreshed, [&refreshes] { ++refreshes; });
 
     for (auto _ : state) {
         view.textCursor().insertText(QStringLiteral("e"));
-        QCoreApplication::processEvents();
+        settle(view);
         view.viewport()->repaint();
+        if (column) column->repaint();
         state.PauseTiming();
         view.textCursor().deletePreviousChar();
-        QCoreApplication::processEvents();
+        settle(view);
         state.ResumeTiming();
+    }
+    if (column) {
+        // One evaluation per edit: the typed character and its removal.
+        state.counters["refreshes/edit"] =
+            double(refreshes) /
+            double(std::max<benchmark::IterationCount>(1, 2 * state.iterations()));
+        state.counters["results"] = double(column->results().size());
     }
 }
 
@@ -116,6 +139,8 @@ BENCHMARK_CAPTURE(BM_KeystrokeLongLine, brackets, u"[")->Unit(benchmark::kMillis
 BENCHMARK_CAPTURE(BM_KeystrokeLongLine, links, u"[a](b c")->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(BM_KeystrokeLongLine, rule, u"- ")->Unit(benchmark::kMillisecond);
 
+// Masked values, the caret's line revealed: each keystroke also recomputes
+// the revealed lines.
 void BM_KeystrokeEnvFile(benchmark::State &state)
 {
     const QString text = envFile();

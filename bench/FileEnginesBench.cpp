@@ -1,4 +1,4 @@
-// Text-file engines: the JSON check (50 MB and 1 MB documents), syntax spans
+// Text-file engines: the JSON check (50 MB, 2 MB and 1 MB documents), syntax spans
 // and .env masks over 512 KiB files, typical and adversarial.
 #include "core/text/Utf8.h"
 #include "core/textfile/EnvMasking.h"
@@ -86,6 +86,14 @@ void BM_JsonValidate1MB(benchmark::State &state)
     validateJson(state, doc);
 }
 BENCHMARK(BM_JsonValidate1MB)->Unit(benchmark::kMillisecond);
+
+// A file window's check after each burst of typing.
+void BM_JsonValidate2MB(benchmark::State &state)
+{
+    static const QString doc = jsonDocument(2'000'000);
+    validateJson(state, doc);
+}
+BENCHMARK(BM_JsonValidate2MB)->Unit(benchmark::kMillisecond);
 
 // Typical files of each language.
 const std::map<QString, QString> &typicalSamples()

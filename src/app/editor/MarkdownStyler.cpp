@@ -1,5 +1,7 @@
 #include "app/editor/MarkdownStyler.h"
 
+#include "app/editor/EditorText.h"
+
 #include "core/eval/NoteKeyword.h"
 #include "core/markdown/MarkdownParser.h"
 #include "core/text/TextLines.h"
@@ -311,10 +313,7 @@ void MarkdownStyler::setSyntaxLanguage(SyntaxLanguage language)
 
 void MarkdownStyler::restyle()
 {
-    if (QTextDocument *doc = document()) {
-        m_text = doc->toRawText();
-        m_text.replace(QChar::ParagraphSeparator, u'\n');
-    }
+    if (QTextDocument *doc = document()) m_text = EditorText::text(*doc);
     m_pendingEdits.clear();
     computeRuns();
     relayoutChangedBlocks();
@@ -322,8 +321,7 @@ void MarkdownStyler::restyle()
 
 bool MarkdownStyler::documentChanging(bool composing)
 {
-    QString text = document()->toRawText();
-    text.replace(QChar::ParagraphSeparator, u'\n');
+    QString text = EditorText::text(*document());
     if (text == m_text) return false;
     if (composing) {
         // The document reports whole blocks as replaced while an input

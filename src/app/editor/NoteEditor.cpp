@@ -1,5 +1,6 @@
 #include "app/editor/NoteEditor.h"
 
+#include "app/editor/FileModeAids.h"
 #include "app/editor/FindBar.h"
 
 #include <QAction>
@@ -46,6 +47,12 @@ void NoteEditor::connectSignals()
     connect(m_view, &PlainTextView::escapePressed, this, [this] {
         if (onEscape) onEscape();
     });
+    if (FileModeAids *aids = m_view->fileModeAids()) {
+        connect(aids, &FileModeAids::jsonChecked, this,
+                [this](const std::optional<JSONValidationIssue> &issue) {
+                    if (onJSONIssue) onJSONIssue(issue);
+                });
+    }
 }
 
 PlainTextView::ApplyOutcome NoteEditor::update(const State &state)

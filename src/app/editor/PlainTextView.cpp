@@ -1,6 +1,8 @@
 #include "app/editor/PlainTextView.h"
 
+#include "app/editor/FileModeAids.h"
 #include "app/editor/MarkdownStyler.h"
+#include "app/editor/ResultsColumn.h"
 #include "app/editor/SwipeSynthesizer.h"
 #include "app/services/ClipboardMonitor.h"
 #include "app/services/CurrencyRatesService.h"
@@ -19,6 +21,14 @@ namespace {
 constexpr int documentMargin = 10;
 constexpr int sideMargin = 2;
 
+// Masking of an .env file's values, for one window.
+bool isMaskToggle(const QKeyEvent *event)
+{
+    const auto modifiers = event->modifiers() & (Qt::ShiftModifier | Qt::ControlModifier |
+                                                 Qt::AltModifier | Qt::MetaModifier);
+    return event->key() == Qt::Key_M && modifiers == (Qt::ControlModifier | Qt::ShiftModifier);
+}
+
 bool isBacktab(const QKeyEvent *event)
 {
     return event->key() == Qt::Key_Backtab ||
@@ -33,13 +43,60 @@ PlainTextView::PlainTextView(Mode mode, QWidget *parent)
 {
     setObjectName(QStringLiteral("plainTextView"));
     configureForNotes();
-    if (isFileMode()) configureForFiles();
+    if (isFileMode()) {
+        configureForFiles();
+        m_aids = new FileModeAids(this);
+    } else {
+        createResultsColumn();
+    }
+}
+
+void PlainTextView::toggleEnvMasking()
+{
+    if (m_aids) m_aids->toggleEnvMasking();
+}
+
+void PlainTextView::revealJSONIssue()
+{
+    if (m_aids) m_aids->revealJSONIssue();
+}
+
+void PlainTextView::createResultsColumn()
+{
+    m_results = new ResultsColumn(this, [this](int width) { setResultsColumnWidth(width); });
+    m_results->setKeywordsEnabled(keywordsEnabled());
+    m_results->setCalculationsEnabled(m_calculations);
+    m_results->setResultColor(editorPalette().color(EditorPalette::Role::secondary));
+    connect(this, &PlainTextView::editorPaletteChanged, m_results, [this] {
+        m_results->setResultColor(editorPalette().color(EditorPalette::Role::secondary));
+    });
+    // Every request of one event loop turn gives one evaluation.
+    connect(this, &PlainTextView::refreshKeywordsRequested, m_results,
+            &ResultsColumn::scheduleRefresh);
+}
+
+EditingCommands::Mode PlainTextView::editingMode() const
+{
+    EditingCommands::Mode mode;
+    mode.fileMode = isFileMode();
+    mode.markdown = isFileMode() ? syntaxLanguage() == SyntaxLanguage::markdown : markdownEnabled();
+    mode.keywords = !isFileMode() && keywordsEnabled();
+    mode.presentPalette = m_presentPalette;
+    return mode;
+}
+
+void PlainTextView::setPalettePresenter(KeywordPalette::Presenter presenter)
+{
+    m_presentPalette = std::move(presenter);
 }
 
 PlainTextView::~PlainTextView()
 {
     // The document goes away with the children; nothing it says then is an edit.
     disconnect(document(), nullptr, this, nullptr);
+    // The aids watch the viewport and the caret, which go away first.
+    delete m_aids;
+    m_aids = nullptr;
 }
 
 void PlainTextView::configureForNotes()
@@ -115,6 +172,7 @@ PlainTextView::ApplyOutcome PlainTextView::apply(const QUuid &noteID, const QStr
         m_applying = true;
         replaceInPlace(normalized);
         m_applying = false;
+        if (m_aids) m_aids->refreshEnvReveal();
         refreshKeywords();
         return ApplyOutcome::replaced;
     }
@@ -133,6 +191,7 @@ PlainTextView::ApplyOutcome PlainTextView::apply(const QUuid &noteID, const QStr
     ensureCursorVisible();
     document()->clearUndoRedoStacks();
     m_applying = false;
+    if (m_aids) m_aids->refreshEnvReveal();
     refreshKeywords();
     return ApplyOutcome::loaded;
 }
@@ -180,6 +239,11 @@ void PlainTextView::documentChanged()
     if (!m_textChanged) return;
     m_textChanged = false;
     updateWrapMode();
+    if (m_aids) {
+        m_aids->scheduleJSONValidation();
+        // Lines after the edit moved; apply() refreshes once when done.
+        if (!m_applying) m_aids->refreshEnvReveal();
+    }
     // The host's own updates are not reported; apply() refreshes once itself.
     if (m_applying) return;
     Q_EMIT textEdited(m_noteID.value_or(QUuid()), text());
@@ -231,6 +295,8 @@ void PlainTextView::setKeywordsEnabled(bool enabled)
     m_styler->setKeywordsEnabled(enabled);
     m_styler->restyle();
     refreshKeywords();
+    // Refreshes at once, which also serves the request just made.
+    if (m_results) m_results->setKeywordsEnabled(enabled);
 }
 
 void PlainTextView::setCalculationsEnabled(bool enabled)
@@ -238,6 +304,7 @@ void PlainTextView::setCalculationsEnabled(bool enabled)
     if (enabled == m_calculations) return;
     m_calculations = enabled;
     refreshKeywords();
+    if (m_results) m_results->setCalculationsEnabled(enabled);
 }
 
 SyntaxLanguage PlainTextView::syntaxLanguage() const
@@ -248,9 +315,11 @@ SyntaxLanguage PlainTextView::syntaxLanguage() const
 void PlainTextView::setSyntaxLanguage(SyntaxLanguage language, bool jsonc)
 {
     if (language == m_styler->syntaxLanguage() && jsonc == m_jsonc) return;
+    const bool wasJSON = m_styler->syntaxLanguage() == SyntaxLanguage::json;
     m_jsonc = jsonc;
     m_styler->setSyntaxLanguage(language);
     m_styler->restyle();
+    if (m_aids) m_aids->languageChanged(wasJSON);
 }
 
 void PlainTextView::insertAtCaret(const QString &inserted)
@@ -338,7 +407,8 @@ bool PlainTextView::event(QEvent *event)
         // neither steal them nor run twice.
         auto *key = static_cast<QKeyEvent *>(event);
         if ((key->key() == Qt::Key_Escape && !m_composing) ||
-            (!isFileMode() && NoteCommand::matching(*key))) {
+            (!isFileMode() && NoteCommand::matching(*key)) ||
+            (isFileMode() && syntaxLanguage() == SyntaxLanguage::env && isMaskToggle(key))) {
             event->accept();
             return true;
         }
@@ -351,6 +421,11 @@ void PlainTextView::keyPressEvent(QKeyEvent *event)
     if (event->key() == Qt::Key_Escape && !m_composing) {
         event->accept();
         Q_EMIT escapePressed();
+        return;
+    }
+    if (isFileMode() && syntaxLanguage() == SyntaxLanguage::env && isMaskToggle(event)) {
+        event->accept();
+        toggleEnvMasking();
         return;
     }
     if (!isFileMode()) {
@@ -371,9 +446,9 @@ void PlainTextView::keyPressEvent(QKeyEvent *event)
     if (!m_composing && !event->text().isEmpty()) handleTypedText(event->text());
 }
 
-bool PlainTextView::handleEditingKey(QKeyEvent *)
+bool PlainTextView::handleEditingKey(QKeyEvent *event)
 {
-    return false;
+    return EditingCommands::handleKey(this, event, editingMode());
 }
 
 void PlainTextView::mousePressEvent(QMouseEvent *event)
@@ -382,9 +457,9 @@ void PlainTextView::mousePressEvent(QMouseEvent *event)
     QPlainTextEdit::mousePressEvent(event);
 }
 
-bool PlainTextView::handleViewportPress(QMouseEvent *)
+bool PlainTextView::handleViewportPress(QMouseEvent *event)
 {
-    return false;
+    return EditingCommands::handleClick(this, event, editingMode());
 }
 
 void PlainTextView::insertFromMimeData(const QMimeData *source)
@@ -394,7 +469,7 @@ void PlainTextView::insertFromMimeData(const QMimeData *source)
 
 void PlainTextView::pasteFromMimeData(const QMimeData *source)
 {
-    QPlainTextEdit::insertFromMimeData(source);
+    EditingCommands::paste(this, source, editingMode());
 }
 
 void PlainTextView::wheelEvent(QWheelEvent *event)
@@ -432,7 +507,10 @@ void PlainTextView::inputMethodEvent(QInputMethodEvent *event)
     if (!m_composing && !event->commitString().isEmpty()) handleTypedText(event->commitString());
 }
 
-void PlainTextView::handleTypedText(const QString &) {}
+void PlainTextView::handleTypedText(const QString &typed)
+{
+    EditingCommands::textTyped(this, typed, editingMode());
+}
 
 void PlainTextView::keepPreeditInTextColor()
 {

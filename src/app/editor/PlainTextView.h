@@ -1,5 +1,6 @@
 #pragma once
 
+#include "app/editor/EditingCommands.h"
 #include "app/editor/EditorPalette.h"
 #include "app/services/NoteCommand.h"
 #include "core/text/TextRange.h"
@@ -12,7 +13,9 @@
 #include <optional>
 
 class CurrencyRatesService;
+class FileModeAids;
 class MarkdownStyler;
+class ResultsColumn;
 class SwipeSynthesizer;
 
 // The one text view of the application, in note mode (the panel's current
@@ -23,7 +26,8 @@ class SwipeSynthesizer;
 // Every change of the text, by the user or by the host, goes through the
 // document's contentsChange: the styler restyles once, a user change is
 // reported once with the edited note's id (textEdited), and the results are
-// refreshed (refreshKeywordsRequested).
+// refreshed (refreshKeywordsRequested; in note mode the results column
+// refreshes once per event loop turn however many requests it gets).
 class PlainTextView : public QPlainTextEdit {
     Q_OBJECT
 
@@ -39,6 +43,17 @@ public:
     bool isFileMode() const { return m_mode == Mode::file; }
     MarkdownStyler *styler() const { return m_styler; }
     SwipeSynthesizer *swipeSynthesizer() const { return m_swipe; }
+    // The results column at the right of a note; none in file mode.
+    ResultsColumn *resultsColumn() const { return m_results; }
+    // The .env reveal, masking toggle and JSON check of a file; none in notes.
+    FileModeAids *fileModeAids() const { return m_aids; }
+
+    // What the editing commands do here: Markdown keys with the "markdown"
+    // setting in notes and in Markdown files, keywords in notes only.
+    EditingCommands::Mode editingMode() const;
+    // How the keyword palette is shown; empty: as a pop-up menu. Tests pass
+    // one that chooses without a popup.
+    void setPalettePresenter(KeywordPalette::Presenter presenter);
 
     // The editor's text (never toPlainText(), which loses U+00A0 and U+2028).
     const QString &text() const;
@@ -105,6 +120,10 @@ public:
     void followRates(const CurrencyRatesService *service);
 
 public Q_SLOTS:
+    // File mode: masking of this window's .env values (Ctrl+Shift+M), and
+    // the selection of the JSON issue's character.
+    void toggleEnvMasking();
+    void revealJSONIssue();
     // Asks the results column to recompute (after each change, a change of
     // the keyword or calculation setting, new exchange rates).
     void refreshKeywords();
@@ -137,10 +156,11 @@ private:
     void updateWrapMode();
     void keepPreeditInTextColor();
     void updateCaretColor();
+    void createResultsColumn();
 
-    // The editing commands' entry points; until they exist, the standard
-    // behaviour runs. Keys reach them only outside a composition; the text
-    // that a key or an input method inserted follows its insertion.
+    // The editing commands' entry points. Keys reach them only outside a
+    // composition; the text that a key or an input method inserted follows
+    // its insertion.
     bool handleEditingKey(QKeyEvent *event);
     void handleTypedText(const QString &text);
     bool handleViewportPress(QMouseEvent *event);
@@ -149,6 +169,9 @@ private:
     const Mode m_mode;
     MarkdownStyler *m_styler;
     SwipeSynthesizer *m_swipe;
+    ResultsColumn *m_results = nullptr;
+    FileModeAids *m_aids = nullptr;
+    KeywordPalette::Presenter m_presentPalette;
     std::optional<QUuid> m_noteID;
     bool m_applying = false;
     bool m_composing = false;

@@ -121,17 +121,16 @@ void ResultsColumn::refresh()
     const QString locale = QLocale().name();
     const QTimeZone zone = QTimeZone::systemTimeZone();
 
-    m_summary = m_keywords ? KeywordCalculator::summarize(text, m_calculations, zone, locale)
-                           : std::nullopt;
+    // One evaluation serves the results and a sum or average note's values.
+    const QList<CalcResult> calc =
+        m_calculations ? CalcEngine::evaluate(text, locale, zone) : QList<CalcResult>();
+    m_summary = m_keywords ? KeywordCalculator::summarize(text, calc) : std::nullopt;
     const bool sheet = isSheet(m_summary);
 
     QList<LineResult> computed;
-    if (m_calculations) {
-        const QList<CalcResult> calc = CalcEngine::evaluate(text, locale, zone);
-        computed.reserve(calc.size());
-        for (const CalcResult &r : calc)
-            computed.append({r.line, r.display, r.copyText});
-    }
+    computed.reserve(calc.size());
+    for (const CalcResult &r : calc)
+        computed.append({r.line, r.display, r.copyText});
 
     QList<LineResult> results;
     if (sheet && !m_summary->values.isEmpty()) {

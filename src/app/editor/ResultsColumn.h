@@ -71,6 +71,8 @@ public:
 
     // Recomputes the summary, the results and the width now.
     void refresh();
+    // Whether a refresh waits for the next event loop turn.
+    bool refreshPending() const { return m_refreshTimer.isActive(); }
 
     // The state of the last refresh.
     const std::optional<KeywordSummary> &summary() const { return m_summary; }
@@ -91,6 +93,10 @@ public:
     };
     QList<Placed> placedResults() const;
 
+public Q_SLOTS:
+    // Refreshes once at the next event loop turn, however often it is asked.
+    void scheduleRefresh();
+
 Q_SIGNALS:
     // After every refresh.
     void refreshed();
@@ -105,7 +111,6 @@ protected:
     void mouseReleaseEvent(QMouseEvent *event) override;
 
 private:
-    void scheduleRefresh();
     void applyWidth();
     void placeInMargin();
     qreal advance(const QString &text) const;

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "core/calc/CalcContext.h"
+#include "core/eval/CalcResult.h"
 #include "core/eval/KeywordSummary.h"
 
 #include <QLocale>
@@ -43,5 +44,9 @@ std::optional<KeywordSummary> summarize(QStringView text, bool calculations,
 // The same with a given calculation context.
 std::optional<KeywordSummary> summarize(QStringView text, bool calculations,
                                         const CalcContext &context);
+// The same with the text's evaluation already done (CalcEngine::evaluate of
+// the same text; empty with calculations off), so a caller that shows the
+// results does not evaluate the note twice.
+std::optional<KeywordSummary> summarize(QStringView text, const QList<CalcResult> &evaluated);
 
 } // namespace KeywordCalculator

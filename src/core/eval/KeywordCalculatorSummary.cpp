@@ -17,19 +17,35 @@ std::optional<KeywordSummary> summarize(QStringView text, bool calculations,
     return summarize(text, calculations, context);
 }
 
+namespace {
+
+bool sums(const std::optional<NoteKeyword> &keyword)
+{
+    return keyword && (*keyword == NoteKeyword::sum || *keyword == NoteKeyword::avg);
+}
+
+} // namespace
+
 std::optional<KeywordSummary> summarize(QStringView text, bool calculations,
                                         const CalcContext &context)
+{
+    // Only sum and average notes take computed values.
+    if (calculations && sums(NoteKeyword::detect(text)))
+        return summarize(text, CalcEngine::Detail::evaluate(text, context, false));
+    return summarize(text, QList<CalcResult>());
+}
+
+std::optional<KeywordSummary> summarize(QStringView text, const QList<CalcResult> &evaluated)
 {
     const auto keyword = NoteKeyword::detect(text);
     if (!keyword) return std::nullopt;
     KeywordSummary summary;
     summary.keyword = *keyword;
-    const bool sums = *keyword == NoteKeyword::sum || *keyword == NoteKeyword::avg;
 
     QHash<qsizetype, double> taken; // by line start
     QSet<qsizetype> excluded;
-    if (sums && calculations) {
-        for (const CalcResult &r : CalcEngine::Detail::evaluate(text, context, false)) {
+    if (sums(keyword)) {
+        for (const CalcResult &r : evaluated) {
             const CalcPresentation &p = r.value.presentation;
             if (p.kind() == CalcPresentation::Kind::date || p.isColor())
                 excluded.insert(r.line.location);

@@ -312,7 +312,8 @@ private Q_SLOTS:
         view.setEnvMaskingEnabled(masking);
         const QString text = QStringLiteral("API_KEY=abc\nB=secret");
         view.apply(QUuid::createUuid(), text);
-        if (revealFirstLine) view.setRevealedLineStarts({0});
+        // The view reveals the caret's line by itself; set the lines by hand.
+        view.setRevealedLineStarts(revealFirstLine ? QSet<qsizetype>{0} : QSet<qsizetype>{});
         const EditorPalette &palette = view.editorPalette();
         auto masked = [&](int position) {
             const QTextCharFormat f = formatAt(view, position);

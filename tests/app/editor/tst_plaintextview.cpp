@@ -1,5 +1,7 @@
+#include "app/editor/KeywordPalette.h"
 #include "app/editor/MarkdownStyler.h"
 #include "app/editor/PlainTextView.h"
+#include "app/editor/ResultsColumn.h"
 #include "app/services/CurrencyRatesService.h"
 
 #include <QAction>
@@ -44,6 +46,17 @@ void typeText(QWidget *target, const QString &text)
     // keyClicks aborts on non-ASCII; one key event per character.
     for (QChar c : text)
         QTest::sendKeyEvent(QTest::Click, target, Qt::Key_unknown, QString(c), Qt::NoModifier);
+}
+
+// The centre of the character at `pos`, in viewport coordinates.
+QPoint glyphCentre(const QPlainTextEdit &view, int pos)
+{
+    QTextCursor cursor(view.document());
+    cursor.setPosition(pos);
+    const QRect left = view.cursorRect(cursor);
+    cursor.setPosition(pos + 1);
+    const QRect right = view.cursorRect(cursor);
+    return QPoint((left.x() + right.x()) / 2, left.center().y());
 }
 
 void commit(QWidget *target, const QString &preedit, const QString &commitText = QString())
@@ -403,6 +416,157 @@ private Q_SLOTS:
         middle.setPosition(6 + 2000);
         middle.insertText(QStringLiteral(" "));
         QCOMPARE(view.wordWrapMode(), QTextOption::WrapAtWordBoundaryOrAnywhere);
+    }
+
+    // Typing a calculation shows its result in the column, in the text's
+    // secondary colour, with one evaluation per event loop turn; the column's
+    // room comes out of the text's width.
+    void resultsFollowTheText()
+    {
+        Window w;
+        QTRY_VERIFY(w.ready());
+        ResultsColumn *column = w.view->resultsColumn();
+        QVERIFY(column);
+        const int bare = w.view->viewportMargins().right();
+        w.view->apply(QUuid::createUuid(), QString());
+        QSignalSpy refreshed(column, &ResultsColumn::refreshed);
+        QTest::keyClicks(w.view, "2+3");
+        QTRY_COMPARE(column->results().size(), 1);
+        QCOMPARE(column->results().first().display, QStringLiteral("5"));
+        QCoreApplication::processEvents();
+        QCOMPARE(refreshed.count(), 1);
+        QVERIFY(column->isVisible());
+        QCOMPARE(w.view->viewportMargins().right(), bare + column->shownWidth());
+        QCOMPARE(column->resultColor(),
+                 w.view->editorPalette().color(EditorPalette::Role::secondary));
+
+        const EditorPalette dark(true, QGuiApplication::palette());
+        w.view->setEditorPalette(dark);
+        QCOMPARE(column->resultColor(), dark.color(EditorPalette::Role::secondary));
+
+        // Settings reach the column at once.
+        w.view->setCalculationsEnabled(false);
+        QVERIFY(column->results().isEmpty());
+        QCOMPARE(w.view->viewportMargins().right(), bare);
+        w.view->setCalculationsEnabled(true);
+        QCOMPARE(column->results().size(), 1);
+        w.view->apply(w.view->noteID().value(), QStringLiteral("sum\n4\n5"));
+        QTRY_VERIFY(column->summary());
+        QCOMPARE(column->summary()->values.size(), 2);
+        w.view->setKeywordsEnabled(false);
+        QVERIFY(!column->summary());
+        QVERIFY(column->results().isEmpty());
+    }
+
+    void fileViewHasNoResults()
+    {
+        PlainTextView view(PlainTextView::Mode::file);
+        QVERIFY(!view.resultsColumn());
+        QVERIFY(!view.findChild<ResultsColumn *>());
+    }
+
+    void editingCommands_data()
+    {
+        QTest::addColumn<QString>("mode");
+        QTest::addColumn<QString>("before");
+        QTest::addColumn<QString>("input");
+        QTest::addColumn<QString>("after");
+        QTest::addColumn<QString>("undone");
+
+        // clang-format off
+        QTest::newRow("return continues a list")  << "note"     << "- un"      << "return" << "- un\n- "        << "- un";
+        QTest::newRow("return, markdown off")     << "note-bare" << "- un"     << "return" << "- un\n"          << "- un";
+        QTest::newRow("return in a list note")    << "note"     << "list"      << "return" << "list\n- [ ] "    << "list";
+        QTest::newRow("return in a Markdown file") << "file-md" << "- un"      << "return" << "- un\n- "        << "- un";
+        QTest::newRow("return in a plain file")   << "file"     << "- un"      << "return" << "- un\n"          << "- un";
+        QTest::newRow("tab indents an item")      << "note"     << "- a"       << "tab"    << "\t- a"           << "- a";
+        QTest::newRow("shift-tab outdents")       << "note"     << "\t- a"     << "backtab" << "- a"            << "\t- a";
+        QTest::newRow("paste: CR LF as LF")       << "note"     << "x"         << "paste"  << "xa\nb\nc"        << "x";
+        QTest::newRow("paste cleans bullets")     << "note"     << "x"         << "bullets" << "x- un\n- deux"  << "x";
+        QTest::newRow("file paste keeps bullets") << "file"     << "x"         << "bullets" << "x• un\n• deux  " << "x";
+        QTest::newRow("palette inserts keyword")  << "note"     << "courses\n" << "/"      << "sum\ncourses\n"  << "courses\n/";
+        QTest::newRow("no palette in files")      << "file-md"  << "courses\n" << "/"      << "courses\n/"      << "courses\n";
+        // clang-format on
+    }
+
+    // The view's keys, pastes and the palette go through the editing
+    // commands, each one undo step.
+    void editingCommands()
+    {
+        QFETCH(QString, mode);
+        QFETCH(QString, before);
+        QFETCH(QString, input);
+        QFETCH(QString, after);
+        QFETCH(QString, undone);
+        Window w(mode.startsWith(u"file") ? PlainTextView::Mode::file : PlainTextView::Mode::note);
+        QTRY_VERIFY(w.ready());
+        PlainTextView *view = w.view;
+        if (mode == u"file-md") view->setSyntaxLanguage(SyntaxLanguage::markdown, false);
+        if (mode == u"note-bare") view->setMarkdownEnabled(false);
+        int offered = 0;
+        view->setPalettePresenter([&](KeywordPalette *palette, QPoint, QWidget *) {
+            ++offered;
+            palette->action(NoteKeyword::sum)->trigger();
+        });
+        view->apply(QUuid::createUuid(), before);
+        view->moveCursor(QTextCursor::End);
+
+        if (input == u"return") {
+            QTest::keyClick(view, Qt::Key_Return);
+        } else if (input == u"tab") {
+            QTest::keyClick(view, Qt::Key_Tab);
+        } else if (input == u"backtab") {
+            QTest::keyClick(view, Qt::Key_Backtab, Qt::ShiftModifier);
+        } else if (input == u"paste" || input == u"bullets") {
+            auto *mime = new QMimeData;
+            mime->setText(input == u"paste" ? QStringLiteral("a\r\nb\rc")
+                                            : QStringLiteral("• un\r\n• deux  "));
+            mime->setHtml(QStringLiteral("<p><b>gras</b></p>"));
+            QGuiApplication::clipboard()->setMimeData(mime);
+            QTest::keyClick(view, Qt::Key_V, Qt::ControlModifier);
+        } else {
+            QTest::keyClick(view, input.at(0).toLatin1());
+        }
+        QCOMPARE(view->text(), after);
+        QVERIFY(!view->text().contains(u'\r'));
+        QCOMPARE(offered, input == u"/" && mode.startsWith(u"note") ? 1 : 0);
+        QTest::keyClick(view, Qt::Key_Z, Qt::ControlModifier);
+        QCOMPARE(view->text(), undone);
+    }
+
+    void taskBoxClick_data()
+    {
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<int>("target"); // from the "["
+        QTest::addColumn<QString>("after");
+
+        // clang-format off
+        QTest::newRow("box toggles")         << "- [ ] a\n- [ ] b"         << 1  << "- [x] a\n- [ ] b";
+        QTest::newRow("list note reorders")  << "list\n- [ ] a\n- [ ] b"   << 1  << "list\n- [ ] b\n- [x] a";
+        QTest::newRow("beside the box")      << "- [ ] a\n- [ ] b"         << 4  << "- [ ] a\n- [ ] b";
+        // clang-format on
+    }
+
+    // A click on a task box toggles it as one undo step; beside it, it places
+    // the caret.
+    void taskBoxClick()
+    {
+        QFETCH(QString, text);
+        QFETCH(int, target);
+        QFETCH(QString, after);
+        Window w;
+        QTRY_VERIFY(w.ready());
+        w.view->apply(QUuid::createUuid(), text);
+        const int box = int(text.indexOf(QStringLiteral("- [")) + 2);
+        QTest::mouseClick(w.view->viewport(), Qt::LeftButton, Qt::NoModifier,
+                          glyphCentre(*w.view, box + target));
+        QCOMPARE(w.view->text(), after);
+        if (after == text) {
+            QVERIFY(w.view->textCursor().position() < text.size());
+            return;
+        }
+        QTest::keyClick(w.view, Qt::Key_Z, Qt::ControlModifier);
+        QCOMPARE(w.view->text(), text);
     }
 
     // The results column's margin changes only with its width.

@@ -1,3 +1,4 @@
+#include "core/eval/CalcEngine.h"
 #include "core/eval/KeywordCalculator.h"
 
 #include <QTest>
@@ -88,6 +89,12 @@ private Q_SLOTS:
         QFETCH(QString, expected);
         QCOMPARE(render(KeywordCalculator::summarize(note, calculations, parisContext())),
                  expected);
+        // The same from an evaluation the caller already made (the results
+        // column's), with display texts.
+        const QList<CalcResult> evaluated =
+            calculations ? CalcEngine::evaluate(note, QString(), parisContext())
+                         : QList<CalcResult>();
+        QCOMPARE(render(KeywordCalculator::summarize(note, evaluated)), expected);
     }
 
     void resultOfEachKeyword()
