@@ -5,7 +5,7 @@ JOBS ?= $(shell nproc)
 FUZZ_DIR ?= build-fuzz
 FUZZ_SECONDS ?= 60
 
-.PHONY: all deps configure build test bench fuzz clean
+.PHONY: all deps configure build test run bench fuzz clean
 
 all: build
 
@@ -22,6 +22,12 @@ build: deps configure
 
 test: build
 	cd $(BUILD_DIR) && ctest --output-on-failure -j $(JOBS)
+
+# Builds and starts the application; it needs an X11 display (X11 or XWayland).
+run:
+	@if [ -z "$$DISPLAY" ]; then echo "make run: no display here (DISPLAY is not set); Ondrel needs an X11 or XWayland session." >&2; exit 1; fi
+	@$(MAKE) --no-print-directory build
+	$(BUILD_DIR)/bin/ondrel
 
 bench: build
 	$(BUILD_DIR)/bin/ondrel-bench $(BENCH_ARGS)

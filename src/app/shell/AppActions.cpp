@@ -1,0 +1,109 @@
+#include "app/shell/AppActions.h"
+
+#include <QAction>
+#include <QKeySequence>
+#include <QMenu>
+#include <QMenuBar>
+#include <QMetaEnum>
+#include <QWidget>
+
+AppActions::AppActions(QObject *parent) : QObject(parent)
+{
+    m_checkForUpdates =
+        make("checkForUpdatesAction", QStringLiteral("Rechercher les mises a jour…"));
+    m_settings = make("settingsAction", QStringLiteral("Reglages…"),
+                      QKeyCombination(Qt::ControlModifier, Qt::Key_Comma));
+    m_open = make("openAction", QStringLiteral("Ouvrir…"),
+                  QKeyCombination(Qt::ControlModifier, Qt::Key_O));
+    m_save = make("saveAction", QStringLiteral("Enregistrer"),
+                  QKeyCombination(Qt::ControlModifier, Qt::Key_S));
+    m_revert = make("revertAction", QStringLiteral("Revenir a la version enregistree"));
+    m_toggleEnvMasking =
+        make("toggleEnvMaskingAction", QStringLiteral("Masquer / afficher les valeurs .env"),
+             QKeyCombination(Qt::ControlModifier | Qt::ShiftModifier, Qt::Key_M));
+    for (const NoteCommand command : NoteCommand::all()) {
+        const QByteArray name =
+            QByteArray(QMetaEnum::fromType<NoteCommand::Kind>().valueToKey(command.kind()));
+        QAction *action =
+            make(("note" + name + "Action").constData(), command.title(), command.shortcut());
+        connect(action, &QAction::triggered, this,
+                [this, command] { Q_EMIT noteCommandTriggered(command); });
+        m_noteCommands.insert(command, action);
+    }
+    m_togglePanel = make("togglePanelAction", QStringLiteral("Afficher / masquer Ondrel"));
+    m_quit = make("quitAction", QStringLiteral("Quitter Ondrel"),
+                  QKeyCombination(Qt::ControlModifier, Qt::Key_Q));
+}
+
+QAction *AppActions::make(const char *objectName, const QString &title,
+                          std::optional<QKeyCombination> keys)
+{
+    auto *action = new QAction(this);
+    action->setObjectName(QLatin1StringView(objectName));
+    action->setText(keys ? title + u'\t' + keyLabel(*keys) : title);
+    if (keys) action->setShortcut(QKeySequence(*keys));
+    action->setShortcutContext(Qt::WindowShortcut);
+    return action;
+}
+
+QString AppActions::keyLabel(QKeyCombination combination)
+{
+    QString label;
+    const Qt::KeyboardModifiers mods = combination.keyboardModifiers();
+    if (mods & Qt::ControlModifier) label += QLatin1StringView("Ctrl+");
+    if (mods & Qt::AltModifier) label += QLatin1StringView("Alt+");
+    if (mods & Qt::ShiftModifier) label += QLatin1StringView("Shift+");
+    if (mods & Qt::MetaModifier) label += QLatin1StringView("Super+");
+    switch (combination.key()) {
+    case Qt::Key_Left:
+        return label + u'←';
+    case Qt::Key_Right:
+        return label + u'→';
+    case Qt::Key_Up:
+        return label + u'↑';
+    case Qt::Key_Down:
+        return label + u'↓';
+    default:
+        return label + QKeySequence(combination.key()).toString(QKeySequence::PortableText);
+    }
+}
+
+QList<QAction *> AppActions::all() const
+{
+    QList<QAction *> actions{m_checkForUpdates, m_settings,        m_quit, m_open, m_save,
+                             m_revert,          m_toggleEnvMasking};
+    for (const NoteCommand command : NoteCommand::all())
+        actions << m_noteCommands.value(command);
+    actions << m_togglePanel;
+    return actions;
+}
+
+void AppActions::addTo(QWidget *window) const
+{
+    window->addActions(all());
+}
+
+void AppActions::fillMenuBar(QMenuBar *bar) const
+{
+    QMenu *app = bar->addMenu(QStringLiteral("Ondrel"));
+    app->setObjectName(QStringLiteral("ondrelMenu"));
+    app->addAction(m_checkForUpdates);
+    app->addAction(m_settings);
+    app->addSeparator();
+    app->addAction(m_quit);
+
+    QMenu *file = bar->addMenu(QStringLiteral("Fichier"));
+    file->setObjectName(QStringLiteral("fileMenu"));
+    file->addAction(m_open);
+    file->addAction(m_save);
+    file->addAction(m_revert);
+    file->addSeparator();
+    file->addAction(m_toggleEnvMasking);
+
+    QMenu *note = bar->addMenu(QStringLiteral("Note"));
+    note->setObjectName(QStringLiteral("noteMenu"));
+    for (const NoteCommand command : NoteCommand::all())
+        note->addAction(m_noteCommands.value(command));
+    note->addSeparator();
+    note->addAction(m_togglePanel);
+}

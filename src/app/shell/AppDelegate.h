@@ -1,0 +1,115 @@
+#pragma once
+
+#include "app/services/CurrencyRatesService.h"
+#include "app/services/NoteCommand.h"
+#include "app/services/Updater.h"
+#include "platform/AutostartService.h"
+#include "platform/ClipboardSource.h"
+#include "platform/FileRevealer.h"
+#include "platform/KeyboardLayout.h"
+
+#include <QObject>
+#include <QStringList>
+
+#include <memory>
+#include <optional>
+
+class AppActions;
+class AppSettings;
+class ClipboardMonitor;
+class ExitSaver;
+class LoginItem;
+class NoteController;
+class QSessionManager;
+class QSettings;
+class ThemeStore;
+
+// The owner of every long-lived object of the process and the only place
+// that makes services and platform backends. It builds the services when it
+// is made, and launch() runs the start-up as named steps in a fixed order.
+// Afterwards it dispatches the application's commands and saves the notes
+// whenever the process ends. Main thread only.
+class AppDelegate final : public QObject {
+    Q_OBJECT
+public:
+    // The reverse-DNS id of the desktop file, the icon and the autostart entry.
+    static constexpr char desktopId[] = "io.github.ondrel.Ondrel";
+
+    // What the delegate builds on. The program takes the session's backends
+    // and stores; tests hand in fakes and private files.
+    struct Environment {
+        std::unique_ptr<KeyboardLayout> keyboardLayout;
+        std::unique_ptr<ClipboardSource> clipboardSource;
+        std::unique_ptr<FileRevealer> fileRevealer;
+        std::unique_ptr<AutostartService> autostart;
+        // The preferences' store (null: the user's own).
+        QSettings *defaults = nullptr;
+        // The update check's own store (null: the user's own).
+        QSettings *updateState = nullptr;
+        QString ratesCacheFile;
+        CurrencyRatesService::Options rates;
+        Updater::Options updates;
+    };
+    // The session's X11, D-Bus and XDG backends and the user's files; the
+    // update feed is the build's.
+    static Environment systemEnvironment();
+
+    explicit AppDelegate(Environment environment, QObject *parent = nullptr);
+    ~AppDelegate() override;
+
+    // Runs the start-up steps, in order.
+    void launch();
+    // The start-up steps that have run, by name, in order.
+    const QStringList &completedSteps() const { return m_completedSteps; }
+
+    // One note command from a menu or the panel.
+    void perform(NoteCommand command);
+    // Saves the notes and ends the event loop.
+    void quit();
+
+    AppSettings &settings() const { return *m_settings; }
+    CurrencyRatesService &rates() const { return *m_rates; }
+    Updater &updater() const { return *m_updater; }
+    ClipboardMonitor &clipboard() const { return *m_clipboard; }
+    LoginItem &loginItem() const { return *m_loginItem; }
+    AppActions &actions() const { return *m_actions; }
+    // Made at the first read: the notes file comes from ONDREL_NOTES_FILE
+    // when set, else the default; the themes folder is "Themes" beside it.
+    NoteController &notes();
+    ThemeStore &themes();
+
+Q_SIGNALS:
+    // The result of an update check the user asked for, or an automatic
+    // check that found a newer version; the program shows it.
+    void updateResultToShow(const Updater::Result &result);
+
+private:
+    // Start-up steps.
+    void createNotesAndThemes();
+    void startRates();
+    void subscribeCurrencyRates();
+    void applyClipboardLimit();
+    void applyClipboardEnabled();
+    void subscribeClipboardHistory();
+    void subscribeClipboardLimit();
+    void connectActions();
+    void connectExit();
+
+    void commitData(QSessionManager &manager);
+    void saveNotes();
+
+    Environment m_environment;
+    AppSettings *m_settings;
+    CurrencyRatesService *m_rates;
+    Updater *m_updater;
+    ClipboardMonitor *m_clipboard;
+    LoginItem *m_loginItem;
+    AppActions *m_actions;
+    NoteController *m_notes = nullptr;
+    ThemeStore *m_themes = nullptr;
+    ExitSaver *m_exitSaver = nullptr;
+    QStringList m_completedSteps;
+    // The values the deduplicating subscriptions saw last.
+    bool m_lastCurrencyRates = false;
+    bool m_lastClipboardHistory = false;
+};

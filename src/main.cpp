@@ -1,0 +1,92 @@
+// The ondrel program: one instance per user, started by the desktop or at login.
+
+#include "app/services/Updater.h"
+#include "app/shell/AppDelegate.h"
+#include "app/shell/SingleInstance.h"
+
+#include <QApplication>
+#include <QDesktopServices>
+#include <QDir>
+#include <QIcon>
+#include <QLibraryInfo>
+#include <QLocale>
+#include <QMessageBox>
+#include <QPushButton>
+#include <QTranslator>
+
+namespace {
+
+// What an update check found, for the user.
+void showUpdateResult(const Updater::Result &result)
+{
+    QMessageBox box;
+    box.setWindowTitle(QStringLiteral("Ondrel"));
+    switch (result.kind) {
+    case Updater::Result::NoFeed:
+        box.setIcon(QMessageBox::Information);
+        box.setText(QStringLiteral("Les mises a jour viennent du gestionnaire de paquets."));
+        break;
+    case Updater::Result::UpToDate:
+        box.setIcon(QMessageBox::Information);
+        box.setText(QStringLiteral("Ondrel est a jour."));
+        break;
+    case Updater::Result::Failed:
+        box.setIcon(QMessageBox::Warning);
+        box.setText(QStringLiteral("Recherche des mises a jour impossible : ") + result.error +
+                    u'.');
+        break;
+    case Updater::Result::Available: {
+        box.setIcon(QMessageBox::Information);
+        box.setText(QStringLiteral("La version %1 d’Ondrel est disponible.")
+                        .arg(result.release.version.toString()));
+        QPushButton *open =
+            box.addButton(QStringLiteral("Ouvrir sa page"), QMessageBox::AcceptRole);
+        box.addButton(QStringLiteral("Plus tard"), QMessageBox::RejectRole);
+        box.exec();
+        if (box.clickedButton() == open) QDesktopServices::openUrl(result.release.page);
+        return;
+    }
+    }
+    box.exec();
+}
+
+} // namespace
+
+int main(int argc, char **argv)
+{
+    // Before any application object: a later launch hands over and ends.
+    QStringList arguments;
+    for (int i = 1; i < argc; ++i)
+        arguments << QString::fromLocal8Bit(argv[i]);
+    SingleInstance instance;
+    const SingleInstance::Request request{
+        SingleInstance::absolutePaths(arguments, QDir::currentPath()),
+        qgetenv("DESKTOP_STARTUP_ID")};
+    const SingleInstance::Role role = instance.claim(request);
+    if (role == SingleInstance::Role::HandedOver) return 0;
+
+    // Global hot keys, the clipboard poller and the keyboard layout speak X11;
+    // under Wayland the application runs through XWayland.
+    if (!qEnvironmentVariableIsSet("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "xcb");
+    QApplication app(argc, argv);
+    QApplication::setApplicationName(QStringLiteral("Ondrel"));
+    QApplication::setApplicationVersion(QStringLiteral(ONDREL_VERSION));
+    QGuiApplication::setDesktopFileName(QLatin1StringView(AppDelegate::desktopId));
+    QApplication::setWindowIcon(QIcon(QStringLiteral(":/icons/ondrel.svg")));
+    // Closing the last window never quits: the application lives on in the
+    // tray and behind its hot keys.
+    QApplication::setQuitOnLastWindowClosed(false);
+
+    // Qt's own dialogs and buttons in French ("Annuler", "Enregistrer").
+    QTranslator qtTranslation;
+    if (qtTranslation.load(QLocale(QLocale::French), QStringLiteral("qtbase"), QStringLiteral("_"),
+                           QLibraryInfo::path(QLibraryInfo::TranslationsPath)))
+        QApplication::installTranslator(&qtTranslation);
+
+    AppDelegate delegate(AppDelegate::systemEnvironment());
+    QObject::connect(&delegate, &AppDelegate::updateResultToShow, &delegate, showUpdateResult,
+                     Qt::QueuedConnection);
+    if (role == SingleInstance::Role::First) instance.listen();
+    delegate.launch();
+    return app.exec();
+}

@@ -1,0 +1,135 @@
+#include "app/shell/AppActions.h"
+
+#include <QAction>
+#include <QIcon>
+#include <QMainWindow>
+#include <QMenu>
+#include <QMenuBar>
+#include <QSignalSpy>
+#include <QTest>
+
+class TestAppActions : public QObject {
+    Q_OBJECT
+
+private Q_SLOTS:
+    // Every action's name, text (label after a tab) and keys.
+    void actions_data()
+    {
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<QKeySequence>("keys");
+        const auto ctrl = [](Qt::Key key, Qt::KeyboardModifiers more = {}) {
+            return QKeySequence(QKeyCombination(Qt::ControlModifier | more, key));
+        };
+        const QKeySequence none;
+        // clang-format off
+        QTest::newRow("updates")   << "checkForUpdatesAction"  << "Rechercher les mises a jour…"                      << none;
+        QTest::newRow("settings")  << "settingsAction"         << "Reglages…\tCtrl+,"                                 << ctrl(Qt::Key_Comma);
+        QTest::newRow("quit")      << "quitAction"             << "Quitter Ondrel\tCtrl+Q"                            << ctrl(Qt::Key_Q);
+        QTest::newRow("open")      << "openAction"             << "Ouvrir…\tCtrl+O"                                   << ctrl(Qt::Key_O);
+        QTest::newRow("save")      << "saveAction"             << "Enregistrer\tCtrl+S"                               << ctrl(Qt::Key_S);
+        QTest::newRow("revert")    << "revertAction"           << "Revenir a la version enregistree"                  << none;
+        QTest::newRow("env")       << "toggleEnvMaskingAction" << "Masquer / afficher les valeurs .env\tCtrl+Shift+M" << ctrl(Qt::Key_M, Qt::ShiftModifier);
+        QTest::newRow("older")     << "noteOlderAction"        << "Note precedente\tCtrl+Alt+←"                       << ctrl(Qt::Key_Left, Qt::AltModifier);
+        QTest::newRow("newer")     << "noteNewerAction"        << "Note suivante\tCtrl+Alt+→"                         << ctrl(Qt::Key_Right, Qt::AltModifier);
+        QTest::newRow("new")       << "noteNewNoteAction"      << "Nouvelle note\tCtrl+N"                             << ctrl(Qt::Key_N);
+        QTest::newRow("newest")    << "noteNewestAction"       << "Aller a la plus recente\tCtrl+J"                   << ctrl(Qt::Key_J);
+        QTest::newRow("delete")    << "noteDeleteAction"       << "Supprimer la note\tCtrl+Alt+Backspace"             << ctrl(Qt::Key_Backspace, Qt::AltModifier);
+        QTest::newRow("restore")   << "noteRestoreAction"      << "Restaurer la note supprimee\tCtrl+Alt+Z"           << ctrl(Qt::Key_Z, Qt::AltModifier);
+        QTest::newRow("search")    << "noteSearchAction"       << "Rechercher dans les notes\tCtrl+Shift+F"           << ctrl(Qt::Key_F, Qt::ShiftModifier);
+        QTest::newRow("clipboard") << "noteClipboardAction"    << "Historique du presse-papiers\tCtrl+Shift+V"        << ctrl(Qt::Key_V, Qt::ShiftModifier);
+        QTest::newRow("capture")   << "noteCaptureTextAction"  << "Capturer du texte a l’ecran\tCtrl+Shift+T"         << ctrl(Qt::Key_T, Qt::ShiftModifier);
+        QTest::newRow("panel")     << "togglePanelAction"      << "Afficher / masquer Ondrel"                         << none;
+        // clang-format on
+    }
+    void actions()
+    {
+        QFETCH(QString, name);
+        QFETCH(QString, text);
+        QFETCH(QKeySequence, keys);
+        AppActions actions;
+        auto *action = actions.findChild<QAction *>(name);
+        QVERIFY(action);
+        QVERIFY(actions.all().contains(action));
+        QCOMPARE(action->text(), text);
+        QCOMPARE(action->shortcut(), keys);
+    }
+
+    void keyLabel_data()
+    {
+        QTest::addColumn<QKeyCombination>("keys");
+        QTest::addColumn<QString>("label");
+        // clang-format off
+        QTest::newRow("super up") << QKeyCombination(Qt::MetaModifier | Qt::AltModifier, Qt::Key_Up) << "Alt+Super+↑";
+        QTest::newRow("down")     << QKeyCombination(Qt::ControlModifier, Qt::Key_Down)               << "Ctrl+↓";
+        QTest::newRow("space")    << QKeyCombination(Qt::ShiftModifier, Qt::Key_Space)                << "Shift+Space";
+        // clang-format on
+    }
+    void keyLabel()
+    {
+        QFETCH(QKeyCombination, keys);
+        QFETCH(QString, label);
+        QCOMPARE(AppActions::keyLabel(keys), label);
+    }
+
+    // The menu bar of a text-file window: no item for a new document, and
+    // the "Note" menu in the commands' order with the panel toggle last.
+    void menuBar()
+    {
+        AppActions actions;
+        QMenuBar bar;
+        actions.fillMenuBar(&bar);
+        QStringList titles;
+        for (QAction *menu : bar.actions())
+            titles << menu->text();
+        QCOMPARE(titles, (QStringList{"Ondrel", "Fichier", "Note"}));
+        QStringList note;
+        for (QAction *item : bar.findChild<QMenu *>(QStringLiteral("noteMenu"))->actions())
+            note << (item->isSeparator() ? QStringLiteral("-") : item->text().section(u'\t', 0, 0));
+        QCOMPARE(note, (QStringList{"Note precedente", "Note suivante", "Nouvelle note",
+                                    "Aller a la plus recente", "Supprimer la note",
+                                    "Restaurer la note supprimee", "Rechercher dans les notes",
+                                    "Historique du presse-papiers", "Capturer du texte a l’ecran",
+                                    "-", "Afficher / masquer Ondrel"}));
+        QStringList file;
+        for (QAction *item : bar.findChild<QMenu *>(QStringLiteral("fileMenu"))->actions())
+            file << item->objectName();
+        QCOMPARE(file, (QStringList{"openAction", "saveAction", "revertAction", "",
+                                    "toggleEnvMaskingAction"}));
+    }
+
+    // Keys reach the shared actions in any window they were added to.
+    void keysWorkInEveryWindow()
+    {
+        AppActions actions;
+        QList<NoteCommand::Kind> commands;
+        connect(&actions, &AppActions::noteCommandTriggered, this,
+                [&commands](NoteCommand command) { commands << command.kind(); });
+        QSignalSpy settings(actions.settings(), &QAction::triggered);
+        QMainWindow panel;
+        QMainWindow other;
+        actions.addTo(&panel);
+        actions.addTo(&other);
+        for (QWidget *window : {static_cast<QWidget *>(&panel), static_cast<QWidget *>(&other)}) {
+            window->show();
+            window->activateWindow();
+            QVERIFY(QTest::qWaitForWindowActive(window));
+            QTest::keyClick(window, Qt::Key_Comma, Qt::ControlModifier);
+            QTest::keyClick(window, Qt::Key_J, Qt::ControlModifier);
+            window->hide();
+        }
+        QCOMPARE(settings.size(), 2);
+        QCOMPARE(commands, (QList<NoteCommand::Kind>{NoteCommand::Newest, NoteCommand::Newest}));
+    }
+
+    // The SVG icon paints (a missing SVG plugin gives a null pixmap but a
+    // non-null icon).
+    void iconPaints()
+    {
+        const QIcon icon(QStringLiteral(":/icons/ondrel.svg"));
+        QVERIFY(!icon.pixmap(22, 22).isNull());
+    }
+};
+
+QTEST_MAIN(TestAppActions)
+#include "tst_appactions.moc"

@@ -1,0 +1,190 @@
+#include "app/shell/AppDelegate.h"
+
+#include "app/services/AppSettings.h"
+#include "app/services/ClipboardMonitor.h"
+#include "app/services/NoteController.h"
+#include "app/services/ThemeStore.h"
+#include "app/shell/AppActions.h"
+#include "app/shell/LoginItem.h"
+#include "fakes/FakeAutostartService.h"
+#include "fakes/FakeClipboardSource.h"
+#include "fakes/FakeFileRevealer.h"
+#include "fakes/FakeKeyboardLayout.h"
+#include "support/TestSupport.h"
+
+#include <QAction>
+#include <QSettings>
+#include <QSignalSpy>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QTimer>
+
+class TestAppDelegate : public QObject {
+    Q_OBJECT
+
+    std::unique_ptr<QTemporaryDir> m_dir;
+    std::unique_ptr<QSettings> m_defaults;
+    std::unique_ptr<QSettings> m_updateState;
+
+    QString path(const QString &name) const { return m_dir->filePath(name); }
+
+    // A delegate over fakes, a private preferences store holding `stored`,
+    // and a notes file in another folder (ONDREL_NOTES_FILE).
+    std::unique_ptr<AppDelegate> make(const QVariantMap &stored = {})
+    {
+        for (auto it = stored.begin(); it != stored.end(); ++it)
+            m_defaults->setValue(it.key(), it.value());
+        AppDelegate::Environment environment;
+        environment.keyboardLayout = std::make_unique<FakeKeyboardLayout>();
+        environment.clipboardSource = std::make_unique<FakeClipboardSource>();
+        environment.fileRevealer = std::make_unique<FakeFileRevealer>();
+        environment.autostart = std::make_unique<FakeAutostartService>();
+        environment.defaults = m_defaults.get();
+        environment.updateState = m_updateState.get();
+        environment.ratesCacheFile = path(QStringLiteral("default/rates.json"));
+        // Never reached: a download would fail at once.
+        environment.rates.baseUrl = QUrl(QStringLiteral("https://127.0.0.1:1"));
+        return std::make_unique<AppDelegate>(std::move(environment));
+    }
+
+private Q_SLOTS:
+    void init()
+    {
+        m_dir = std::make_unique<QTemporaryDir>();
+        m_defaults =
+            std::make_unique<QSettings>(path(QStringLiteral("prefs.conf")), QSettings::IniFormat);
+        m_updateState =
+            std::make_unique<QSettings>(path(QStringLiteral("updates.conf")), QSettings::IniFormat);
+        qputenv("ONDREL_NOTES_FILE", path(QStringLiteral("elsewhere/notes.json")).toLocal8Bit());
+    }
+
+    void launchRunsTheStepsInOrder()
+    {
+        auto delegate = make();
+        QVERIFY(delegate->completedSteps().isEmpty());
+        delegate->launch();
+        QCOMPARE(delegate->completedSteps(),
+                 (QStringList{"createNotesAndThemes", "startRates", "subscribeCurrencyRates",
+                              "applyClipboardLimit", "applyClipboardEnabled",
+                              "subscribeClipboardHistory", "subscribeClipboardLimit",
+                              "connectActions", "connectExit"}));
+        // The notes follow the variable, the themes sit beside them, the
+        // rate cache stays where it was given.
+        QCOMPARE(delegate->notes().filePath(), path(QStringLiteral("elsewhere/notes.json")));
+        QCOMPARE(delegate->themes().directory(), path(QStringLiteral("elsewhere/Themes")));
+        QCOMPARE(delegate->rates().cacheFile(), path(QStringLiteral("default/rates.json")));
+    }
+
+    // The stored preferences reach the services at launch.
+    void launchAppliesTheSettings_data()
+    {
+        QTest::addColumn<bool>("currencyRates");
+        QTest::addColumn<bool>("clipboardHistory");
+        QTest::addColumn<int>("clipboardLimit");
+        QTest::newRow("all off") << false << false << 20;
+        QTest::newRow("all on") << true << true << 50;
+    }
+    void launchAppliesTheSettings()
+    {
+        QFETCH(bool, currencyRates);
+        QFETCH(bool, clipboardHistory);
+        QFETCH(int, clipboardLimit);
+        auto delegate = make({{"currencyRates", currencyRates},
+                              {"clipboardHistory", clipboardHistory},
+                              {"clipboardLimit", clipboardLimit}});
+        QVERIFY(!delegate->clipboard().isEnabled());
+        QVERIFY(!delegate->rates().enabled());
+        delegate->launch();
+        QCOMPARE(delegate->rates().enabled(), std::optional(currencyRates));
+        QCOMPARE(delegate->clipboard().isEnabled(), clipboardHistory);
+        QCOMPARE(delegate->clipboard().history().limit(), clipboardLimit);
+    }
+
+    // Each assignment after launch, and what the services saw. The
+    // settings announce a value before their getter holds it, so a
+    // subscription that read the getter would lag one step behind.
+    void subscriptions()
+    {
+        auto delegate = make();
+        delegate->launch();
+        AppSettings &settings = delegate->settings();
+        QSignalSpy rates(&delegate->rates(), &CurrencyRatesService::enabledChanged);
+        QSignalSpy clipboard(&delegate->clipboard(), &ClipboardMonitor::enabledChanged);
+
+        settings.setCurrencyRates(true);
+        settings.setCurrencyRates(true);
+        QCOMPARE(delegate->rates().enabled(), std::optional(true));
+        settings.setCurrencyRates(false);
+        QCOMPARE(delegate->rates().enabled(), std::optional(false));
+        QCOMPARE(rates.size(), 2);
+
+        settings.setClipboardHistory(true);
+        QVERIFY(delegate->clipboard().isEnabled());
+        settings.setClipboardHistory(true);
+        settings.setClipboardHistory(false);
+        QVERIFY(!delegate->clipboard().isEnabled());
+        // The repeated "on" never reached the monitor.
+        QCOMPARE(clipboard.size(), 2);
+
+        settings.setClipboardLimit(10);
+        QCOMPARE(delegate->clipboard().history().limit(), 10);
+        settings.setClipboardLimit(50);
+        QCOMPARE(delegate->clipboard().history().limit(), 50);
+    }
+
+    // Stack commands change the notes and save at once; the panel's own
+    // commands do nothing while there is no panel.
+    void perform()
+    {
+        auto delegate = make();
+        delegate->launch();
+        delegate->notes().updateText(QStringLiteral("une note"));
+        const qsizetype before = delegate->notes().stack().count();
+        delegate->actions().noteCommand(NoteCommand::NewNote)->trigger();
+        QCOMPARE(delegate->notes().stack().count(), before + 1);
+        QVERIFY(!delegate->notes().hasPendingSave());
+        QVERIFY(QFileInfo::exists(delegate->notes().filePath()));
+        delegate->perform(NoteCommand::Search);
+        delegate->perform(NoteCommand::Clipboard);
+        QCOMPARE(delegate->notes().stack().count(), before + 1);
+    }
+
+    // Quitting saves a pending edit and ends the loop with status 0.
+    void quitSaves()
+    {
+        auto delegate = make();
+        delegate->launch();
+        delegate->notes().updateText(QStringLiteral("pas encore enregistre"));
+        QVERIFY(delegate->notes().hasPendingSave());
+        QTimer::singleShot(0, delegate->actions().quit(), &QAction::trigger);
+        QTimer timeout;
+        connect(&timeout, &QTimer::timeout, [] { QCoreApplication::exit(2); });
+        timeout.start(10000);
+        QCOMPARE(QCoreApplication::exec(), 0);
+        QVERIFY(TestSupport::readFile(delegate->notes().filePath()).contains("pas encore"));
+    }
+
+    // Without a feed, the menu's update check asks the program to say where
+    // updates come from.
+    void updateCheckWithoutFeed()
+    {
+        auto delegate = make();
+        delegate->launch();
+        QSignalSpy shown(&delegate->updater(), &Updater::checkFinished);
+        QSignalSpy toShow(delegate.get(), &AppDelegate::updateResultToShow);
+        delegate->actions().checkForUpdates()->trigger();
+        QCOMPARE(toShow.size(), 1);
+        QCOMPARE(toShow.first().first().value<Updater::Result>().kind, Updater::Result::NoFeed);
+    }
+
+    void loginItemOverTheSession()
+    {
+        auto delegate = make();
+        QVERIFY(!delegate->loginItem().isEnabled());
+        delegate->loginItem().setEnabled(true);
+        QVERIFY(delegate->loginItem().isEnabled());
+    }
+};
+
+QTEST_MAIN(TestAppDelegate)
+#include "tst_appdelegate.moc"

@@ -1,0 +1,137 @@
+#include "support/DesktopSession.h"
+
+#include "support/TestSupport.h"
+
+#include <QCoreApplication>
+#include <QDeadlineTimer>
+#include <QDir>
+#include <QFile>
+#include <QThread>
+
+#include <csignal>
+
+namespace {
+
+// No key or mouse bindings: the application's keys must reach it.
+constexpr char openboxConfig[] = R"(<?xml version="1.0" encoding="UTF-8"?>
+<openbox_config xmlns="http://openbox.org/3.4/rc">
+  <keyboard></keyboard>
+  <mouse></mouse>
+  <desktops><number>1</number></desktops>
+</openbox_config>
+)";
+
+} // namespace
+
+DesktopSession::DesktopSession() = default;
+
+DesktopSession::~DesktopSession()
+{
+    // The application first, so that it sees its display until it ends.
+    for (auto &app : m_apps) {
+        if (app->state() == QProcess::NotRunning) continue;
+        app->kill();
+        app->waitForFinished(5000);
+    }
+    for (QProcess *process : {m_windowManager.get(), m_watcher.get()}) {
+        if (!process || process->state() == QProcess::NotRunning) continue;
+        process->kill();
+        process->waitForFinished(5000);
+    }
+}
+
+QString DesktopSession::runtimeDir() const
+{
+    return m_home.filePath(QStringLiteral("run"));
+}
+
+QString DesktopSession::notesFile() const
+{
+    return m_home.filePath(QStringLiteral("notes/notes.json"));
+}
+
+bool DesktopSession::start(QString *error)
+{
+    auto fail = [&](const QString &why) {
+        if (error) *error = why;
+        return false;
+    };
+    if (!m_home.isValid()) return fail(QStringLiteral("no temporary folder"));
+    const QString config = m_home.filePath(QStringLiteral(".config"));
+    const QString data = m_home.filePath(QStringLiteral(".local/share"));
+    for (const QString &dir :
+         {config, data, runtimeDir(), m_home.filePath(QStringLiteral("notes"))})
+        if (!QDir().mkpath(dir)) return fail(QStringLiteral("cannot make ") + dir);
+    // With a looser mode Qt falls back to a shared folder in /tmp.
+    if (!QFile::setPermissions(runtimeDir(), QFileDevice::ReadOwner | QFileDevice::WriteOwner |
+                                                 QFileDevice::ExeOwner))
+        return fail(QStringLiteral("cannot protect the runtime folder"));
+    const QString rc = m_home.filePath(QStringLiteral("openbox-rc.xml"));
+    if (!TestSupport::writeFile(rc, openboxConfig)) return fail(QStringLiteral("no openbox rc"));
+
+    if (!m_xvfb.start(error)) return false;
+
+    m_environment = QProcessEnvironment::systemEnvironment();
+    m_environment.insert(QStringLiteral("DISPLAY"), display());
+    m_environment.insert(QStringLiteral("HOME"), m_home.path());
+    m_environment.insert(QStringLiteral("XDG_CONFIG_HOME"), config);
+    m_environment.insert(QStringLiteral("XDG_DATA_HOME"), data);
+    m_environment.insert(QStringLiteral("XDG_RUNTIME_DIR"), runtimeDir());
+    m_environment.insert(QStringLiteral("ONDREL_NOTES_FILE"), notesFile());
+    m_environment.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("xcb"));
+    m_environment.remove(QStringLiteral("DBUS_SESSION_BUS_ADDRESS"));
+    m_environment.remove(QStringLiteral("WAYLAND_DISPLAY"));
+
+    m_watcher = start(QStringLiteral("xprop"), {QStringLiteral("-root"), QStringLiteral("-spy"),
+                                                QStringLiteral("_NET_SUPPORTING_WM_CHECK")});
+    if (!m_watcher->waitForStarted(10000)) return fail(QStringLiteral("xprop did not start"));
+    m_windowManager = start(QStringLiteral("openbox"),
+                            {QStringLiteral("--sm-disable"), QStringLiteral("--config-file"), rc});
+    if (!m_windowManager->waitForStarted(10000))
+        return fail(QStringLiteral("openbox did not start"));
+    QByteArray seen;
+    const bool managed = waitFor([&] {
+        seen = run(QStringLiteral("xprop"),
+                   {QStringLiteral("-root"), QStringLiteral("_NET_SUPPORTING_WM_CHECK")});
+        return seen.contains("window id");
+    });
+    return managed || fail(QStringLiteral("openbox did not take the screen: ") +
+                           QString::fromLocal8Bit(m_windowManager->readAllStandardError() +
+                                                  m_watcher->readAllStandardError() + seen));
+}
+
+std::unique_ptr<QProcess> DesktopSession::start(const QString &program,
+                                                const QStringList &arguments)
+{
+    auto process = std::make_unique<QProcess>();
+    process->setProcessEnvironment(m_environment);
+    process->setWorkingDirectory(m_home.path());
+    process->start(program, arguments);
+    return process;
+}
+
+QProcess *DesktopSession::launch(const QStringList &arguments)
+{
+    m_apps.push_back(start(TestSupport::binPath(QStringLiteral("ondrel")), arguments));
+    return m_apps.back().get();
+}
+
+QByteArray DesktopSession::run(const QString &program, const QStringList &arguments, int *exitCode)
+{
+    auto process = start(program, arguments);
+    process->waitForFinished(10000);
+    if (exitCode)
+        *exitCode = process->exitStatus() == QProcess::NormalExit ? process->exitCode() : -1;
+    return process->readAllStandardOutput();
+}
+
+bool DesktopSession::waitFor(const std::function<bool()> &condition, int timeoutMs)
+{
+    const QDeadlineTimer deadline(timeoutMs);
+    while (!condition()) {
+        if (deadline.hasExpired()) return false;
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+        QThread::msleep(5);
+    }
+    return true;
+}
