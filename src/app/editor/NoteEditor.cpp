@@ -1,6 +1,7 @@
 #include "app/editor/NoteEditor.h"
 
 #include "app/editor/FindBar.h"
+#include "app/editor/ResultsColumn.h"
 
 #include <QAction>
 #include <QVBoxLayout>
@@ -17,6 +18,9 @@ void NoteEditor::createWidgets(PlainTextView::Mode mode)
 {
     m_view = new PlainTextView(mode, this);
     m_findBar = new FindBar(m_view, this);
+    if (mode == PlainTextView::Mode::note)
+        m_results = new ResultsColumn(
+            m_view, [view = m_view](int width) { view->setResultsColumnWidth(width); });
     auto *layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->setSpacing(0);
@@ -53,6 +57,10 @@ PlainTextView::ApplyOutcome NoteEditor::update(const State &state)
     m_view->setMarkdownEnabled(state.markdown);
     m_view->setKeywordsEnabled(state.keywords);
     m_view->setCalculationsEnabled(state.calculations);
+    if (m_results) {
+        m_results->setKeywordsEnabled(state.keywords);
+        m_results->setCalculationsEnabled(state.calculations);
+    }
     m_view->setSyntaxLanguage(state.syntaxLanguage, state.jsonc);
     const bool force = !m_loaded;
     m_loaded = true;

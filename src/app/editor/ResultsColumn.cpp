@@ -123,6 +123,7 @@ void ResultsColumn::refresh()
 
     m_summary = m_keywords ? KeywordCalculator::summarize(text, m_calculations, zone, locale)
                            : std::nullopt;
+    m_summarizedText = text;
     const bool sheet = isSheet(m_summary);
 
     QList<LineResult> computed;
