@@ -242,19 +242,16 @@ void SearchView::connectSignals()
     });
     connect(&m_model, &SearchModel::selectionChanged, this, &SearchView::showSelection);
     connect(&m_model, &SearchModel::focusRequestChanged, this, &SearchView::focusField);
-    connect(&m_model, &SearchModel::isActiveChanged, this, [this](bool active) {
-        if (active) rebuild();
-    });
     connect(&m_notes, &NoteController::stackChanged, this, [this] {
         ++m_stackRevision;
-        if (m_model.isActive()) rebuild();
+        rebuild();
     });
     connect(&m_clipboard, &ClipboardMonitor::historyChanged, this, [this] {
         ++m_historyRevision;
-        if (m_model.isActive()) rebuild();
+        rebuild();
     });
     connect(&m_settings, &AppSettings::defaultsChanged, this, [this](const QString &key) {
-        if (key == QLatin1String("clipboardHistory") && m_model.isActive()) rebuild();
+        if (key == QLatin1String("clipboardHistory")) rebuild();
     });
 }
 
@@ -323,6 +320,9 @@ QString SearchView::noteCaption(qsizetype noteIndex, const QDateTime &modifiedAt
 
 void SearchView::rebuild()
 {
+    // A hidden overlay is laid out when it shows: opening it changes the
+    // query, the selection, the mode and the state one after another.
+    if (isHidden()) return;
     const bool clipboardMode = m_model.mode() == SearchModel::Mode::clipboard;
     m_notesMode->setChecked(!clipboardMode);
     m_clipboardMode->setChecked(clipboardMode);
@@ -490,6 +490,7 @@ bool SearchView::eventFilter(QObject *watched, QEvent *event)
 void SearchView::showEvent(QShowEvent *event)
 {
     QWidget::showEvent(event);
+    rebuild();
     QTimer::singleShot(0, this, &SearchView::focusField);
 }
 

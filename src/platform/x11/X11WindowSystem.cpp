@@ -84,10 +84,6 @@ void X11WindowSystem::applyPanelState(QWindow &window, bool skipTaskbar, bool bl
     if (!c) return;
     const xcb_window_t id = nativeWindow(window);
     const quint32 desktop = atom("_NET_WM_DESKTOP");
-    // The property for a window manager that reads it at map, the message
-    // for one that already manages the window.
-    xcb_change_property(c, XCB_PROP_MODE_REPLACE, id, desktop, XCB_ATOM_CARDINAL, 32, 1,
-                        &allDesktops);
     sendToRoot(id, desktop, {allDesktops, 1, 0, 0, 0});
     const quint32 state = atom("_NET_WM_STATE");
     sendToRoot(id, state, {stateAdd, atom("_NET_WM_STATE_STICKY"), 0, 1, 0});
