@@ -114,6 +114,22 @@ void BM_SearchKeystroke(benchmark::State &state)
 }
 BENCHMARK(BM_SearchKeystroke)->Unit(benchmark::kMillisecond);
 
+// The same search without laying out rows (the overlay hidden): the search's
+// share of a keystroke.
+void BM_SearchKeystrokeRowsOnly(benchmark::State &state)
+{
+    Overlay o(heavy());
+    o.model.open(SearchModel::Mode::notes);
+    o.model.setQuery(queries[0]);
+    o.view.count();
+    int i = 0;
+    for (auto _ : state) {
+        o.model.setQuery(queries[++i % 2]);
+        benchmark::DoNotOptimize(o.view.count());
+    }
+}
+BENCHMARK(BM_SearchKeystrokeRowsOnly)->Unit(benchmark::kMillisecond);
+
 // The first keystroke of a new overlay: every note is folded.
 void BM_SearchFirstKeystroke(benchmark::State &state)
 {
