@@ -12,6 +12,7 @@
 #include <optional>
 
 class FindBar;
+class ResultsColumn;
 class QAction;
 
 // The editor as its hosts use it: the text view with its find bar under it,
@@ -37,6 +38,9 @@ public:
 
     PlainTextView *textView() const { return m_view; }
     FindBar *findBar() const { return m_findBar; }
+    // The results column of note mode; none in file mode.
+    // The view's column in note mode, null in file mode.
+    ResultsColumn *resultsColumn() const { return m_view->resultsColumn(); }
     QAction *findAction() const { return m_findAction; }
 
     // Takes the host's values: the settings first, then the text (the first

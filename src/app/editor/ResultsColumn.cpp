@@ -125,6 +125,7 @@ void ResultsColumn::refresh()
     const QList<CalcResult> calc =
         m_calculations ? CalcEngine::evaluate(text, locale, zone) : QList<CalcResult>();
     m_summary = m_keywords ? KeywordCalculator::summarize(text, calc) : std::nullopt;
+    m_summarizedText = text;
     const bool sheet = isSheet(m_summary);
 
     QList<LineResult> computed;

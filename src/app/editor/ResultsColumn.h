@@ -74,8 +74,9 @@ public:
     // Whether a refresh waits for the next event loop turn.
     bool refreshPending() const { return m_refreshTimer.isActive(); }
 
-    // The state of the last refresh.
+    // The state of the last refresh, and the text it was computed from.
     const std::optional<KeywordSummary> &summary() const { return m_summary; }
+    const QString &summarizedText() const { return m_summarizedText; }
     const QList<LineResult> &results() const { return m_results; }
     // The width the results ask for (0: no column) and the width shown, which
     // the cap may make smaller.
@@ -124,6 +125,7 @@ private:
     bool m_calculations = true;
     QColor m_color;
     std::optional<KeywordSummary> m_summary;
+    QString m_summarizedText;
     QList<LineResult> m_results;
     int m_width = 0;
     int m_shown = 0;

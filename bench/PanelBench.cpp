@@ -1,0 +1,196 @@
+// The note panel at a heavy user's size: the search overlay over 10,000 notes
+// (20 MB), and a keystroke in a 1,000-line sum note with the footer.
+#include "app/editor/NoteEditor.h"
+#include "app/panel/NoteView.h"
+#include "app/panel/SearchModel.h"
+#include "app/panel/SearchView.h"
+#include "app/services/AppSettings.h"
+#include "app/services/ClipboardMonitor.h"
+#include "app/services/NoteController.h"
+#include "app/services/ThemeStore.h"
+#include "platform/ClipboardSource.h"
+#include "platform/FileRevealer.h"
+#include "platform/KeyboardLayout.h"
+
+#include <QApplication>
+#include <QKeyEvent>
+#include <QPushButton>
+#include <QSettings>
+#include <QTemporaryDir>
+
+#include <benchmark/benchmark.h>
+
+#include <memory>
+
+namespace {
+
+const QDateTime benchNow(QDate(2024, 3, 5), QTime(14, 7, 9), Qt::UTC);
+
+struct NoLayout final : KeyboardLayout {
+    std::optional<quint32> keyCode(const QString &) const override { return std::nullopt; }
+    std::optional<QString> character(quint32) const override { return std::nullopt; }
+};
+struct NoClipboard final : ClipboardSource {
+    qint64 changeCount() const override { return 0; }
+    QStringList formats() const override { return {}; }
+    std::optional<QString> text() const override { return std::nullopt; }
+};
+struct NoRevealer final : FileRevealer {
+    void reveal(const QString &) override {}
+};
+
+// About 2,000 bytes of text per note, with accents and varied words.
+QString noteText(int seed)
+{
+    QString text = QStringLiteral("# Note %1\n\n").arg(seed);
+    int line = 0;
+    while (text.size() < 1540) {
+        text += QString::fromUtf16(u"- [ ] ligne %1 : café à 3,50 € pour l’équipe %2\n")
+                    .arg(line++)
+                    .arg(seed % 977);
+        text += QStringLiteral("Total = %1 * 12 / 7 + 0.5\n").arg(seed + line);
+    }
+    return text;
+}
+
+// The services of a panel over a temporary notes file holding `notes`.
+struct Services {
+    explicit Services(const QList<Note> &notes)
+    {
+        NoteRepository(dir.filePath(QStringLiteral("notes.json"))).save(NoteStack(notes));
+        store = std::make_unique<QSettings>(dir.filePath(QStringLiteral("s.ini")),
+                                            QSettings::IniFormat);
+        settings = std::make_unique<AppSettings>(store.get(), layout);
+        controller = std::make_unique<NoteController>(
+            NoteRepository(dir.filePath(QStringLiteral("notes.json"))));
+        themes = std::make_unique<ThemeStore>(dir.filePath(QStringLiteral("Themes")), revealer);
+        clipboard = std::make_unique<ClipboardMonitor>(source);
+    }
+    QTemporaryDir dir;
+    NoLayout layout;
+    NoClipboard source;
+    NoRevealer revealer;
+    std::unique_ptr<QSettings> store;
+    std::unique_ptr<AppSettings> settings;
+    std::unique_ptr<NoteController> controller;
+    std::unique_ptr<ThemeStore> themes;
+    std::unique_ptr<ClipboardMonitor> clipboard;
+};
+
+Services &heavy()
+{
+    static Services *services = [] {
+        QList<Note> notes;
+        for (int i = 0; i < 10000; ++i)
+            notes.append(Note(QUuid::createUuid(), noteText(i), benchNow.addSecs(i)));
+        return new Services(notes);
+    }();
+    return *services;
+}
+
+struct Overlay {
+    explicit Overlay(Services &s) : view(model, *s.controller, *s.clipboard, *s.settings)
+    {
+        view.resize(420, 460);
+    }
+    SearchModel model;
+    SearchView view;
+};
+
+const QString queries[] = {QStringLiteral("equipe 12"), QStringLiteral("equipe 123")};
+
+// A keystroke in the field once the folds are cached: search and rows.
+void BM_SearchKeystroke(benchmark::State &state)
+{
+    Overlay o(heavy());
+    o.model.open(SearchModel::Mode::notes);
+    o.view.show();
+    o.model.setQuery(queries[0]);
+    int i = 0;
+    for (auto _ : state) {
+        o.model.setQuery(queries[++i % 2]);
+        benchmark::DoNotOptimize(o.view.count());
+    }
+}
+BENCHMARK(BM_SearchKeystroke)->Unit(benchmark::kMillisecond);
+
+// The same search without laying out rows (the overlay hidden): the search's
+// share of a keystroke.
+void BM_SearchKeystrokeRowsOnly(benchmark::State &state)
+{
+    Overlay o(heavy());
+    o.model.open(SearchModel::Mode::notes);
+    o.model.setQuery(queries[0]);
+    o.view.count();
+    int i = 0;
+    for (auto _ : state) {
+        o.model.setQuery(queries[++i % 2]);
+        benchmark::DoNotOptimize(o.view.count());
+    }
+}
+BENCHMARK(BM_SearchKeystrokeRowsOnly)->Unit(benchmark::kMillisecond);
+
+// The first keystroke of a new overlay: every note is folded.
+void BM_SearchFirstKeystroke(benchmark::State &state)
+{
+    for (auto _ : state) {
+        state.PauseTiming();
+        auto o = std::make_unique<Overlay>(heavy());
+        o->view.show();
+        state.ResumeTiming();
+        o->model.setQuery(queries[1]);
+        benchmark::DoNotOptimize(o->view.count());
+        state.PauseTiming();
+        o.reset();
+        state.ResumeTiming();
+    }
+}
+BENCHMARK(BM_SearchFirstKeystroke)->Unit(benchmark::kMillisecond)->Iterations(5);
+
+// Opening the overlay (empty query: the newest 50 notes) on a warm stack.
+void BM_OpenOverlay(benchmark::State &state)
+{
+    Overlay o(heavy());
+    o.model.setQuery(queries[0]);
+    o.view.count();
+    for (auto _ : state) {
+        state.PauseTiming();
+        o.model.setActive(false);
+        o.view.hide();
+        o.model.open(SearchModel::Mode::clipboard);
+        state.ResumeTiming();
+        o.model.open(SearchModel::Mode::notes);
+        o.view.show();
+        benchmark::DoNotOptimize(o.view.count());
+    }
+}
+BENCHMARK(BM_OpenOverlay)->Unit(benchmark::kMillisecond);
+
+// A keystroke in a 1,000-line sum note: the editor, its results and the
+// footer's summary.
+void BM_SumNoteKeystroke(benchmark::State &state)
+{
+    QString text = QStringLiteral("somme\n");
+    for (int i = 0; i < 1000; ++i)
+        text += QStringLiteral("poste %1 : %2,50 €\n").arg(i).arg(i * 3);
+    Services s({Note(QUuid::createUuid(), text, benchNow)});
+    SearchModel search;
+    NoteView view(*s.controller, *s.settings, search, *s.clipboard, *s.themes);
+    view.resize(420, 700);
+    view.show();
+    PlainTextView *editor = view.editor()->textView();
+    editor->setFocus();
+    editor->moveCursor(QTextCursor::End);
+    int i = 0;
+    for (auto _ : state) {
+        const bool erase = i++ % 2;
+        QKeyEvent press(QEvent::KeyPress, erase ? Qt::Key_Backspace : Qt::Key_7, Qt::NoModifier,
+                        erase ? QString() : QStringLiteral("7"));
+        QApplication::sendEvent(editor, &press);
+        benchmark::DoNotOptimize(
+            view.findChild<QPushButton *>(QStringLiteral("summaryButton"))->text());
+    }
+}
+BENCHMARK(BM_SumNoteKeystroke)->Unit(benchmark::kMillisecond);
+
+} // namespace

@@ -1,0 +1,309 @@
+#include "app/panel/NotePanelController.h"
+
+#include "app/editor/NoteEditor.h"
+#include "app/editor/PlainTextView.h"
+#include "app/panel/NotePanel.h"
+#include "app/panel/NoteView.h"
+#include "app/panel/PanelTintView.h"
+#include "app/panel/SearchModel.h"
+#include "app/services/AppSettings.h"
+#include "app/services/NoteController.h"
+#include "app/services/ThemeStore.h"
+#include "platform/WindowSystem.h"
+
+#include <QApplication>
+#include <QScreen>
+#include <QSettings>
+#include <QStackedLayout>
+#include <QTextBlock>
+#include <QWindow>
+
+namespace {
+
+QColor fromTheme(const std::optional<ThemeColor> &color)
+{
+    if (!color) return QColor();
+    return QColor::fromRgbF(float(color->red), float(color->green), float(color->blue),
+                            float(color->alpha));
+}
+
+QPalette paletteFor(Theme::Appearance appearance)
+{
+    if (appearance == Theme::Appearance::system) return QApplication::palette();
+    const bool dark = appearance == Theme::Appearance::dark;
+    const QColor window = dark ? QColor(0x2b, 0x2b, 0x2d) : QColor(0xf6, 0xf6, 0xf6);
+    const QColor text = dark ? QColor(0xec, 0xec, 0xec) : QColor(0x1d, 0x1d, 0x1f);
+    const QColor button = dark ? QColor(0x3a, 0x3a, 0x3c) : QColor(0xe8, 0xe8, 0xea);
+    QPalette palette(text, button, button.lighter(120), button.darker(150), button.darker(120),
+                     text, text, dark ? QColor(0x1e, 0x1e, 0x1e) : Qt::white, window);
+    QColor secondary = text;
+    secondary.setAlphaF(0.55f);
+    palette.setColor(QPalette::PlaceholderText, secondary);
+    palette.setColor(QPalette::Highlight, QColor(0x0a, 0x84, 0xff));
+    palette.setColor(QPalette::HighlightedText, Qt::white);
+    return palette;
+}
+
+} // namespace
+
+NotePanelController::NotePanelController(NoteController &notes, AppSettings &settings,
+                                         ClipboardMonitor &clipboard, ThemeStore &themes,
+                                         WindowSystem &windows, QObject *parent)
+    : QObject(parent), m_notes(notes), m_settings(settings), m_themes(themes), m_windows(windows)
+{
+    // The panel hides when closed; the application lives on.
+    QApplication::setQuitOnLastWindowClosed(false);
+    m_search = new SearchModel(this);
+    createWidgets(clipboard);
+    connectSignals();
+    setPinnedOnTop(m_settings.pinOnTop());
+    applyTheme();
+}
+
+NotePanelController::~NotePanelController() = default;
+
+PlainTextView *NotePanelController::textView() const
+{
+    return m_noteView->editor()->textView();
+}
+
+void NotePanelController::createWidgets(ClipboardMonitor &clipboard)
+{
+    m_panel = std::make_unique<NotePanel>();
+    // Translucency is chosen before the native window exists.
+    if (m_windows.isCompositing()) m_panel->setAttribute(Qt::WA_TranslucentBackground);
+    auto *layers = new QStackedLayout(m_panel.get());
+    layers->setStackingMode(QStackedLayout::StackAll);
+    layers->setContentsMargins(0, 0, 0, 0);
+    m_tintView = new PanelTintView(m_panel.get());
+    m_noteView = new NoteView(m_notes, m_settings, *m_search, clipboard, m_themes, m_panel.get());
+    layers->addWidget(m_noteView);
+    layers->addWidget(m_tintView);
+    m_tintView->lower();
+    layers->setCurrentWidget(m_noteView);
+
+    m_noteView->onEscape = [this] { hide(); };
+    m_noteView->onCommand = [this](NoteCommand command) { handleCommand(command); };
+    m_noteView->onOpenNote = [this](const NoteSearchResult &result) { openNote(result); };
+    m_noteView->onInsert = [this](const QString &text) { insertFromSearch(text); };
+    m_noteView->onCloseSearch = [this] { closeSearch(); };
+    m_panel->onClosed = [this] {
+        saveFrame();
+        m_notes.saveNow();
+    };
+    m_panel->onFrameChanged = [this] {
+        if (m_frameRestored && m_panel->isVisible()) m_frameTimer.start();
+    };
+    m_panel->installEventFilter(this);
+}
+
+void NotePanelController::connectSignals()
+{
+    m_frameTimer.setSingleShot(true);
+    m_frameTimer.setInterval(frameSaveDelayMs);
+    connect(&m_frameTimer, &QTimer::timeout, this, &NotePanelController::saveFrame);
+    m_themeTimer.setSingleShot(true);
+    m_themeTimer.setInterval(0);
+    connect(&m_themeTimer, &QTimer::timeout, this, &NotePanelController::applyTheme);
+    m_flashTimer.setSingleShot(true);
+    m_flashTimer.setInterval(matchFlashMs);
+    connect(&m_flashTimer, &QTimer::timeout, this, [this] { textView()->setExtraSelections({}); });
+
+    // The settings announce a change before their getters hold it: the theme
+    // is applied on the next pass, reading everything again.
+    auto later = [this] { m_themeTimer.start(); };
+    connect(&m_settings, &AppSettings::themeIDChanged, this, later);
+    connect(&m_settings, &AppSettings::opacityChanged, this, later);
+    connect(&m_settings, &AppSettings::blurChanged, this, later);
+    connect(&m_themes, &ThemeStore::themesChanged, this, later);
+    connect(&m_settings, &AppSettings::pinOnTopChanged, this, &NotePanelController::setPinnedOnTop);
+    connect(&m_settings, &AppSettings::showInDockChanged, this, [this] {
+        if (m_panel->isVisible()) QTimer::singleShot(0, this, [this] { applyWindowState(); });
+    });
+}
+
+void NotePanelController::applyTheme()
+{
+    const Theme theme = m_themes.theme(m_settings.themeID());
+    QPalette palette = paletteFor(theme.appearance);
+    const QColor accent = fromTheme(theme.accentColor());
+    if (accent.isValid()) palette.setColor(QPalette::Highlight, accent);
+    const QColor text = fromTheme(theme.textColor());
+    const QColor tint = fromTheme(theme.backgroundColor());
+    // The tint paints the background; the note view's own fills stay clear.
+    QPalette content = palette;
+    content.setColor(QPalette::Base, Qt::transparent);
+    m_panel->setPalette(palette);
+    m_noteView->setPalette(content);
+    m_tintView->setColor(tint);
+    m_tintView->setOpacity(m_settings.opacity());
+    m_tintView->setOpaque(!m_windows.isCompositing());
+    textView()->applyColors(text.isValid() ? text : palette.color(QPalette::Text),
+                            accent.isValid() ? accent : palette.color(QPalette::Highlight));
+    if (m_panel->isVisible()) applyWindowState();
+}
+
+void NotePanelController::show(quint32 timestamp)
+{
+    if (!m_frameRestored) restoreFrame();
+    m_panel->show();
+    m_panel->raise();
+    m_panel->activateWindow();
+    applyWindowState();
+    if (QWindow *window = m_panel->windowHandle()) m_windows.activate(*window, timestamp);
+    if (!m_search->isActive()) focusEditor();
+}
+
+void NotePanelController::hide()
+{
+    if (m_panel->isVisible()) saveFrame();
+    m_panel->hide();
+    m_notes.saveNow();
+}
+
+void NotePanelController::toggle(std::optional<bool> wasActive, quint32 timestamp)
+{
+    const bool active = wasActive.value_or(m_panel->isActiveWindow());
+    if (m_panel->isVisible() && active)
+        hide();
+    else
+        show(timestamp);
+}
+
+void NotePanelController::restoreFrame()
+{
+    m_frameRestored = true;
+    QSettings *store = m_settings.defaults();
+    const QByteArray saved = store ? store->value(frameKey).toByteArray() : QByteArray();
+    if (!saved.isEmpty() && m_panel->restoreGeometry(saved)) return;
+    m_panel->resize(NotePanel::defaultSize);
+    if (const QScreen *screen = QGuiApplication::primaryScreen()) {
+        QRect frame(QPoint(), NotePanel::defaultSize);
+        frame.moveCenter(screen->availableGeometry().center());
+        m_panel->move(frame.topLeft());
+    }
+}
+
+void NotePanelController::saveFrame()
+{
+    m_frameTimer.stop();
+    if (!m_frameRestored) return;
+    if (QSettings *store = m_settings.defaults()) {
+        store->setValue(frameKey, m_panel->saveGeometry());
+        store->sync();
+    }
+}
+
+void NotePanelController::applyWindowState()
+{
+    QWindow *window = m_panel->windowHandle();
+    if (!window || !m_panel->isVisible()) return;
+    m_windows.applyPanelState(*window, !m_settings.showInDock(),
+                              m_settings.blur() && m_windows.isCompositing());
+}
+
+void NotePanelController::setPinnedOnTop(bool on)
+{
+    // On a shown window setWindowFlags() would hide it; the window's own flag
+    // keeps it up.
+    if (QWindow *window = m_panel->windowHandle())
+        window->setFlag(Qt::WindowStaysOnTopHint, on);
+    else
+        m_panel->setWindowFlag(Qt::WindowStaysOnTopHint, on);
+}
+
+bool NotePanelController::eventFilter(QObject *watched, QEvent *event)
+{
+    if (watched == m_panel.get()) {
+        if (event->type() == QEvent::Show) {
+            m_mapPending = true;
+            if (QWindow *window = m_panel->windowHandle()) window->installEventFilter(this);
+        } else if (event->type() == QEvent::Hide) {
+            if (m_frameRestored) saveFrame();
+        }
+    } else if (event->type() == QEvent::Expose && m_mapPending) {
+        // The window manager forgets the desktop and the state at every
+        // unmap, and Qt may have made a new native window: send them again
+        // once the window is on screen.
+        auto *window = static_cast<QWindow *>(watched);
+        if (window->isExposed()) {
+            m_mapPending = false;
+            QTimer::singleShot(0, this, [this] { applyWindowState(); });
+        }
+    }
+    return QObject::eventFilter(watched, event);
+}
+
+void NotePanelController::handleCommand(NoteCommand command)
+{
+    switch (command.kind()) {
+    case NoteCommand::CaptureText:
+    case NoteCommand::Clipboard:
+        onPanelCommand(command);
+        break;
+    case NoteCommand::Search:
+        show();
+        if (QWidget *focused = m_panel->focusWidget()) focused->clearFocus();
+        m_search->open(SearchModel::Mode::notes);
+        break;
+    default:
+        m_notes.perform(command);
+        break;
+    }
+}
+
+void NotePanelController::openNote(const NoteSearchResult &result)
+{
+    m_search->setActive(false);
+    if (m_notes.select(result.noteID)) reveal(result.match, result.noteID, revealAttempts);
+}
+
+void NotePanelController::reveal(TextRange range, const QUuid &noteID, int attempts)
+{
+    QPointer<NotePanelController> self(this);
+    QTimer::singleShot(0, this, [self, range, noteID, attempts] {
+        if (!self) return;
+        PlainTextView *view = self->textView();
+        const Note &current = self->m_notes.stack().current();
+        if (current.id != noteID || view->noteID() != noteID ||
+            view->text() != PlainTextView::withLineFeeds(current.text)) {
+            if (attempts > 0) self->reveal(range, noteID, attempts - 1);
+            return;
+        }
+        view->setFocus(Qt::OtherFocusReason);
+        if (range.location < 0 || range.length < 0 || range.end() > view->text().size()) return;
+        QTextCursor cursor(view->document());
+        cursor.setPosition(int(range.location));
+        cursor.setPosition(int(range.end()), QTextCursor::KeepAnchor);
+        view->setTextCursor(cursor);
+        view->ensureCursorVisible();
+        if (range.length > 0) {
+            // A brief highlight over the match, as a find indicator.
+            QTextEdit::ExtraSelection flash;
+            flash.cursor = cursor;
+            QColor color = view->palette().color(QPalette::Highlight);
+            color.setAlphaF(0.45f);
+            flash.format.setBackground(color);
+            view->setExtraSelections({flash});
+            self->m_flashTimer.start();
+        }
+    });
+}
+
+void NotePanelController::insertFromSearch(const QString &text)
+{
+    m_search->setActive(false);
+    focusEditor();
+    textView()->insertAtCaret(text);
+}
+
+void NotePanelController::closeSearch()
+{
+    m_search->setActive(false);
+    focusEditor();
+}
+
+void NotePanelController::focusEditor()
+{
+    textView()->setFocus(Qt::OtherFocusReason);
+}

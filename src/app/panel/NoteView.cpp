@@ -1,0 +1,361 @@
+#include "app/panel/NoteView.h"
+
+#include "app/editor/NoteEditor.h"
+#include "app/editor/ResultsColumn.h"
+#include "app/panel/PanelIcons.h"
+#include "app/panel/SearchModel.h"
+#include "app/panel/SearchView.h"
+#include "app/services/AppSettings.h"
+#include "app/services/NoteController.h"
+#include "core/desktop/KeyShortcut.h"
+#include "core/eval/KeywordCalculator.h"
+#include "core/eval/KeywordFormatter.h"
+
+#include <QAction>
+#include <QClipboard>
+#include <QGuiApplication>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLocale>
+#include <QPushButton>
+#include <QTimeZone>
+#include <QToolButton>
+#include <QVBoxLayout>
+
+namespace {
+
+using Mods = KeyShortcut::Modifiers;
+
+// "Ctrl+Alt+←": the project's key labels, from the virtual key codes.
+QString keyLabel(quint32 modifiers, quint32 keyCode, const QString &keyName = QString())
+{
+    return KeyShortcut{keyCode, Mods(modifiers)}.label(keyName);
+}
+
+QString withKey(const QString &help, const QString &label)
+{
+    return help + QStringLiteral(" (") + label + QStringLiteral(")");
+}
+
+const QString &olderHelp()
+{
+    static const QString text =
+        withKey(QStringLiteral("Note precedente"), keyLabel(Mods::command | Mods::option, 123));
+    return text;
+}
+
+QFont captionFont(const QWidget *widget)
+{
+    QFont font = widget->font();
+    font.setPointSizeF(font.pointSizeF() * 0.85);
+    return font;
+}
+
+} // namespace
+
+NoteView::NoteView(NoteController &notes, AppSettings &settings, SearchModel &search,
+                   ClipboardMonitor &clipboard, ThemeStore &themes, QWidget *parent)
+    : QWidget(parent), m_notes(notes), m_settings(settings), m_search(search),
+      m_clipboard(clipboard), m_themes(themes)
+{
+    setObjectName(QStringLiteral("noteView"));
+    setMinimumSize(260, 200);
+    createWidgets();
+    createActions();
+    connectSignals();
+    refresh();
+}
+
+QString NoteView::summaryText(const KeywordSummary &summary, const QString &locale)
+{
+    const std::optional<double> result = summary.result();
+    switch (summary.keyword) {
+    case NoteKeyword::list:
+        return QString::number(summary.checkedCount) + QStringLiteral(" / ") +
+               QString::number(summary.itemCount) + QStringLiteral(" cochee") +
+               (summary.checkedCount >= 2 ? QStringLiteral("s") : QString());
+    case NoteKeyword::sum:
+        return QStringLiteral("Somme  ") +
+               (result ? KeywordFormatter::format(*result, locale, true) : QStringLiteral("0"));
+    case NoteKeyword::avg:
+        return QStringLiteral("Moyenne  ") +
+               (result ? KeywordFormatter::format(*result, locale, true) : QString(QChar(0x2014)));
+    case NoteKeyword::count:
+        return QString::number(summary.itemCount) + QStringLiteral(" element") +
+               (summary.itemCount >= 2 ? QStringLiteral("s") : QString());
+    }
+    return QString();
+}
+
+QString NoteView::newerHelp(bool atNewest)
+{
+    return withKey(atNewest ? QStringLiteral("Nouvelle note") : QStringLiteral("Note suivante"),
+                   keyLabel(Mods::command | Mods::option, 124));
+}
+
+void NoteView::createWidgets()
+{
+    auto *column = new QVBoxLayout(this);
+    column->setContentsMargins(0, 0, 0, 0);
+    column->setSpacing(0);
+
+    m_errorLabel = new QLabel(this);
+    m_errorLabel->setObjectName(QStringLiteral("persistenceErrorLabel"));
+    m_errorLabel->setWordWrap(true);
+    m_errorLabel->setContentsMargins(12, 4, 12, 4);
+    m_errorLabel->setFont(captionFont(this));
+    m_errorLabel->setTextFormat(Qt::PlainText);
+    m_errorLabel->setAlignment(Qt::AlignLeading | Qt::AlignVCenter);
+    QPalette red = m_errorLabel->palette();
+    red.setColor(QPalette::WindowText, QColor(0xd7, 0x26, 0x1e));
+    m_errorLabel->setPalette(red);
+    m_errorLabel->hide();
+    column->addWidget(m_errorLabel);
+
+    m_editor = new NoteEditor(PlainTextView::Mode::note, this);
+    column->addWidget(m_editor, 1);
+
+    m_footer = new QWidget(this);
+    m_footer->setObjectName(QStringLiteral("footer"));
+    auto *row = new QHBoxLayout(m_footer);
+    row->setContentsMargins(10, 6, 10, 6);
+    row->setSpacing(6);
+    column->addWidget(m_footer);
+
+    m_counter = new QLabel(m_footer);
+    m_counter->setObjectName(QStringLiteral("counterLabel"));
+    m_counter->setFont(captionFont(this));
+    m_counter->setForegroundRole(QPalette::PlaceholderText);
+
+    m_summaryLabel = new QLabel(m_footer);
+    m_summaryLabel->setObjectName(QStringLiteral("summaryLabel"));
+    m_summaryLabel->setFont(captionFont(this));
+    m_summaryLabel->setForegroundRole(QPalette::PlaceholderText);
+    m_summaryLabel->setTextFormat(Qt::PlainText);
+
+    m_summaryButton = new QPushButton(m_footer);
+    m_summaryButton->setObjectName(QStringLiteral("summaryButton"));
+    m_summaryButton->setFlat(true);
+    QFont semibold = captionFont(this);
+    semibold.setWeight(QFont::DemiBold);
+    m_summaryButton->setFont(semibold);
+    m_summaryButton->setForegroundRole(QPalette::Highlight);
+    m_summaryButton->setToolTip(QStringLiteral("Copier le resultat"));
+    m_summaryButton->setAccessibleName(QStringLiteral("Copier le resultat"));
+    m_summaryButton->setCursor(Qt::PointingHandCursor);
+
+    m_searchView = new SearchView(m_search, m_notes, m_clipboard, m_settings, this);
+    m_searchView->hide();
+}
+
+QToolButton *NoteView::iconButton(QAction *action, const QString &objectName)
+{
+    auto *button = new QToolButton(m_footer);
+    button->setObjectName(objectName);
+    button->setDefaultAction(action);
+    button->setAutoRaise(true);
+    button->setIconSize(QSize(16, 16));
+    button->setFixedSize(22, 22);
+    button->setFocusPolicy(Qt::NoFocus);
+    return button;
+}
+
+void NoteView::createActions()
+{
+    auto make = [this](const QString &name, const QString &help, const QString &symbol) {
+        auto *action = new QAction(PanelIcons::icon(symbol), help, this);
+        action->setObjectName(name);
+        action->setToolTip(help);
+        action->setProperty(PanelIcons::symbolProperty, symbol);
+        return action;
+    };
+    m_olderAction =
+        make(QStringLiteral("actionOlderNote"), olderHelp(), QStringLiteral("chevron.left"));
+    m_newerAction =
+        make(QStringLiteral("actionNewerNote"), newerHelp(false), QStringLiteral("chevron.right"));
+    m_restoreAction = make(QStringLiteral("actionRestoreNote"),
+                           withKey(QStringLiteral("Restaurer la note supprimee"),
+                                   keyLabel(Mods::command | Mods::option, 6, QStringLiteral("z"))),
+                           QStringLiteral("arrow.uturn.backward"));
+    m_searchAction = make(QStringLiteral("actionSearchNotes"),
+                          withKey(QStringLiteral("Rechercher dans les notes"),
+                                  keyLabel(Mods::command | Mods::shift, 3, QStringLiteral("f"))),
+                          QStringLiteral("magnifyingglass"));
+    m_captureAction = make(QStringLiteral("actionCaptureText"),
+                           withKey(QStringLiteral("Capturer du texte a l’ecran"),
+                                   keyLabel(Mods::command | Mods::shift, 17, QStringLiteral("t"))),
+                           QStringLiteral("text.viewfinder"));
+    m_pinAction = make(QStringLiteral("actionPinOnTop"), QStringLiteral("Garder au premier plan"),
+                       QStringLiteral("pin"));
+    m_deleteAction = make(
+        QStringLiteral("actionDeleteNote"),
+        withKey(QStringLiteral("Supprimer la note"), keyLabel(Mods::command | Mods::option, 51)),
+        QStringLiteral("trash"));
+
+    auto *row = static_cast<QHBoxLayout *>(m_footer->layout());
+    m_olderButton = iconButton(m_olderAction, QStringLiteral("olderButton"));
+    m_newerButton = iconButton(m_newerAction, QStringLiteral("newerButton"));
+    m_restoreButton = iconButton(m_restoreAction, QStringLiteral("restoreButton"));
+    m_searchButton = iconButton(m_searchAction, QStringLiteral("searchButton"));
+    m_captureButton = iconButton(m_captureAction, QStringLiteral("captureButton"));
+    m_pinButton = iconButton(m_pinAction, QStringLiteral("pinButton"));
+    m_deleteButton = iconButton(m_deleteAction, QStringLiteral("deleteButton"));
+    row->addWidget(m_olderButton);
+    row->addWidget(m_counter);
+    row->addWidget(m_newerButton);
+    row->addStretch(1);
+    row->addWidget(m_summaryLabel);
+    row->addWidget(m_summaryButton);
+    row->addWidget(m_restoreButton);
+    row->addWidget(m_searchButton);
+    row->addWidget(m_captureButton);
+    row->addWidget(m_pinButton);
+    row->addWidget(m_deleteButton);
+}
+
+void NoteView::connectSignals()
+{
+    connect(m_olderAction, &QAction::triggered, this, [this] {
+        m_notes.modifyStack([](NoteStack &stack, const QDateTime &) { stack.goOlder(); });
+    });
+    connect(m_newerAction, &QAction::triggered, this, [this] {
+        m_notes.modifyStack([](NoteStack &stack, const QDateTime &now) { stack.goNewer(now); });
+    });
+    connect(m_restoreAction, &QAction::triggered, this, [this] {
+        m_notes.modifyStack(
+            [](NoteStack &stack, const QDateTime &) { stack.restoreLastDeleted(); });
+    });
+    connect(m_deleteAction, &QAction::triggered, this, [this] {
+        m_notes.modifyStack([](NoteStack &stack, const QDateTime &) { stack.deleteCurrent(); });
+    });
+    connect(m_searchAction, &QAction::triggered, this, [this] {
+        if (onCommand) onCommand(NoteCommand::Search);
+    });
+    connect(m_captureAction, &QAction::triggered, this, [this] {
+        if (onCommand) onCommand(NoteCommand::CaptureText);
+    });
+    connect(m_pinAction, &QAction::triggered, this,
+            [this] { m_settings.setPinOnTop(!m_settings.pinOnTop()); });
+    connect(m_summaryButton, &QPushButton::clicked, this, &NoteView::copySummaryResult);
+
+    m_editor->onChange = [this](const QUuid &id, const QString &text) {
+        // An edit that belongs to a note no longer on show is not applied to
+        // the current one.
+        if (id == m_notes.stack().current().id) m_notes.updateText(text);
+    };
+    m_editor->onCommand = [this](NoteCommand command) {
+        if (onCommand) onCommand(command);
+    };
+    m_editor->onEscape = [this] {
+        if (onEscape) onEscape();
+    };
+    m_searchView->onOpenNote = [this](const NoteSearchResult &result) {
+        if (onOpenNote) onOpenNote(result);
+    };
+    m_searchView->onInsert = [this](const QString &text) {
+        if (onInsert) onInsert(text);
+    };
+    m_searchView->onClose = [this] {
+        if (onCloseSearch) onCloseSearch();
+    };
+
+    connect(&m_notes, &NoteController::stackChanged, this, &NoteView::refresh);
+    connect(&m_notes, &NoteController::persistenceErrorChanged, this, &NoteView::refresh);
+    // Settings announce a change before their getters hold it; this one
+    // comes after.
+    connect(&m_settings, &AppSettings::defaultsChanged, this, &NoteView::refresh);
+    connect(&m_search, &SearchModel::isActiveChanged, this, &NoteView::refreshOverlay);
+}
+
+void NoteView::refresh()
+{
+    // Loading a note into the editor can report back into the controller.
+    if (m_refreshing) return;
+    m_refreshing = true;
+    const NoteStack &stack = m_notes.stack();
+    const Note &note = stack.current();
+
+    const QString &error = m_notes.persistenceError();
+    m_errorLabel->setText(error);
+    m_errorLabel->setVisible(!error.isEmpty());
+
+    m_editor->update({note.id, note.text, m_settings.markdown(), m_settings.keywords(),
+                      m_settings.calculations(), SyntaxLanguage::plain, false});
+
+    m_counter->setText(QString::number(stack.currentIndex() + 1) + QStringLiteral(" / ") +
+                       QString::number(stack.count()));
+    m_olderAction->setEnabled(stack.canGoOlder());
+    m_newerAction->setEnabled(stack.canGoNewer());
+    const QString newer = newerHelp(stack.isAtNewest());
+    m_newerAction->setText(newer);
+    m_newerAction->setToolTip(newer);
+    m_restoreButton->setVisible(stack.lastDeleted().has_value());
+    const QString pin = m_settings.pinOnTop() ? QStringLiteral("pin.fill") : QStringLiteral("pin");
+    if (m_pinAction->property(PanelIcons::symbolProperty).toString() != pin) {
+        m_pinAction->setIcon(PanelIcons::icon(pin));
+        m_pinAction->setProperty(PanelIcons::symbolProperty, pin);
+    }
+    for (QToolButton *button : {m_olderButton, m_newerButton, m_restoreButton, m_searchButton,
+                                m_captureButton, m_pinButton, m_deleteButton}) {
+        button->setAccessibleName(button->defaultAction()->toolTip());
+        button->setProperty(PanelIcons::symbolProperty,
+                            button->defaultAction()->property(PanelIcons::symbolProperty));
+    }
+    refreshSummary(note.text);
+    refreshOverlay();
+    m_refreshing = false;
+}
+
+std::optional<KeywordSummary> NoteView::summaryOf(const QString &text)
+{
+    if (!m_settings.keywords()) return std::nullopt;
+    // The editor's results column summarises the same text after each edit:
+    // asking it (at once, which cancels its own pending pass) evaluates the
+    // note once per keystroke instead of twice.
+    ResultsColumn *column = m_editor->resultsColumn();
+    if (column && column->keywordsEnabled() &&
+        column->calculationsEnabled() == m_settings.calculations()) {
+        if (column->summarizedText() != text && m_editor->textView()->text() == text)
+            column->refresh();
+        if (column->summarizedText() == text) return column->summary();
+    }
+    return KeywordCalculator::summarize(text, m_settings.calculations(),
+                                        QTimeZone::systemTimeZone());
+}
+
+void NoteView::refreshSummary(const QString &text)
+{
+    const std::optional<KeywordSummary> summary = summaryOf(text);
+    m_summaryResult = summary ? summary->result() : std::nullopt;
+    const QString shown = summary ? summaryText(*summary, QLocale().name()) : QString();
+    m_summaryLabel->setText(shown);
+    m_summaryButton->setText(shown);
+    m_summaryLabel->setVisible(summary && !m_summaryResult);
+    m_summaryButton->setVisible(summary && m_summaryResult);
+}
+
+void NoteView::copySummaryResult()
+{
+    if (!m_summaryResult) return;
+    QGuiApplication::clipboard()->setText(
+        KeywordFormatter::format(*m_summaryResult, QLocale().name(), false));
+}
+
+void NoteView::refreshOverlay()
+{
+    const bool active = m_search.isActive();
+    if (active == !m_searchView->isHidden()) return;
+    if (active) {
+        m_searchView->setGeometry(rect());
+        m_searchView->show();
+        m_searchView->raise();
+    } else {
+        m_searchView->hide();
+    }
+}
+
+void NoteView::resizeEvent(QResizeEvent *event)
+{
+    QWidget::resizeEvent(event);
+    m_searchView->setGeometry(rect());
+}

@@ -1,0 +1,103 @@
+#pragma once
+
+#include "app/services/NoteCommand.h"
+#include "core/eval/KeywordSummary.h"
+#include "core/notes/NoteSearchResult.h"
+
+#include <QWidget>
+
+#include <functional>
+#include <optional>
+
+class AppSettings;
+class ClipboardMonitor;
+class NoteController;
+class NoteEditor;
+class QAction;
+class QLabel;
+class QPushButton;
+class QToolButton;
+class SearchModel;
+class SearchView;
+class ThemeStore;
+
+// The panel's content: the persistence error line (only while there is a
+// message), the editor on the current note, and the footer with the
+// navigation buttons, the counter, the keyword summary and the tools. The
+// search overlay covers all of it while the search model is active. It keeps
+// no state of its own: every refresh reads the notes, the settings and the
+// search model again.
+class NoteView : public QWidget {
+    Q_OBJECT
+
+public:
+    NoteView(NoteController &notes, AppSettings &settings, SearchModel &search,
+             ClipboardMonitor &clipboard, ThemeStore &themes, QWidget *parent = nullptr);
+
+    NoteEditor *editor() const { return m_editor; }
+    SearchView *searchView() const { return m_searchView; }
+
+    // Escape in the editor.
+    std::function<void()> onEscape;
+    // Commands from the editor's keys and from the search and capture buttons.
+    std::function<void(NoteCommand)> onCommand;
+    // The overlay's choices and its wish to close.
+    std::function<void(const NoteSearchResult &)> onOpenNote;
+    std::function<void(const QString &)> onInsert;
+    std::function<void()> onCloseSearch;
+
+    // The footer's text for a keyword summary, numbers in `locale` (an ICU
+    // id) with grouping.
+    static QString summaryText(const KeywordSummary &summary, const QString &locale);
+    // The tooltip of the newer button.
+    static QString newerHelp(bool atNewest);
+
+public Q_SLOTS:
+    // Reads everything again; runs after every change of what it shows.
+    void refresh();
+
+protected:
+    void resizeEvent(QResizeEvent *event) override;
+
+private:
+    void createWidgets();
+    void createActions();
+    void connectSignals();
+    QToolButton *iconButton(QAction *action, const QString &objectName);
+    std::optional<KeywordSummary> summaryOf(const QString &text);
+    void refreshSummary(const QString &text);
+    void refreshOverlay();
+    void copySummaryResult();
+
+    NoteController &m_notes;
+    AppSettings &m_settings;
+    SearchModel &m_search;
+    ClipboardMonitor &m_clipboard;
+    ThemeStore &m_themes;
+
+    QLabel *m_errorLabel = nullptr;
+    NoteEditor *m_editor = nullptr;
+    QWidget *m_footer = nullptr;
+    QLabel *m_counter = nullptr;
+    QLabel *m_summaryLabel = nullptr;
+    QPushButton *m_summaryButton = nullptr;
+    QToolButton *m_olderButton = nullptr;
+    QToolButton *m_newerButton = nullptr;
+    QToolButton *m_restoreButton = nullptr;
+    QToolButton *m_searchButton = nullptr;
+    QToolButton *m_captureButton = nullptr;
+    QToolButton *m_pinButton = nullptr;
+    QToolButton *m_deleteButton = nullptr;
+    SearchView *m_searchView = nullptr;
+
+    QAction *m_olderAction = nullptr;
+    QAction *m_newerAction = nullptr;
+    QAction *m_restoreAction = nullptr;
+    QAction *m_searchAction = nullptr;
+    QAction *m_captureAction = nullptr;
+    QAction *m_pinAction = nullptr;
+    QAction *m_deleteAction = nullptr;
+
+    std::optional<double> m_summaryResult;
+    bool m_refreshing = false;
+};

@@ -1,0 +1,502 @@
+#include "app/panel/SearchView.h"
+
+#include "app/panel/PanelIcons.h"
+#include "app/panel/RelativeDate.h"
+#include "app/panel/SearchModel.h"
+#include "app/services/AppSettings.h"
+#include "app/services/ClipboardMonitor.h"
+#include "app/services/NoteController.h"
+#include "core/notes/NoteSearch.h"
+
+#include <QButtonGroup>
+#include <QClipboard>
+#include <QGuiApplication>
+#include <QHBoxLayout>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QPainter>
+#include <QPainterPath>
+#include <QPushButton>
+#include <QStackedWidget>
+#include <QTimer>
+#include <QToolButton>
+#include <QVBoxLayout>
+
+namespace {
+
+// One result row: its content over a rounded highlight when selected; a
+// click anywhere on it chooses it.
+class SearchRow : public QWidget {
+public:
+    SearchRow(int index, std::function<void(int)> chosen)
+        : m_index(index), m_chosen(std::move(chosen))
+    {
+        setObjectName(QStringLiteral("searchRow%1").arg(index));
+        setCursor(Qt::PointingHandCursor);
+    }
+    void setHighlighted(bool on)
+    {
+        if (on == m_highlighted) return;
+        m_highlighted = on;
+        update();
+    }
+    bool isHighlighted() const { return m_highlighted; }
+
+protected:
+    void paintEvent(QPaintEvent *) override
+    {
+        if (!m_highlighted) return;
+        QPainter painter(this);
+        painter.setRenderHint(QPainter::Antialiasing);
+        QColor fill = palette().color(QPalette::Highlight);
+        fill.setAlphaF(0.22f);
+        QPainterPath path;
+        path.addRoundedRect(QRectF(rect()), 6, 6);
+        painter.fillPath(path, fill);
+    }
+    void mouseReleaseEvent(QMouseEvent *event) override
+    {
+        if (event->button() == Qt::LeftButton && rect().contains(event->position().toPoint()))
+            m_chosen(m_index);
+    }
+    void mousePressEvent(QMouseEvent *event) override { event->accept(); }
+
+private:
+    int m_index;
+    std::function<void(int)> m_chosen;
+    bool m_highlighted = false;
+};
+
+QFont captionFont(const QWidget *widget)
+{
+    QFont font = widget->font();
+    font.setPointSizeF(font.pointSizeF() * 0.85);
+    return font;
+}
+
+QLabel *secondaryLabel(const QString &text, QWidget *parent, bool caption)
+{
+    auto *label = new QLabel(text, parent);
+    label->setTextFormat(Qt::PlainText);
+    label->setForegroundRole(QPalette::PlaceholderText);
+    if (caption) label->setFont(captionFont(parent));
+    return label;
+}
+
+// The trimmed text as a row shows it: two lines at most, each short enough
+// that a 100,000-character copy does not become a 100,000-character label.
+QString rowText(const QString &text)
+{
+    const QStringList lines = text.trimmed().split(QLatin1Char('\n'));
+    QStringList shown;
+    for (qsizetype i = 0; i < lines.size() && i < 2; ++i)
+        shown.append(lines.at(i).left(300));
+    return shown.join(QLatin1Char('\n'));
+}
+
+} // namespace
+
+SearchView::SearchView(SearchModel &model, NoteController &notes, ClipboardMonitor &clipboard,
+                       AppSettings &settings, QWidget *parent)
+    : QWidget(parent), m_model(model), m_notes(notes), m_clipboard(clipboard), m_settings(settings)
+{
+    setObjectName(QStringLiteral("searchView"));
+    setAutoFillBackground(false);
+    createWidgets();
+    connectSignals();
+}
+
+void SearchView::createWidgets()
+{
+    auto *column = new QVBoxLayout(this);
+    column->setContentsMargins(0, 0, 0, 0);
+    column->setSpacing(0);
+
+    auto *header = new QVBoxLayout;
+    header->setContentsMargins(12, 8, 12, 8);
+    header->setSpacing(8);
+    auto *fieldRow = new QHBoxLayout;
+    fieldRow->setSpacing(6);
+    auto *glass = new QLabel(this);
+    glass->setPixmap(PanelIcons::icon(QStringLiteral("magnifyingglass")).pixmap(16, 16));
+    m_field = new QLineEdit(this);
+    m_field->setObjectName(QStringLiteral("searchField"));
+    m_field->setFrame(false);
+    QFont big = m_field->font();
+    big.setPixelSize(15);
+    m_field->setFont(big);
+    m_field->installEventFilter(this);
+    m_closeButton = new QToolButton(this);
+    m_closeButton->setObjectName(QStringLiteral("closeSearchButton"));
+    m_closeButton->setAutoRaise(true);
+    PanelIcons::apply(m_closeButton, QStringLiteral("xmark.circle.fill"));
+    m_closeButton->setToolTip(QStringLiteral("Fermer (Echap)"));
+    m_closeButton->setAccessibleName(QStringLiteral("Fermer (Echap)"));
+    m_closeButton->setFocusPolicy(Qt::NoFocus);
+    fieldRow->addWidget(glass);
+    fieldRow->addWidget(m_field, 1);
+    fieldRow->addWidget(m_closeButton);
+    header->addLayout(fieldRow);
+
+    auto *picker = new QHBoxLayout;
+    picker->setSpacing(0);
+    m_notesMode = new QToolButton(this);
+    m_notesMode->setObjectName(QStringLiteral("notesModeButton"));
+    m_notesMode->setText(QStringLiteral("Notes"));
+    m_clipboardMode = new QToolButton(this);
+    m_clipboardMode->setObjectName(QStringLiteral("clipboardModeButton"));
+    m_clipboardMode->setText(QStringLiteral("Presse-papiers"));
+    m_modeGroup = new QButtonGroup(this);
+    m_modeGroup->setExclusive(true);
+    for (QToolButton *b : {m_notesMode, m_clipboardMode}) {
+        b->setCheckable(true);
+        b->setFocusPolicy(Qt::NoFocus);
+        b->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
+        picker->addWidget(b);
+    }
+    m_modeGroup->addButton(m_notesMode, int(SearchModel::Mode::notes));
+    m_modeGroup->addButton(m_clipboardMode, int(SearchModel::Mode::clipboard));
+    header->addLayout(picker);
+    column->addLayout(header);
+
+    auto divider = [this] {
+        auto *line = new QFrame(this);
+        line->setFrameShape(QFrame::HLine);
+        line->setFrameShadow(QFrame::Plain);
+        line->setForegroundRole(QPalette::Mid);
+        return line;
+    };
+    column->addWidget(divider());
+
+    m_results = new QStackedWidget(this);
+    m_list = new QListWidget(m_results);
+    m_list->setObjectName(QStringLiteral("resultsList"));
+    m_list->setFrameShape(QFrame::NoFrame);
+    m_list->setFocusPolicy(Qt::NoFocus);
+    m_list->setSelectionMode(QAbstractItemView::NoSelection);
+    m_list->setVerticalScrollMode(QAbstractItemView::ScrollPerPixel);
+    m_list->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    m_list->viewport()->setAutoFillBackground(false);
+    m_list->setSpacing(1);
+    auto *placeholder = new QWidget(m_results);
+    placeholder->setObjectName(QStringLiteral("placeholder"));
+    auto *placeholderColumn = new QVBoxLayout(placeholder);
+    placeholderColumn->setContentsMargins(16, 16, 16, 16);
+    placeholderColumn->setSpacing(6);
+    m_placeholderTitle = secondaryLabel(QString(), placeholder, false);
+    m_placeholderTitle->setObjectName(QStringLiteral("placeholderTitle"));
+    m_placeholderTitle->setAlignment(Qt::AlignCenter);
+    m_placeholderDetail = secondaryLabel(QString(), placeholder, true);
+    m_placeholderDetail->setObjectName(QStringLiteral("placeholderDetail"));
+    m_placeholderDetail->setAlignment(Qt::AlignCenter);
+    m_placeholderDetail->setWordWrap(true);
+    placeholderColumn->addStretch(1);
+    placeholderColumn->addWidget(m_placeholderTitle);
+    placeholderColumn->addWidget(m_placeholderDetail);
+    placeholderColumn->addStretch(1);
+    m_results->addWidget(m_list);
+    m_results->addWidget(placeholder);
+    column->addWidget(m_results, 1);
+
+    column->addWidget(divider());
+    auto *hintRow = new QHBoxLayout;
+    hintRow->setContentsMargins(12, 6, 12, 6);
+    m_hint = secondaryLabel(QString(), this, true);
+    m_hint->setObjectName(QStringLiteral("hintLabel"));
+    m_clearButton = new QPushButton(QStringLiteral("Tout effacer"), this);
+    m_clearButton->setObjectName(QStringLiteral("clearHistoryButton"));
+    m_clearButton->setFlat(true);
+    m_clearButton->setFont(captionFont(this));
+    m_clearButton->setFocusPolicy(Qt::NoFocus);
+    auto *keys = secondaryLabel(QStringLiteral("↑↓ choisir  ⎋ fermer"), this, true);
+    keys->setObjectName(QStringLiteral("keysLabel"));
+    hintRow->addWidget(m_hint);
+    hintRow->addStretch(1);
+    hintRow->addWidget(m_clearButton);
+    hintRow->addWidget(keys);
+    column->addLayout(hintRow);
+}
+
+void SearchView::connectSignals()
+{
+    connect(m_field, &QLineEdit::textEdited, this,
+            [this](const QString &text) { m_model.setQuery(text); });
+    connect(m_closeButton, &QToolButton::clicked, this, [this] {
+        if (onClose) onClose();
+    });
+    connect(m_modeGroup, &QButtonGroup::idClicked, this,
+            [this](int id) { m_model.setMode(SearchModel::Mode(id)); });
+    connect(m_clearButton, &QPushButton::clicked, this, [this] { m_clipboard.clear(); });
+
+    connect(&m_model, &SearchModel::queryChanged, this, [this](const QString &query) {
+        if (m_field->text() != query) m_field->setText(query);
+        if (m_model.selection() != 0) m_model.setSelection(0);
+        rebuild();
+    });
+    connect(&m_model, &SearchModel::modeChanged, this, [this] {
+        if (m_model.selection() != 0) m_model.setSelection(0);
+        rebuild();
+        focusField();
+    });
+    connect(&m_model, &SearchModel::selectionChanged, this, &SearchView::showSelection);
+    connect(&m_model, &SearchModel::focusRequestChanged, this, &SearchView::focusField);
+    connect(&m_notes, &NoteController::stackChanged, this, [this] {
+        ++m_stackRevision;
+        rebuild();
+    });
+    connect(&m_clipboard, &ClipboardMonitor::historyChanged, this, [this] {
+        ++m_historyRevision;
+        rebuild();
+    });
+    connect(&m_settings, &AppSettings::defaultsChanged, this, [this](const QString &key) {
+        if (key == QLatin1String("clipboardHistory")) rebuild();
+    });
+}
+
+void SearchView::ensureRows()
+{
+    const Key key{m_model.query(), int(m_model.mode()), m_stackRevision, m_historyRevision};
+    if (m_key == key) return;
+    m_key = key;
+    ++m_searches;
+    if (m_model.mode() == SearchModel::Mode::clipboard) {
+        m_clipboardRows = m_clipboard.history().search(m_model.query());
+        m_noteRows.clear();
+    } else {
+        m_noteRows =
+            NoteSearch::search(m_model.query(), m_notes.stack().notes(), noteLimit, m_folds);
+        m_clipboardRows.clear();
+    }
+}
+
+qsizetype SearchView::count()
+{
+    ensureRows();
+    return m_model.mode() == SearchModel::Mode::clipboard ? m_clipboardRows.size()
+                                                          : m_noteRows.size();
+}
+
+const QList<NoteSearchResult> &SearchView::noteRows()
+{
+    ensureRows();
+    return m_noteRows;
+}
+
+const QList<ClipboardEntry> &SearchView::clipboardRows()
+{
+    ensureRows();
+    return m_clipboardRows;
+}
+
+void SearchView::activate(int index)
+{
+    if (index < 0 || index >= count()) return;
+    if (m_model.mode() == SearchModel::Mode::clipboard) {
+        const QString text = m_clipboardRows.at(index).text;
+        if (onInsert) onInsert(text);
+    } else {
+        const NoteSearchResult result = m_noteRows.at(index);
+        if (onOpenNote) onOpenNote(result);
+    }
+}
+
+QString SearchView::highlighted(const QString &text, const std::optional<TextRange> &range)
+{
+    if (!range || range->location < 0 || range->length < 0 || range->end() > text.size())
+        return text.toHtmlEscaped();
+    return text.left(range->location).toHtmlEscaped() + QStringLiteral("<b>") +
+           text.mid(range->location, range->length).toHtmlEscaped() + QStringLiteral("</b>") +
+           text.mid(range->end()).toHtmlEscaped();
+}
+
+QString SearchView::noteCaption(qsizetype noteIndex, const QDateTime &modifiedAt,
+                                const QDateTime &now)
+{
+    return QStringLiteral("Note ") + QString::number(noteIndex + 1) + QStringLiteral(" · ") +
+           RelativeDate::format(modifiedAt, now);
+}
+
+void SearchView::rebuild()
+{
+    // A hidden overlay is laid out when it shows: opening it changes the
+    // query, the selection, the mode and the state one after another.
+    if (isHidden()) return;
+    const bool clipboardMode = m_model.mode() == SearchModel::Mode::clipboard;
+    m_notesMode->setChecked(!clipboardMode);
+    m_clipboardMode->setChecked(clipboardMode);
+    m_field->setPlaceholderText(clipboardMode ? QStringLiteral("Rechercher dans les copies")
+                                              : QStringLiteral("Rechercher dans les notes"));
+    if (m_field->text() != m_model.query()) m_field->setText(m_model.query());
+    m_hint->setText(clipboardMode ? QStringLiteral("⏎ inserer dans la note")
+                                  : QStringLiteral("⏎ ouvrir"));
+    m_clearButton->setVisible(clipboardMode && m_settings.clipboardHistory() &&
+                              !m_clipboard.history().entries().isEmpty());
+
+    m_list->clear();
+    if (clipboardMode && !m_settings.clipboardHistory()) {
+        m_placeholderTitle->setText(QStringLiteral("Historique desactive"));
+        m_placeholderDetail->setText(
+            QStringLiteral("Activez-le dans les Reglages (Presse-papiers). Les copies restent "
+                           "en memoire et ne sont jamais enregistrees."));
+        m_placeholderDetail->show();
+        m_results->setCurrentIndex(1);
+        return;
+    }
+    const qsizetype rows = count();
+    if (rows == 0) {
+        m_placeholderTitle->setText(!m_model.query().isEmpty() ? QStringLiteral("Aucun resultat")
+                                    : clipboardMode ? QStringLiteral("Aucune copie pour l’instant")
+                                                    : QStringLiteral("Aucune note"));
+        m_placeholderDetail->clear();
+        m_placeholderDetail->hide();
+        m_results->setCurrentIndex(1);
+        return;
+    }
+    const QDateTime now = clock();
+    m_list->setUpdatesEnabled(false);
+    for (int i = 0; i < rows; ++i) {
+        QWidget *row = clipboardMode ? clipboardRow(i, m_clipboardRows.at(i), now)
+                                     : noteRow(i, m_noteRows.at(i), now);
+        auto *item = new QListWidgetItem(m_list);
+        item->setSizeHint(row->sizeHint());
+        m_list->setItemWidget(item, row);
+    }
+    m_list->setUpdatesEnabled(true);
+    m_results->setCurrentIndex(0);
+    showSelection();
+}
+
+QWidget *SearchView::noteRow(int index, const NoteSearchResult &result, const QDateTime &now)
+{
+    auto *row = new SearchRow(index, [this](int i) { activate(i); });
+    auto *column = new QVBoxLayout(row);
+    column->setContentsMargins(6, 4, 6, 4);
+    column->setSpacing(2);
+    auto *snippet = new QLabel(highlighted(result.snippet, result.snippetMatch), row);
+    snippet->setObjectName(QStringLiteral("snippetLabel"));
+    snippet->setTextFormat(Qt::RichText);
+    snippet->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
+    auto *caption =
+        secondaryLabel(noteCaption(result.noteIndex, result.modifiedAt, now), row, true);
+    caption->setObjectName(QStringLiteral("captionLabel"));
+    column->addWidget(snippet);
+    column->addWidget(caption);
+    return row;
+}
+
+QWidget *SearchView::clipboardRow(int index, const ClipboardEntry &entry, const QDateTime &now)
+{
+    auto *row = new SearchRow(index, [this](int i) { activate(i); });
+    auto *line = new QHBoxLayout(row);
+    line->setContentsMargins(6, 4, 6, 4);
+    line->setSpacing(4);
+    auto *column = new QVBoxLayout;
+    column->setSpacing(2);
+    auto *text = new QLabel(rowText(entry.text), row);
+    text->setObjectName(QStringLiteral("entryLabel"));
+    text->setTextFormat(Qt::PlainText);
+    text->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
+    auto *caption = secondaryLabel(RelativeDate::format(entry.copiedAt, now), row, true);
+    caption->setObjectName(QStringLiteral("captionLabel"));
+    column->addWidget(text);
+    column->addWidget(caption);
+    line->addLayout(column, 1);
+
+    auto *copy = new QToolButton(row);
+    copy->setObjectName(QStringLiteral("copyEntryButton"));
+    PanelIcons::apply(copy, QStringLiteral("doc.on.doc"));
+    copy->setToolTip(QStringLiteral("Copier"));
+    copy->setAccessibleName(QStringLiteral("Copier"));
+    auto *remove = new QToolButton(row);
+    remove->setObjectName(QStringLiteral("removeEntryButton"));
+    PanelIcons::apply(remove, QStringLiteral("xmark"));
+    remove->setToolTip(QStringLiteral("Retirer de l’historique"));
+    remove->setAccessibleName(QStringLiteral("Retirer de l’historique"));
+    for (QToolButton *b : {copy, remove}) {
+        b->setAutoRaise(true);
+        b->setFocusPolicy(Qt::NoFocus);
+        line->addWidget(b, 0, Qt::AlignTop);
+    }
+    const QString full = entry.text;
+    const QUuid id = entry.id;
+    connect(copy, &QToolButton::clicked, this, [this, full] {
+        QGuiApplication::clipboard()->setText(full);
+        m_clipboard.poll();
+    });
+    connect(remove, &QToolButton::clicked, this, [this, id] { m_clipboard.remove(id); });
+    return row;
+}
+
+void SearchView::showSelection()
+{
+    const int selection = m_model.selection();
+    for (int i = 0; i < m_list->count(); ++i) {
+        auto *row = static_cast<SearchRow *>(m_list->itemWidget(m_list->item(i)));
+        if (row) row->setHighlighted(i == selection);
+    }
+    if (selection >= 0 && selection < m_list->count())
+        m_list->scrollToItem(m_list->item(selection), QAbstractItemView::EnsureVisible);
+}
+
+void SearchView::moveSelection(int delta)
+{
+    const qsizetype rows = count();
+    if (rows == 0) return;
+    m_model.setSelection(
+        int(std::min<qsizetype>(rows - 1, std::max(0, m_model.selection() + delta))));
+}
+
+void SearchView::focusField()
+{
+    if (!isHidden()) m_field->setFocus(Qt::OtherFocusReason);
+}
+
+bool SearchView::eventFilter(QObject *watched, QEvent *event)
+{
+    if (watched == m_field &&
+        (event->type() == QEvent::KeyPress || event->type() == QEvent::ShortcutOverride)) {
+        auto *key = static_cast<QKeyEvent *>(event);
+        const bool ours = key->key() == Qt::Key_Down || key->key() == Qt::Key_Up ||
+                          key->key() == Qt::Key_Escape || key->key() == Qt::Key_Return ||
+                          key->key() == Qt::Key_Enter;
+        if (!ours || (key->modifiers() & ~Qt::KeypadModifier))
+            return QWidget::eventFilter(watched, event);
+        // Window shortcuts must not take these keys from the field.
+        if (event->type() == QEvent::ShortcutOverride) {
+            event->accept();
+            return true;
+        }
+        switch (key->key()) {
+        case Qt::Key_Down:
+            moveSelection(1);
+            break;
+        case Qt::Key_Up:
+            moveSelection(-1);
+            break;
+        case Qt::Key_Escape:
+            if (onClose) onClose();
+            break;
+        default:
+            activate(m_model.selection());
+            break;
+        }
+        return true;
+    }
+    return QWidget::eventFilter(watched, event);
+}
+
+void SearchView::showEvent(QShowEvent *event)
+{
+    QWidget::showEvent(event);
+    rebuild();
+    QTimer::singleShot(0, this, &SearchView::focusField);
+}
+
+void SearchView::paintEvent(QPaintEvent *)
+{
+    // Opaque over the editor: the overlay hides what is below it.
+    QPainter painter(this);
+    painter.fillRect(rect(), palette().color(QPalette::Window));
+}

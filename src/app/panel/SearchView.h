@@ -1,0 +1,118 @@
+#pragma once
+
+#include "core/desktop/ClipboardEntry.h"
+#include "core/notes/NoteFoldCache.h"
+#include "core/notes/NoteSearchResult.h"
+
+#include <QDateTime>
+#include <QList>
+#include <QWidget>
+
+#include <functional>
+#include <optional>
+
+class AppSettings;
+class ClipboardMonitor;
+class NoteController;
+class QButtonGroup;
+class QLabel;
+class QLineEdit;
+class QListWidget;
+class QPushButton;
+class QStackedWidget;
+class QToolButton;
+class SearchModel;
+
+// The overlay over the note panel that finds a note, or an earlier copy in
+// the clipboard history, as the user types. It never closes itself: the host
+// closes it after one of the three callbacks.
+//
+// The rows are kept per query, mode and revision of the notes and of the
+// history, so that redraws and arrow keys do not search again; relative dates
+// are written at each rebuild, since they are relative to that moment.
+class SearchView : public QWidget {
+    Q_OBJECT
+
+public:
+    static constexpr qsizetype noteLimit = 50;
+
+    SearchView(SearchModel &model, NoteController &notes, ClipboardMonitor &clipboard,
+               AppSettings &settings, QWidget *parent = nullptr);
+
+    std::function<void(const NoteSearchResult &)> onOpenNote;
+    // The entry's text, untrimmed.
+    std::function<void(const QString &)> onInsert;
+    std::function<void()> onClose;
+    // The moment relative dates are counted from; tests fix it.
+    std::function<QDateTime()> clock = [] { return QDateTime::currentDateTime(); };
+
+    // The rows of the current query and mode.
+    qsizetype count();
+    const QList<NoteSearchResult> &noteRows();
+    const QList<ClipboardEntry> &clipboardRows();
+    // Chooses a row; nothing when the index is out of range.
+    void activate(int index);
+
+    QLineEdit *field() const { return m_field; }
+    QListWidget *list() const { return m_list; }
+    // How many searches ran (the cache's misses).
+    int searchCount() const { return m_searches; }
+
+    // `text` as rich text, the range (when it fits the text) in bold.
+    static QString highlighted(const QString &text, const std::optional<TextRange> &range);
+    // "Note 3 · hier".
+    static QString noteCaption(qsizetype noteIndex, const QDateTime &modifiedAt,
+                               const QDateTime &now);
+
+public Q_SLOTS:
+    // Lays out the results again from the (cached) rows.
+    void rebuild();
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override;
+    void showEvent(QShowEvent *event) override;
+    void paintEvent(QPaintEvent *event) override;
+
+private:
+    void createWidgets();
+    void connectSignals();
+    void ensureRows();
+    void moveSelection(int delta);
+    void showSelection();
+    void focusField();
+    QWidget *noteRow(int index, const NoteSearchResult &result, const QDateTime &now);
+    QWidget *clipboardRow(int index, const ClipboardEntry &entry, const QDateTime &now);
+
+    SearchModel &m_model;
+    NoteController &m_notes;
+    ClipboardMonitor &m_clipboard;
+    AppSettings &m_settings;
+
+    QLineEdit *m_field = nullptr;
+    QToolButton *m_closeButton = nullptr;
+    QToolButton *m_notesMode = nullptr;
+    QToolButton *m_clipboardMode = nullptr;
+    QButtonGroup *m_modeGroup = nullptr;
+    QStackedWidget *m_results = nullptr;
+    QListWidget *m_list = nullptr;
+    QLabel *m_placeholderTitle = nullptr;
+    QLabel *m_placeholderDetail = nullptr;
+    QLabel *m_hint = nullptr;
+    QPushButton *m_clearButton = nullptr;
+
+    // The cache of rows and what they were computed for.
+    struct Key {
+        QString query;
+        int mode = -1;
+        quint64 stackRevision = 0;
+        quint64 historyRevision = 0;
+        friend bool operator==(const Key &, const Key &) = default;
+    };
+    std::optional<Key> m_key;
+    QList<NoteSearchResult> m_noteRows;
+    QList<ClipboardEntry> m_clipboardRows;
+    quint64 m_stackRevision = 0;
+    quint64 m_historyRevision = 0;
+    NoteFoldCache m_folds;
+    int m_searches = 0;
+};

@@ -1,0 +1,309 @@
+#include "app/editor/NoteEditor.h"
+#include "app/panel/NoteView.h"
+#include "app/panel/PanelFixture.h"
+#include "app/panel/PanelIcons.h"
+#include "app/panel/SearchModel.h"
+#include "app/panel/SearchView.h"
+#include "support/TestSupport.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QClipboard>
+#include <QLabel>
+#include <QPushButton>
+#include <QTest>
+#include <QToolButton>
+
+namespace {
+
+// A note view over the fixture's services, shown.
+struct Shown {
+    explicit Shown(PanelFixture &f) : view(*f.notes, *f.settings, search, *f.clipboard, *f.themes)
+    {
+        view.resize(420, 460);
+        view.show();
+    }
+    QToolButton *button(const char *name) const
+    {
+        return view.findChild<QToolButton *>(QLatin1String(name));
+    }
+    QLabel *label(const char *name) const { return view.findChild<QLabel *>(QLatin1String(name)); }
+    QPushButton *summaryButton() const
+    {
+        return view.findChild<QPushButton *>(QStringLiteral("summaryButton"));
+    }
+    QString symbol(const char *name) const
+    {
+        return button(name)->property(PanelIcons::symbolProperty).toString();
+    }
+    SearchModel search;
+    NoteView view;
+};
+
+const QString left = QStringLiteral("Ctrl+Alt+") + QChar(0x2190);
+const QString right = QStringLiteral("Ctrl+Alt+") + QChar(0x2192);
+
+} // namespace
+
+class TestNoteView : public QObject {
+    Q_OBJECT
+private Q_SLOTS:
+    void initTestCase() { QLocale::setDefault(QLocale(QStringLiteral("fr_FR"))); }
+
+    // The counter, the enabled states and the newer button's help follow
+    // the stack.
+    void footerStates_data()
+    {
+        QTest::addColumn<QStringList>("texts");
+        QTest::addColumn<int>("current");
+        QTest::addColumn<QString>("counter");
+        QTest::addColumn<bool>("older");
+        QTest::addColumn<bool>("newer");
+        QTest::addColumn<QString>("newerHelp");
+        const QStringList three{"A", "B", "C"};
+        // clang-format off
+        QTest::newRow("blank only")  << QStringList{}    << -1 << "1 / 1" << false << false << "Nouvelle note";
+        QTest::newRow("one note")    << QStringList{"A"} << 0  << "1 / 1" << false << true  << "Nouvelle note";
+        QTest::newRow("oldest of 3") << three            << 0  << "1 / 3" << false << true  << "Note suivante";
+        QTest::newRow("middle of 3") << three            << 1  << "2 / 3" << true  << true  << "Note suivante";
+        QTest::newRow("newest of 3") << three            << 2  << "3 / 3" << true  << true  << "Nouvelle note";
+        // clang-format on
+    }
+    void footerStates()
+    {
+        QFETCH(QStringList, texts);
+        QFETCH(int, current);
+        QFETCH(QString, counter);
+        QFETCH(bool, older);
+        QFETCH(bool, newer);
+        QFETCH(QString, newerHelp);
+        PanelFixture f(texts.isEmpty() ? NoteStack() : PanelFixture::stackOf(texts, current));
+        Shown s(f);
+        QCOMPARE(s.label("counterLabel")->text(), counter);
+        QCOMPARE(s.button("olderButton")->isEnabled(), older);
+        QCOMPARE(s.button("newerButton")->isEnabled(), newer);
+        const QString help = newerHelp + QStringLiteral(" (") + right + QStringLiteral(")");
+        QCOMPARE(s.button("newerButton")->toolTip(), help);
+        QCOMPARE(s.button("newerButton")->accessibleName(), help);
+    }
+
+    // Each tool's help text (also its accessible name) with the project's
+    // key labels, and the symbol it shows.
+    void tooltipsAndIcons_data()
+    {
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<QString>("help");
+        QTest::addColumn<QString>("symbol");
+        // clang-format off
+        QTest::newRow("older")   << "olderButton"   << "Note precedente (" + left + ")"                              << "chevron.left";
+        QTest::newRow("restore") << "restoreButton" << "Restaurer la note supprimee (Ctrl+Alt+Z)"                    << "arrow.uturn.backward";
+        QTest::newRow("search")  << "searchButton"  << "Rechercher dans les notes (Ctrl+Shift+F)"                    << "magnifyingglass";
+        QTest::newRow("capture") << "captureButton" << "Capturer du texte a l’ecran (Ctrl+Shift+T)"                  << "text.viewfinder";
+        QTest::newRow("pin")     << "pinButton"     << "Garder au premier plan"                                      << "pin";
+        QTest::newRow("delete")  << "deleteButton"  << "Supprimer la note (Ctrl+Alt+" + QString(QChar(0x232B)) + ")" << "trash";
+        // clang-format on
+    }
+    void tooltipsAndIcons()
+    {
+        QFETCH(QString, name);
+        QFETCH(QString, help);
+        QFETCH(QString, symbol);
+        PanelFixture f;
+        Shown s(f);
+        QToolButton *b = s.button(name.toLatin1().constData());
+        QVERIFY(b);
+        QCOMPARE(b->toolTip(), help);
+        QCOMPARE(b->accessibleName(), help);
+        QCOMPARE(b->property(PanelIcons::symbolProperty).toString(), symbol);
+        QVERIFY(!b->icon().pixmap(22, 22).isNull());
+    }
+
+    void counterIsPlainInteger()
+    {
+        QStringList texts;
+        for (int i = 0; i < 10000; ++i)
+            texts.append(QString::number(i));
+        PanelFixture f(PanelFixture::stackOf(texts, 0));
+        Shown s(f);
+        QCOMPARE(s.label("counterLabel")->text(), QStringLiteral("1 / 10000"));
+    }
+
+    // The footer's buttons change the stack and save at once; the restore
+    // button is there only while a deleted note can come back.
+    void buttonsSaveAtOnce()
+    {
+        PanelFixture f(PanelFixture::stackOf({"A", "B"}, 1));
+        Shown s(f);
+        QVERIFY(s.button("restoreButton")->isHidden());
+        QFile::remove(f.notesPath());
+        s.button("deleteButton")->click();
+        QCOMPARE(f.notes->stack().count(), 1);
+        QVERIFY(QFile::exists(f.notesPath()));
+        QVERIFY(!f.notes->isDirty());
+        QVERIFY(!s.button("restoreButton")->isHidden());
+        QCOMPARE(s.label("counterLabel")->text(), QStringLiteral("1 / 1"));
+        QCOMPARE(s.view.editor()->textView()->text(), QStringLiteral("A"));
+
+        s.button("restoreButton")->click();
+        QVERIFY(s.button("restoreButton")->isHidden());
+        QCOMPARE(f.notes->stack().current().text, QStringLiteral("B"));
+        QCOMPARE(s.view.editor()->textView()->text(), QStringLiteral("B"));
+
+        s.button("olderButton")->click();
+        QCOMPARE(f.notes->stack().currentIndex(), 0);
+        QCOMPARE(s.view.editor()->textView()->text(), QStringLiteral("A"));
+        s.button("newerButton")->click();
+        QCOMPARE(f.notes->stack().currentIndex(), 1);
+    }
+
+    // Typing in the editor reaches the current note (and its debounced save).
+    void typingEditsCurrentNote()
+    {
+        PanelFixture f(PanelFixture::stackOf({"A"}, 0));
+        Shown s(f);
+        PlainTextView *text = s.view.editor()->textView();
+        text->setFocus();
+        text->moveCursor(QTextCursor::End);
+        QTest::keyClicks(text, QStringLiteral("bc"));
+        QCOMPARE(f.notes->stack().current().text, QStringLiteral("Abc"));
+        QVERIFY(f.notes->hasPendingSave());
+    }
+
+    // The keyword summary in fr_FR: plain text without a result, a button
+    // that copies the result without grouping otherwise.
+    void summary_data()
+    {
+        QTest::addColumn<QString>("note");
+        QTest::addColumn<bool>("keywords");
+        QTest::addColumn<QString>("shown");
+        QTest::addColumn<bool>("isButton");
+        QTest::addColumn<QString>("copied");
+        const QString nnbsp(QChar(0x202F));
+        // clang-format off
+        QTest::newRow("list 1 of 3")   << "liste\n- [x] a\n- [ ] b\n- [ ] c" << true  << "1 / 3 cochee"               << false << "";
+        QTest::newRow("list 2 of 3")   << "liste\n- [x] a\n- [x] b\n- [ ] c" << true  << "2 / 3 cochees"              << false << "";
+        QTest::newRow("sum")           << "somme\n1200\n34,5"                << true  << "Somme  1" + nnbsp + "234,5" << true  << "1234,5";
+        QTest::newRow("sum empty")     << "somme\n"                          << true  << "Somme  0"                   << true  << "0";
+        QTest::newRow("avg no values") << "moyenne\nrien"                    << true  << "Moyenne  \u2014"            << false << "";
+        QTest::newRow("avg")           << "moyenne\n2\n3"                    << true  << "Moyenne  2,5"               << true  << "2,5";
+        QTest::newRow("count 0")       << "compte"                           << true  << "0 element"                  << true  << "0";
+        QTest::newRow("count 1")       << "compte\nun"                       << true  << "1 element"                  << true  << "1";
+        QTest::newRow("count 2")       << "compte\nun\ndeux"                 << true  << "2 elements"                 << true  << "2";
+        QTest::newRow("keywords off")  << "somme\n1200"                      << false << ""                           << false << "";
+        QTest::newRow("no keyword")    << "courses\n12"                      << true  << ""                           << false << "";
+        // clang-format on
+    }
+    void summary()
+    {
+        QFETCH(QString, note);
+        QFETCH(bool, keywords);
+        QFETCH(QString, shown);
+        QFETCH(bool, isButton);
+        QFETCH(QString, copied);
+        PanelFixture f(PanelFixture::stackOf({note}, 0));
+        f.settings->setKeywords(keywords);
+        Shown s(f);
+        QLabel *label = s.label("summaryLabel");
+        QPushButton *button = s.summaryButton();
+        QCOMPARE(!button->isHidden(), isButton);
+        QCOMPARE(!label->isHidden(), !isButton && !shown.isEmpty());
+        QCOMPARE(isButton ? button->text() : label->text(), shown);
+        if (isButton) {
+            QCOMPARE(button->toolTip(), QStringLiteral("Copier le resultat"));
+            QGuiApplication::clipboard()->clear();
+            button->click();
+            QCOMPARE(QGuiApplication::clipboard()->text(), copied);
+        }
+    }
+
+    // Typing into a sum note updates the footer from the editor's own pass.
+    void summaryFollowsTyping()
+    {
+        PanelFixture f(PanelFixture::stackOf({"somme\n1"}, 0));
+        Shown s(f);
+        PlainTextView *text = s.view.editor()->textView();
+        text->setFocus();
+        text->moveCursor(QTextCursor::End);
+        QTest::keyClick(text, Qt::Key_Return);
+        QTest::keyClicks(text, QStringLiteral("2"));
+        QCOMPARE(s.summaryButton()->text(), QStringLiteral("Somme  3"));
+    }
+
+    // The error line is there only while there is a message.
+    void errorLine()
+    {
+        PanelFixture f;
+        QVERIFY(TestSupport::writeFile(f.notesPath(), "not json"));
+        f.makeServices();
+        QVERIFY(!f.notes->persistenceError().isEmpty());
+        Shown s(f);
+        QLabel *line = s.label("persistenceErrorLabel");
+        QVERIFY(!line->isHidden());
+        QCOMPARE(line->text(), f.notes->persistenceError());
+        QVERIFY(line->geometry().bottom() <= s.view.editor()->geometry().top());
+
+        PanelFixture clean;
+        Shown t(clean);
+        QVERIFY(t.label("persistenceErrorLabel")->isHidden());
+    }
+
+    // The pin's icon follows the setting, from the footer or from elsewhere.
+    void pinFollowsSetting()
+    {
+        PanelFixture f;
+        Shown s(f);
+        QCOMPARE(s.symbol("pinButton"), QStringLiteral("pin"));
+        s.button("pinButton")->click();
+        QVERIFY(f.settings->pinOnTop());
+        QCOMPARE(s.symbol("pinButton"), QStringLiteral("pin.fill"));
+        f.settings->setPinOnTop(false);
+        QCOMPARE(s.symbol("pinButton"), QStringLiteral("pin"));
+    }
+
+    // Search and capture go out as commands.
+    void commandButtons()
+    {
+        PanelFixture f;
+        Shown s(f);
+        QList<NoteCommand::Kind> commands;
+        s.view.onCommand = [&](NoteCommand c) { commands.append(c.kind()); };
+        s.button("searchButton")->click();
+        s.button("captureButton")->click();
+        QCOMPARE(commands,
+                 (QList<NoteCommand::Kind>{NoteCommand::Search, NoteCommand::CaptureText}));
+    }
+
+    // The overlay covers the view while the search model is active.
+    void overlayCovers()
+    {
+        PanelFixture f;
+        Shown s(f);
+        QVERIFY(s.view.searchView()->isHidden());
+        s.search.open(SearchModel::Mode::notes);
+        QVERIFY(s.view.searchView()->isVisible());
+        QCOMPARE(s.view.searchView()->geometry(), s.view.rect());
+        s.search.setActive(false);
+        QVERIFY(s.view.searchView()->isHidden());
+    }
+
+    // Every bundled icon draws something at the footer's size.
+    void iconsRender()
+    {
+        const QStringList symbols = PanelIcons::symbols();
+        QVERIFY(symbols.size() >= 11);
+        for (const QString &symbol : symbols) {
+            const QPixmap pixmap = PanelIcons::icon(symbol).pixmap(22, 22);
+            QVERIFY2(!pixmap.isNull(), qPrintable(symbol));
+            const QImage image = pixmap.toImage().convertToFormat(QImage::Format_ARGB32);
+            bool painted = false;
+            for (int y = 0; y < image.height() && !painted; ++y)
+                for (int x = 0; x < image.width() && !painted; ++x)
+                    painted = qAlpha(image.pixel(x, y)) > 0;
+            QVERIFY2(painted, qPrintable(symbol));
+        }
+        QVERIFY(PanelIcons::icon(QStringLiteral("nope")).isNull());
+    }
+};
+
+QTEST_MAIN(TestNoteView)
+#include "tst_noteview.moc"

@@ -1,0 +1,360 @@
+#include "app/panel/PanelFixture.h"
+#include "app/panel/RelativeDate.h"
+#include "app/panel/SearchModel.h"
+#include "app/panel/SearchView.h"
+
+#include <QApplication>
+#include <QClipboard>
+#include <QLabel>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QPushButton>
+#include <QScrollBar>
+#include <QSignalSpy>
+#include <QTest>
+#include <QTimeZone>
+#include <QToolButton>
+
+namespace {
+
+using Mode = SearchModel::Mode;
+
+// An overlay over the fixture's services, open and shown.
+struct Overlay {
+    explicit Overlay(PanelFixture &f, Mode mode = Mode::notes)
+        : view(model, *f.notes, *f.clipboard, *f.settings)
+    {
+        view.clock = [] { return PanelFixture::fixedNow(); };
+        view.resize(420, 460);
+        model.open(mode);
+        view.show();
+        QApplication::setActiveWindow(&view);
+    }
+    QString title() const
+    {
+        return view.findChild<QLabel *>(QStringLiteral("placeholderTitle"))->text();
+    }
+    QString detail() const
+    {
+        return view.findChild<QLabel *>(QStringLiteral("placeholderDetail"))->text();
+    }
+    bool listShown() const { return view.list()->isVisible(); }
+    bool clearShown() const
+    {
+        return !view.findChild<QPushButton *>(QStringLiteral("clearHistoryButton"))->isHidden();
+    }
+    void key(Qt::Key k) { QTest::keyClick(view.field(), k); }
+    SearchModel model;
+    SearchView view;
+};
+
+void copy(PanelFixture &f, const QString &text)
+{
+    f.clipboardSource.copyText(text);
+    f.clipboard->poll();
+}
+
+// Types each character as its own key event (keyClicks aborts on non-ASCII).
+void type(QWidget *w, const QString &text)
+{
+    for (QChar c : text)
+        QTest::sendKeyEvent(QTest::Click, w, Qt::Key_unknown, QString(c), Qt::NoModifier);
+}
+
+} // namespace
+
+class TestSearchView : public QObject {
+    Q_OBJECT
+private Q_SLOTS:
+    void initTestCase()
+    {
+        qputenv("TZ", "UTC");
+        tzset();
+    }
+
+    // open(): a closed overlay or another mode clears the query and the
+    // selection; the same mode keeps them; the focus is asked for each time.
+    void openRules_data()
+    {
+        QTest::addColumn<bool>("wasActive");
+        QTest::addColumn<int>("wasMode");
+        QTest::addColumn<int>("openMode");
+        QTest::addColumn<bool>("kept");
+        // clang-format off
+        QTest::newRow("closed, same mode") << false << 0 << 0 << false;
+        QTest::newRow("open, same mode")   << true  << 0 << 0 << true;
+        QTest::newRow("open, other mode")  << true  << 0 << 1 << false;
+        QTest::newRow("open, clipboard")   << true  << 1 << 1 << true;
+        // clang-format on
+    }
+    void openRules()
+    {
+        QFETCH(bool, wasActive);
+        QFETCH(int, wasMode);
+        QFETCH(int, openMode);
+        QFETCH(bool, kept);
+        SearchModel m;
+        m.setMode(Mode(wasMode));
+        m.setActive(wasActive);
+        m.setQuery(QStringLiteral("abc"));
+        m.setSelection(3);
+        QSignalSpy focus(&m, &SearchModel::focusRequestChanged);
+        m.open(Mode(openMode));
+        QCOMPARE(focus.size(), 1);
+        QCOMPARE(m.focusRequest(), 1);
+        QVERIFY(m.isActive());
+        QCOMPARE(m.mode(), Mode(openMode));
+        QCOMPARE(m.query(), kept ? QStringLiteral("abc") : QString());
+        QCOMPARE(m.selection(), kept ? 3 : 0);
+    }
+
+    // The results area, decided in order: history off, rows, then the
+    // empty placeholders (a query of spaces is not empty).
+    void placeholders_data()
+    {
+        QTest::addColumn<int>("mode");
+        QTest::addColumn<bool>("history");
+        QTest::addColumn<QStringList>("copies");
+        QTest::addColumn<QStringList>("notes");
+        QTest::addColumn<QString>("query");
+        QTest::addColumn<QString>("title"); // empty: the list is shown
+        QTest::addColumn<bool>("detail");
+        QTest::addColumn<bool>("clear");
+        const QString off = QStringLiteral("Historique desactive");
+        // clang-format off
+        QTest::newRow("history off")        << 1 << false << QStringList{}    << QStringList{"a"} << ""   << off                           << true  << false;
+        QTest::newRow("history off, query") << 1 << false << QStringList{}    << QStringList{"a"} << "x"  << off                           << true  << false;
+        QTest::newRow("no copy yet")        << 1 << true  << QStringList{}    << QStringList{"a"} << ""   << "Aucune copie pour l’instant" << false << false;
+        QTest::newRow("copies")             << 1 << true  << QStringList{"c"} << QStringList{"a"} << ""   << ""                            << false << true;
+        QTest::newRow("copies, no hit")     << 1 << true  << QStringList{"c"} << QStringList{"a"} << "zz" << "Aucun resultat"              << false << true;
+        QTest::newRow("blank notes")        << 0 << true  << QStringList{}    << QStringList{}    << ""   << "Aucune note"                 << false << false;
+        QTest::newRow("spaces only")        << 0 << true  << QStringList{}    << QStringList{}    << "  " << "Aucun resultat"              << false << false;
+        QTest::newRow("notes")              << 0 << true  << QStringList{}    << QStringList{"a"} << ""   << ""                            << false << false;
+        QTest::newRow("notes, no hit")      << 0 << true  << QStringList{}    << QStringList{"a"} << "zz" << "Aucun resultat"              << false << false;
+        // clang-format on
+    }
+    void placeholders()
+    {
+        QFETCH(int, mode);
+        QFETCH(bool, history);
+        QFETCH(QStringList, copies);
+        QFETCH(QStringList, notes);
+        QFETCH(QString, query);
+        QFETCH(QString, title);
+        QFETCH(bool, detail);
+        QFETCH(bool, clear);
+        PanelFixture f(notes.isEmpty() ? NoteStack() : PanelFixture::stackOf(notes));
+        f.settings->setClipboardHistory(history);
+        f.clipboard->setEnabled(true);
+        for (const QString &c : copies)
+            copy(f, c);
+        if (!history) f.clipboard->setEnabled(false);
+        Overlay o(f, Mode(mode));
+        o.model.setQuery(query);
+        QCOMPARE(o.listShown(), title.isEmpty());
+        if (!title.isEmpty()) QCOMPARE(o.title(), title);
+        if (detail)
+            QCOMPARE(o.detail(),
+                     QStringLiteral("Activez-le dans les Reglages (Presse-papiers). Les "
+                                    "copies restent en memoire et ne sont jamais "
+                                    "enregistrees."));
+        QCOMPARE(o.clearShown(), clear);
+        QCOMPARE(o.view.field()->placeholderText(),
+                 mode == 1 ? QStringLiteral("Rechercher dans les copies")
+                           : QStringLiteral("Rechercher dans les notes"));
+        const QString hint = o.view.findChild<QLabel *>(QStringLiteral("hintLabel"))->text();
+        QCOMPARE(hint,
+                 mode == 1 ? QStringLiteral("⏎ inserer dans la note") : QStringLiteral("⏎ ouvrir"));
+    }
+
+    // Arrows move within the rows and stop at the ends; without rows they
+    // are consumed and change nothing. Typing and the picker go back to the
+    // first row; the picker keeps the query.
+    void keysAndSelection()
+    {
+        PanelFixture f(PanelFixture::stackOf({"un", "deux", "trois"}));
+        Overlay o(f);
+        QTRY_VERIFY(o.view.field()->hasFocus());
+        QCOMPARE(o.view.count(), 3);
+        o.key(Qt::Key_Up);
+        QCOMPARE(o.model.selection(), 0);
+        o.key(Qt::Key_Down);
+        o.key(Qt::Key_Down);
+        o.key(Qt::Key_Down);
+        QCOMPARE(o.model.selection(), 2);
+        type(o.view.field(), QStringLiteral("zé"));
+        QCOMPARE(o.model.query(), QStringLiteral("zé"));
+        QCOMPARE(o.model.selection(), 0);
+        QCOMPARE(o.view.count(), 0);
+        o.key(Qt::Key_Down);
+        QCOMPARE(o.model.selection(), 0);
+
+        o.model.setSelection(1);
+        o.view.findChild<QToolButton *>(QStringLiteral("clipboardModeButton"))->click();
+        QCOMPARE(o.model.mode(), Mode::clipboard);
+        QCOMPARE(o.model.query(), QStringLiteral("zé"));
+        QCOMPARE(o.model.selection(), 0);
+
+        int closes = 0;
+        o.view.onClose = [&] { ++closes; };
+        o.key(Qt::Key_Escape);
+        QCOMPARE(closes, 1);
+        o.view.findChild<QToolButton *>(QStringLiteral("closeSearchButton"))->click();
+        QCOMPARE(closes, 2);
+    }
+
+    // Rows: the snippet with the match in bold and "Note n · date", n
+    // counted from 1 in stack order; a click chooses the row at once.
+    void noteRows()
+    {
+        PanelFixture f(PanelFixture::stackOf({"pomme verte", "poire", "pomme rouge"}));
+        Overlay o(f);
+        o.model.setQuery(QStringLiteral("pomme"));
+        QCOMPARE(o.view.count(), 2);
+        QWidget *first = o.view.list()->itemWidget(o.view.list()->item(0));
+        QCOMPARE(first->findChild<QLabel *>(QStringLiteral("snippetLabel"))->text(),
+                 QStringLiteral("<b>pomme</b> rouge"));
+        QCOMPARE(first->findChild<QLabel *>(QStringLiteral("captionLabel"))->text(),
+                 QStringLiteral("Note 3 · hier"));
+        QList<QUuid> opened;
+        o.view.onOpenNote = [&](const NoteSearchResult &r) { opened.append(r.noteID); };
+        QWidget *second = o.view.list()->itemWidget(o.view.list()->item(1));
+        QTest::mouseClick(second, Qt::LeftButton, {}, QPoint(10, 5));
+        QCOMPARE(opened, QList<QUuid>{f.notes->stack().notes().at(0).id});
+        o.model.setSelection(7);
+        QTest::keyClick(o.view.field(), Qt::Key_Return);
+        QCOMPARE(opened.size(), 1);
+    }
+
+    // Clipboard rows: trimmed text; Return gives the untrimmed text; Copier
+    // makes the entry the newest copy and leaves the overlay open; Retirer
+    // removes it; Tout effacer empties the history.
+    void clipboardRows()
+    {
+        PanelFixture f;
+        f.settings->setClipboardHistory(true);
+        f.clipboard->setEnabled(true);
+        copy(f, QStringLiteral("  older\n"));
+        copy(f, QStringLiteral("newer"));
+        Overlay o(f, Mode::clipboard);
+        QCOMPARE(o.view.count(), 2);
+        auto row = [&](int i) { return o.view.list()->itemWidget(o.view.list()->item(i)); };
+        QCOMPARE(row(1)->findChild<QLabel *>(QStringLiteral("entryLabel"))->text(),
+                 QStringLiteral("older"));
+        QStringList inserted;
+        o.view.onInsert = [&](const QString &t) { inserted.append(t); };
+        o.key(Qt::Key_Down);
+        o.key(Qt::Key_Return);
+        QCOMPARE(inserted, QStringList{QStringLiteral("  older\n")});
+
+        QToolButton *copyButton =
+            row(1)->findChild<QToolButton *>(QStringLiteral("copyEntryButton"));
+        QCOMPARE(copyButton->toolTip(), QStringLiteral("Copier"));
+        // The fake clipboard stands for the system one the monitor reads.
+        QObject::connect(QGuiApplication::clipboard(), &QClipboard::dataChanged, &o.view,
+                         [&] { f.clipboardSource.copyText(QGuiApplication::clipboard()->text()); });
+        copyButton->click();
+        QCOMPARE(QGuiApplication::clipboard()->text(), QStringLiteral("  older\n"));
+        QCOMPARE(f.clipboard->history().entries().first().text, QStringLiteral("  older\n"));
+        QVERIFY(o.model.isActive());
+
+        QToolButton *remove = row(0)->findChild<QToolButton *>(QStringLiteral("removeEntryButton"));
+        QCOMPARE(remove->toolTip(), QStringLiteral("Retirer de l’historique"));
+        remove->click();
+        QCOMPARE(f.clipboard->history().entries().size(), 1);
+        QCOMPARE(o.view.count(), 1);
+        QVERIFY(o.clearShown());
+        o.view.findChild<QPushButton *>(QStringLiteral("clearHistoryButton"))->click();
+        QCOMPARE(o.title(), QStringLiteral("Aucune copie pour l’instant"));
+        QVERIFY(!o.clearShown());
+    }
+
+    // The rows are searched once per query, mode and change of the notes.
+    void rowsCached()
+    {
+        PanelFixture f(PanelFixture::stackOf({"un", "deux"}));
+        Overlay o(f);
+        const int before = o.view.searchCount();
+        for (int i = 0; i < 5; ++i)
+            o.view.count();
+        o.key(Qt::Key_Down);
+        QCOMPARE(o.view.searchCount(), before);
+        f.notes->modifyStack([](NoteStack &s, const QDateTime &now) { s.newNote(now); });
+        f.notes->updateText(QStringLiteral("trois"));
+        QCOMPARE(o.view.count(), 3);
+        QVERIFY(o.view.searchCount() > before);
+    }
+
+    // The highlighted row scrolls into view.
+    void selectionScrolls()
+    {
+        QStringList texts;
+        for (int i = 0; i < 40; ++i)
+            texts.append(QStringLiteral("note %1").arg(i));
+        PanelFixture f(PanelFixture::stackOf(texts));
+        Overlay o(f);
+        QCOMPARE(o.view.list()->verticalScrollBar()->value(), 0);
+        for (int i = 0; i < 39; ++i)
+            o.key(Qt::Key_Down);
+        QCOMPARE(o.model.selection(), 39);
+        QTRY_VERIFY(o.view.list()->verticalScrollBar()->value() > 0);
+        QVERIFY(o.view.list()->visualItemRect(o.view.list()->item(39)).bottom() <=
+                o.view.list()->viewport()->height());
+    }
+
+    void highlighted_data()
+    {
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<int>("location");
+        QTest::addColumn<int>("length"); // -1: no range
+        QTest::addColumn<QString>("html");
+        // clang-format off
+        QTest::newRow("middle")   << "a <b> c" << 2 << 3  << "a <b>&lt;b&gt;</b> c";
+        QTest::newRow("no range") << "a & b"   << 0 << -1 << "a &amp; b";
+        QTest::newRow("past end") << "abc"     << 2 << 5  << "abc";
+        QTest::newRow("empty")    << "abc"     << 1 << 0  << "a<b></b>bc";
+        // clang-format on
+    }
+    void highlighted()
+    {
+        QFETCH(QString, text);
+        QFETCH(int, location);
+        QFETCH(int, length);
+        QFETCH(QString, html);
+        const std::optional<TextRange> range =
+            length < 0 ? std::nullopt : std::optional<TextRange>(TextRange{location, length});
+        QCOMPARE(SearchView::highlighted(text, range), html);
+    }
+
+    // Relative dates in French, in the largest unit that is not zero;
+    // calendar days from "hier" on (the time zone is UTC here).
+    void relativeDates_data()
+    {
+        QTest::addColumn<QDateTime>("then");
+        QTest::addColumn<QString>("text");
+        const QDateTime now = PanelFixture::fixedNow(); // 2025-03-12 14:30 UTC
+        // clang-format off
+        QTest::newRow("now")       << now                     << "maintenant";
+        QTest::newRow("future")    << now.addSecs(30)         << "maintenant";
+        QTest::newRow("5 s")       << now.addSecs(-5)         << "il y a 5 secondes";
+        QTest::newRow("2 min")     << now.addSecs(-150)       << "il y a 2 minutes";
+        QTest::newRow("3 h")       << now.addSecs(-3 * 3600)  << "il y a 3 heures";
+        QTest::newRow("yesterday") << now.addSecs(-15 * 3600) << "hier";
+        QTest::newRow("2 days")    << now.addDays(-2)         << "avant-hier";
+        QTest::newRow("3 days")    << now.addDays(-3)         << "il y a 3 jours";
+        QTest::newRow("last week") << now.addDays(-8)         << "la semaine dernière";
+        QTest::newRow("3 weeks")   << now.addDays(-21)        << "il y a 3 semaines";
+        QTest::newRow("2 months")  << now.addMonths(-2)       << "il y a 2 mois";
+        QTest::newRow("3 years")   << now.addYears(-3)        << "il y a 3 ans";
+        // clang-format on
+    }
+    void relativeDates()
+    {
+        QFETCH(QDateTime, then);
+        QFETCH(QString, text);
+        QCOMPARE(RelativeDate::format(then, PanelFixture::fixedNow()), text);
+    }
+};
+
+QTEST_MAIN(TestSearchView)
+#include "tst_searchview.moc"

@@ -1,0 +1,25 @@
+#pragma once
+
+#include "platform/WindowSystem.h"
+
+#include <QList>
+
+class QWindow;
+
+// Records what the panel asked of the window manager.
+class FakeWindowSystem final : public WindowSystem {
+public:
+    struct StateCall {
+        QWindow *window = nullptr;
+        bool skipTaskbar = false;
+        bool blur = false;
+    };
+
+    void applyPanelState(QWindow &window, bool skipTaskbar, bool blur) override;
+    void activate(QWindow &window, quint32 timestamp) override;
+    bool isCompositing() const override { return compositing; }
+
+    bool compositing = false;
+    QList<StateCall> stateCalls;
+    QList<quint32> activations;
+};
