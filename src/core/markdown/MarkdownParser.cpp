@@ -1,6 +1,5 @@
 #include "core/markdown/MarkdownParser.h"
 
-#include "core/markdown/MarkdownPatterns.h"
 #include "core/text/CharClass.h"
 #include "core/text/RegexClass.h"
 
@@ -13,15 +12,6 @@
 // quadratic on lines such as a long run of backticks or of "*a ".
 
 namespace MarkdownParser {
-
-const IcuRegex &listItem()
-{
-    return MarkdownPatterns::listItem();
-}
-const IcuRegex &taskBox()
-{
-    return MarkdownPatterns::taskBox();
-}
 
 namespace {
 
