@@ -7,9 +7,9 @@
 #include "core/eval/CalcEngineDetail.h"
 #include "core/eval/CalcLineForms.h"
 #include "core/eval/KeywordCalculator.h"
-#include "core/eval/KeywordPatterns.h"
 #include "core/text/CharClass.h"
 #include "core/text/TextLines.h"
+#include "reference/KeywordPatterns.h"
 
 #include <cmath>
 #include <cstdio>

@@ -1,6 +1,6 @@
 #include "../../../fuzz/FuzzInput.h"
 #include "core/markdown/MarkdownParser.h"
-#include "core/markdown/MarkdownPatterns.h"
+#include "reference/MarkdownPatterns.h"
 
 #include <QDir>
 #include <QFile>

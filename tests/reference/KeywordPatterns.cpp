@@ -1,7 +1,7 @@
-#include "core/eval/KeywordPatterns.h"
+#include "reference/KeywordPatterns.h"
 
-#include "core/markdown/MarkdownPatterns.h"
 #include "core/text/CharClass.h"
+#include "reference/MarkdownPatterns.h"
 
 #include <QString>
 
