@@ -9,6 +9,7 @@
 #include "core/eval/KeywordCalculator.h"
 #include "core/text/CharClass.h"
 #include "core/text/TextLines.h"
+#include "reference/CalcLineFormPatterns.h"
 #include "reference/KeywordPatterns.h"
 
 #include <cmath>
@@ -44,7 +45,7 @@ void checkLine(QStringView line)
         fail("value differs");
     for (bool label : {false, true}) {
         const auto ref =
-            (label ? CalcLineForms::labelPattern() : CalcLineForms::assignmentPattern())
+            (label ? CalcLineFormPatterns::label() : CalcLineFormPatterns::assignment())
                 .firstMatch(line);
         const auto m =
             label ? CalcLineForms::matchLabel(line) : CalcLineForms::matchAssignment(line);

@@ -7,9 +7,10 @@
 #include <vector>
 
 // Every matcher below stands in for one of the patterns of MarkdownPatterns
-// and gives the same matches (leftmost first, not overlapping), in time linear
-// in the line (code spans: n log n), where the backtracking engine is
-// quadratic on lines such as a long run of backticks or of "*a ".
+// (tests/reference) and gives the same matches (leftmost first, not
+// overlapping), in time linear in the line (code spans: n log n), where the
+// backtracking engine is quadratic on lines such as a long run of backticks or
+// of "*a ".
 
 namespace MarkdownParser {
 
