@@ -4,8 +4,9 @@ BUILD_TYPE ?= RelWithDebInfo
 JOBS ?= $(shell nproc)
 FUZZ_DIR ?= build-fuzz
 FUZZ_SECONDS ?= 60
+SANITIZE_DIR ?= build-sanitize
 
-.PHONY: all deps configure build test run bench fuzz clean
+.PHONY: all deps configure build test sanitize run bench fuzz clean
 
 all: build
 
@@ -20,7 +21,10 @@ configure: $(BUILD_DIR)/build.ninja
 build: deps configure
 	cmake --build $(BUILD_DIR) -j $(JOBS)
 
-test: build
+# Tests build with -Werror: a warning fails CI, never a packager's build.
+test: deps
+	cmake -S . -B $(BUILD_DIR) -G Ninja -DCMAKE_BUILD_TYPE=$(BUILD_TYPE) -DONDREL_WERROR=ON
+	cmake --build $(BUILD_DIR) -j $(JOBS)
 	cd $(BUILD_DIR) && ctest --output-on-failure -j $(JOBS)
 
 # Builds and starts the application; it needs an X11 display (X11 or XWayland).
@@ -28,6 +32,14 @@ run:
 	@if [ -z "$$DISPLAY" ]; then echo "make run: no display here (DISPLAY is not set); Ondrel needs an X11 or XWayland session." >&2; exit 1; fi
 	@$(MAKE) --no-print-directory build
 	$(BUILD_DIR)/bin/ondrel
+
+# AddressSanitizer + UBSan: any report fails its test. No -Werror here:
+# sanitizers make compilers warn falsely, and make test checks the warnings.
+sanitize: deps
+	cmake -S . -B $(SANITIZE_DIR) -G Ninja -DCMAKE_BUILD_TYPE=$(BUILD_TYPE) \
+		-DONDREL_SANITIZE=ON -DONDREL_WERROR=OFF -DONDREL_BENCH=OFF
+	cmake --build $(SANITIZE_DIR) -j $(JOBS)
+	cd $(SANITIZE_DIR) && ctest --output-on-failure -j $(JOBS)
 
 bench: build
 	$(BUILD_DIR)/bin/ondrel-bench $(BENCH_ARGS)
@@ -40,4 +52,4 @@ fuzz:
 	scripts/run-fuzzers $(FUZZ_DIR) $(FUZZ_SECONDS)
 
 clean:
-	rm -rf $(BUILD_DIR) $(FUZZ_DIR)
+	rm -rf $(BUILD_DIR) $(FUZZ_DIR) $(SANITIZE_DIR)

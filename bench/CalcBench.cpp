@@ -22,9 +22,10 @@ void CalcLine(benchmark::State &state, const char *line)
 {
     const QString text = QString::fromUtf8(line);
     CalcParser::Variables variables;
-    variables.insert(QStringLiteral("rent"),
-                     CalcValue(800, CalcUnit::named(QStringLiteral("EUR"))));
-    variables.insert(QStringLiteral("tva"), CalcValue(0.2));
+    // Built in place: copying a value without unit makes GCC -O3 warn
+    // (falsely) about the empty optional's storage.
+    variables.emplace(QStringLiteral("rent"), 800.0, CalcUnit::named(QStringLiteral("EUR")));
+    variables.emplace(QStringLiteral("tva"), 0.2);
     const CalcScope scope;
     const CalcContext &context = benchContext();
     for (auto _ : state) {

@@ -7,9 +7,10 @@
 #include "core/eval/CalcEngineDetail.h"
 #include "core/eval/CalcLineForms.h"
 #include "core/eval/KeywordCalculator.h"
-#include "core/eval/KeywordPatterns.h"
 #include "core/text/CharClass.h"
 #include "core/text/TextLines.h"
+#include "reference/CalcLineFormPatterns.h"
+#include "reference/KeywordPatterns.h"
 
 #include <cmath>
 #include <cstdio>
@@ -44,7 +45,7 @@ void checkLine(QStringView line)
         fail("value differs");
     for (bool label : {false, true}) {
         const auto ref =
-            (label ? CalcLineForms::labelPattern() : CalcLineForms::assignmentPattern())
+            (label ? CalcLineFormPatterns::label() : CalcLineFormPatterns::assignment())
                 .firstMatch(line);
         const auto m =
             label ? CalcLineForms::matchLabel(line) : CalcLineForms::matchAssignment(line);

@@ -33,17 +33,12 @@ const CalcContext &context()
 const CalcParser::Variables &variables()
 {
     static const CalcParser::Variables v = [] {
+        // Built in place: copying a value without unit makes GCC -O3 warn
+        // (falsely) about the empty optional's storage.
         CalcParser::Variables vars;
-        vars.insert(QStringLiteral("loyer"),
-                    CalcValue(800, CalcUnit::named(QStringLiteral("EUR"))));
-        vars.insert(QStringLiteral("taux"), [] {
-            CalcValue p(0.2);
-            p.isPercent = true;
-            return p;
-        }());
-        CalcValue day(762000000);
-        day.temporal = CalcValue::Temporal::date;
-        vars.insert(QStringLiteral("jour"), day);
+        vars.emplace(QStringLiteral("loyer"), 800.0, CalcUnit::named(QStringLiteral("EUR")));
+        vars.emplace(QStringLiteral("taux"), 0.2)->isPercent = true;
+        vars.emplace(QStringLiteral("jour"), 762000000.0)->temporal = CalcValue::Temporal::date;
         return vars;
     }();
     return v;

@@ -2,7 +2,7 @@
 // (for texts of moderate size) equal to the reference that runs the patterns.
 #include "FuzzInput.h"
 #include "core/markdown/MarkdownParser.h"
-#include "core/markdown/MarkdownPatterns.h"
+#include "reference/MarkdownPatterns.h"
 
 #include <cstdio>
 #include <cstdlib>

@@ -2,13 +2,14 @@
 
 #include "core/markdown/TextEdit.h"
 
+#include <QByteArray>
 #include <QString>
 #include <QTest>
 
 #include <optional>
 
-// toString for failure messages: "(loc,len) \"replacement\" -> (loc,len)".
-inline char *toString(const TextEdit &edit)
+// An edit for failure messages: "(loc,len) \"replacement\" -> (loc,len)".
+inline QByteArray describe(const TextEdit &edit)
 {
     QString s = QStringLiteral("(%1,%2) \"%3\"")
                     .arg(edit.range.location)
@@ -19,7 +20,13 @@ inline char *toString(const TextEdit &edit)
     if (edit.selection)
         s +=
             QStringLiteral(" -> (%1,%2)").arg(edit.selection->location).arg(edit.selection->length);
-    return qstrdup(s.toUtf8().constData());
+    return s.toUtf8();
+}
+
+// QCOMPARE frees what toString returns; QVERIFY2 takes describe(edit).
+inline char *toString(const TextEdit &edit)
+{
+    return qstrdup(describe(edit).constData());
 }
 
 inline char *toString(const std::optional<TextEdit> &edit)
@@ -55,9 +62,9 @@ inline QString checkedApply(QStringView text, const TextEdit &edit)
     [&] {
         QVERIFY2(edit.range.location >= 0 && edit.range.length >= 0 &&
                      edit.range.end() <= text.size(),
-                 toString(edit));
-        QVERIFY2(!cutsSurrogatePair(text, edit.range.location), toString(edit));
-        QVERIFY2(!cutsSurrogatePair(text, edit.range.end()), toString(edit));
+                 describe(edit).constData());
+        QVERIFY2(!cutsSurrogatePair(text, edit.range.location), describe(edit).constData());
+        QVERIFY2(!cutsSurrogatePair(text, edit.range.end()), describe(edit).constData());
     }();
     if (QTest::currentTestFailed()) return text.toString();
     const QString after = edit.appliedTo(text);
@@ -65,9 +72,9 @@ inline QString checkedApply(QStringView text, const TextEdit &edit)
         const TextRange sel = *edit.selection;
         [&] {
             QVERIFY2(sel.location >= 0 && sel.length >= 0 && sel.end() <= after.size(),
-                     toString(edit));
-            QVERIFY2(!cutsSurrogatePair(after, sel.location), toString(edit));
-            QVERIFY2(!cutsSurrogatePair(after, sel.end()), toString(edit));
+                     describe(edit).constData());
+            QVERIFY2(!cutsSurrogatePair(after, sel.location), describe(edit).constData());
+            QVERIFY2(!cutsSurrogatePair(after, sel.end()), describe(edit).constData());
         }();
     }
     return after;

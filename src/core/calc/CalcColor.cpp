@@ -40,7 +40,7 @@ std::optional<CalcRGBA> parse(QStringView text)
     const QStringView t = CharClass::trimmedHorizontal(text);
     if (t.isEmpty() || t.front() != u'#') return std::nullopt;
     const QStringView digits = t.sliced(1);
-    int values[8];
+    int values[8] = {}; // set below; zeroed so that GCC -O3 sees it initialised
     if (digits.size() != 3 && digits.size() != 6 && digits.size() != 8) return std::nullopt;
     for (qsizetype i = 0; i < digits.size(); ++i) {
         values[i] = hexValue(digits[i].unicode());

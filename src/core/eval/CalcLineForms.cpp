@@ -5,18 +5,6 @@
 
 namespace CalcLineForms {
 
-const IcuRegex &assignmentPattern()
-{
-    static const IcuRegex re(u"^\\s*([\\p{L}_][\\p{L}\\p{N}_]*)\\s*=(?!=)\\s*(.+?)\\s*$");
-    return re;
-}
-
-const IcuRegex &labelPattern()
-{
-    static const IcuRegex re(u"^([^:=]{1,40}):\\s*(.+?)\\s*$");
-    return re;
-}
-
 namespace {
 
 // \s on one code unit: White_Space lies in the BMP and holds no surrogate.

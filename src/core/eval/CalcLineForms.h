@@ -1,20 +1,16 @@
 #pragma once
 
-#include "core/text/IcuRegex.h"
-
 #include <QStringView>
 
 #include <optional>
 
 // The two line forms that the note evaluation cuts off before the lexer runs:
 // an assignment "name = expression" and a label "Label: expression". The
-// matchers stand in for the patterns on every line; tests compare them.
+// matchers stand in for these patterns on every line (tests and fuzzers
+// compare them with CalcLineFormPatterns):
+//   assignment: ^\s*([\p{L}_][\p{L}\p{N}_]*)\s*=(?!=)\s*(.+?)\s*$
+//   label:      ^([^:=]{1,40}):\s*(.+?)\s*$
 namespace CalcLineForms {
-
-// ^\s*([\p{L}_][\p{L}\p{N}_]*)\s*=(?!=)\s*(.+?)\s*$
-const IcuRegex &assignmentPattern();
-// ^([^:=]{1,40}):\s*(.+?)\s*$
-const IcuRegex &labelPattern();
 
 // Group 1 (the name or the label) and group 2 (the expression), as
 // [start, end) indexes of the line.

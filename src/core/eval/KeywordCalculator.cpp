@@ -9,9 +9,9 @@
 #include <clocale>
 #include <cstdlib>
 
-// The matchers below stand in for the patterns of KeywordPatterns (tests
-// compare both over the cases and the fuzz corpus): they run on every line of
-// every evaluation.
+// The matchers below stand in for the patterns of KeywordPatterns in
+// tests/reference (tests compare both over the cases and the fuzz corpus):
+// they run on every line of every evaluation.
 
 namespace KeywordCalculator {
 

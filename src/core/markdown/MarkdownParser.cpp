@@ -1,6 +1,5 @@
 #include "core/markdown/MarkdownParser.h"
 
-#include "core/markdown/MarkdownPatterns.h"
 #include "core/text/CharClass.h"
 #include "core/text/RegexClass.h"
 
@@ -8,20 +7,12 @@
 #include <vector>
 
 // Every matcher below stands in for one of the patterns of MarkdownPatterns
-// and gives the same matches (leftmost first, not overlapping), in time linear
-// in the line (code spans: n log n), where the backtracking engine is
-// quadratic on lines such as a long run of backticks or of "*a ".
+// (tests/reference) and gives the same matches (leftmost first, not
+// overlapping), in time linear in the line (code spans: n log n), where the
+// backtracking engine is quadratic on lines such as a long run of backticks or
+// of "*a ".
 
 namespace MarkdownParser {
-
-const IcuRegex &listItem()
-{
-    return MarkdownPatterns::listItem();
-}
-const IcuRegex &taskBox()
-{
-    return MarkdownPatterns::taskBox();
-}
 
 namespace {
 

@@ -1,7 +1,6 @@
 #pragma once
 
 #include "core/markdown/MarkdownSpan.h"
-#include "core/text/IcuRegex.h"
 
 #include <QList>
 #include <QStringView>
@@ -19,14 +18,11 @@ namespace MarkdownParser {
 // Lines end at LF, CR, CR LF, U+2028 and U+2029.
 QList<MarkdownSpan> spans(QStringView text);
 
-// The two patterns shared with the keyword code, as compiled ICU patterns:
+// The two patterns shared with the keyword code, as direct matchers for hot
+// paths. Offsets are indexes of `line`; each agrees with its pattern on every
+// input:
 //   listItem: ^([ \t]*)([-*+]|\d{1,9}[.)])(?:[ \t]+|$)
 //   taskBox:  \G\[([ xX])\](?=[ \t]|$)
-const IcuRegex &listItem();
-const IcuRegex &taskBox();
-
-// The same two patterns as direct matchers, for hot paths. Offsets are
-// indexes of `line`; each agrees with its pattern on every input.
 struct ListItemMatch {
     qsizetype markerStart = 0; // group 1 (the indentation) is [0, markerStart)
     qsizetype markerEnd = 0;   // group 2 is [markerStart, markerEnd)

@@ -1,5 +1,6 @@
 #include "core/eval/CalcEngine.h"
 #include "core/eval/CalcLineForms.h"
+#include "reference/CalcLineFormPatterns.h"
 
 #include <QRandomGenerator>
 #include <QTest>
@@ -278,7 +279,7 @@ private Q_SLOTS:
             };
             for (bool label : {false, true}) {
                 const auto reference =
-                    (label ? CalcLineForms::labelPattern() : CalcLineForms::assignmentPattern())
+                    (label ? CalcLineFormPatterns::label() : CalcLineFormPatterns::assignment())
                         .firstMatch(line);
                 const auto fast =
                     label ? CalcLineForms::matchLabel(line) : CalcLineForms::matchAssignment(line);

@@ -3,10 +3,10 @@
 #include "core/eval/FenceTracker.h"
 #include "core/eval/KeywordCalculator.h"
 #include "core/eval/KeywordFormatter.h"
-#include "core/eval/KeywordPatterns.h"
 #include "core/eval/NoteKeyword.h"
 #include "core/text/CharClass.h"
 #include "core/text/TextLines.h"
+#include "reference/KeywordPatterns.h"
 
 #include <QDir>
 #include <QFile>

@@ -1,6 +1,6 @@
 #include "../../../fuzz/FuzzInput.h"
 #include "core/markdown/MarkdownParser.h"
-#include "core/markdown/MarkdownPatterns.h"
+#include "reference/MarkdownPatterns.h"
 
 #include <QDir>
 #include <QFile>
@@ -280,7 +280,7 @@ private Q_SLOTS:
         for (int i = 0; i < 20000; ++i)
             lines << randomMarkdown(rng, 8).remove(u'\n').remove(u'\r');
         for (const QString &line : std::as_const(lines)) {
-            IcuRegex::Matcher item(MarkdownParser::listItem(), line);
+            IcuRegex::Matcher item(MarkdownPatterns::listItem(), line);
             const auto expected = item.lookingAt();
             const auto fast = MarkdownParser::matchListItem(line);
             QCOMPARE(fast.has_value(), expected.has_value());
@@ -290,7 +290,7 @@ private Q_SLOTS:
                 QCOMPARE(fast->end, expected->end());
             }
             for (qsizetype at = 0; at <= line.size(); ++at) {
-                IcuRegex::Matcher box(MarkdownParser::taskBox(), line, at, line.size() - at);
+                IcuRegex::Matcher box(MarkdownPatterns::taskBox(), line, at, line.size() - at);
                 const auto boxExpected = box.findNext();
                 const auto boxFast = MarkdownParser::matchTaskBox(line, at);
                 QCOMPARE(boxFast.has_value(), boxExpected.has_value());

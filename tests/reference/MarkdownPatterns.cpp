@@ -1,4 +1,4 @@
-#include "core/markdown/MarkdownPatterns.h"
+#include "reference/MarkdownPatterns.h"
 
 #include "core/text/CharClass.h"
 

@@ -1,7 +1,7 @@
-#include "core/eval/KeywordPatterns.h"
+#include "reference/KeywordPatterns.h"
 
-#include "core/markdown/MarkdownParser.h"
 #include "core/text/CharClass.h"
+#include "reference/MarkdownPatterns.h"
 
 #include <QString>
 
@@ -60,9 +60,9 @@ Stripped strip(QStringView line)
     qsizetype start = 0;
     if (auto q = IcuRegex::Matcher(quote(), line).lookingAt()) start = q->end();
     const QStringView rest = line.sliced(start);
-    IcuRegex::Matcher item(MarkdownParser::listItem(), rest);
+    IcuRegex::Matcher item(MarkdownPatterns::listItem(), rest);
     if (auto m = item.lookingAt()) {
-        IcuRegex::Matcher box(MarkdownParser::taskBox(), rest, m->end(), rest.size() - m->end());
+        IcuRegex::Matcher box(MarkdownPatterns::taskBox(), rest, m->end(), rest.size() - m->end());
         if (auto b = box.findNext()) return {start + b->end(), rest[b->start(1)] != u' '};
         return {start + m->end(), std::nullopt};
     }
