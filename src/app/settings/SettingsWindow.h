@@ -1,0 +1,118 @@
+#pragma once
+
+#include <QList>
+#include <QString>
+#include <QWidget>
+
+class AppSettings;
+class ClipboardMonitor;
+class CurrencyRatesService;
+class FileRevealer;
+class KeyboardLayout;
+class LoginItem;
+class NoteController;
+class QCheckBox;
+class QComboBox;
+class QGroupBox;
+class QLabel;
+class QLineEdit;
+class QPushButton;
+class QSlider;
+class QVBoxLayout;
+class ShortcutRecorder;
+class ThemeStore;
+class Updater;
+
+// The preferences window: every control writes its setting at once (there is
+// no apply button) and follows changes made elsewhere. Refreshes run under
+// signal blockers, so that showing a value never writes it back: every
+// assignment is stored and announced, and a write-back would loop.
+// Closing only hides it; the same window is shown again.
+class SettingsWindow final : public QWidget {
+    Q_OBJECT
+public:
+    // The shared objects the window shows and drives; none owned, all
+    // outlive the window. `clipboard` may be null.
+    struct Services {
+        AppSettings *settings = nullptr;
+        NoteController *notes = nullptr;
+        CurrencyRatesService *rates = nullptr;
+        ThemeStore *themes = nullptr;
+        ClipboardMonitor *clipboard = nullptr;
+        LoginItem *loginItem = nullptr;
+        Updater *updater = nullptr;
+        FileRevealer *revealer = nullptr;
+        const KeyboardLayout *layout = nullptr;
+    };
+
+    static constexpr int fixedWidth = 480;
+    static constexpr int fixedHeight = 640;
+
+    explicit SettingsWindow(const Services &services, QWidget *parent = nullptr);
+
+    // "1.2.3 (45)", each part "?" when missing.
+    static QString appVersion();
+    // The opacity as shown: "35 %", rounded half away from zero.
+    static QString percentText(double opacity);
+
+protected:
+    void showEvent(QShowEvent *event) override;
+    void closeEvent(QCloseEvent *event) override;
+
+private:
+    void createWidgets();
+    void createActions();
+    void connectSignals();
+    // Shows the current state everywhere; writes nothing.
+    void refresh();
+    void rebuildThemes();
+    void rebuildThemeErrors();
+    QString defaultHotKeyLabel() const;
+
+    Services m_s;
+
+    QList<QGroupBox *> m_sections;
+    // Fenetre
+    QCheckBox *m_showInDock = nullptr;
+    QCheckBox *m_pinOnTop = nullptr;
+    QCheckBox *m_openAtLogin = nullptr;
+    QLabel *m_loginError = nullptr;
+    // Apparence
+    QComboBox *m_theme = nullptr;
+    QSlider *m_opacity = nullptr;
+    QLabel *m_opacityText = nullptr;
+    QCheckBox *m_blur = nullptr;
+    QPushButton *m_openThemes = nullptr;
+    QPushButton *m_reloadThemes = nullptr;
+    QVBoxLayout *m_themeErrorsLayout = nullptr;
+    QList<QLabel *> m_themeErrors;
+    // Markdown, Mots-cles, Calcul
+    QCheckBox *m_markdown = nullptr;
+    QCheckBox *m_keywords = nullptr;
+    QCheckBox *m_calculations = nullptr;
+    QCheckBox *m_currencyRates = nullptr;
+    QWidget *m_ratesRow = nullptr;
+    QLabel *m_ratesTitle = nullptr;
+    QLabel *m_ratesCount = nullptr;
+    QLabel *m_ratesError = nullptr;
+    QPushButton *m_refreshRates = nullptr;
+    // Mises a jour
+    QCheckBox *m_automaticUpdates = nullptr;
+    QLabel *m_updateHelp = nullptr;
+    QPushButton *m_checkNow = nullptr;
+    QLabel *m_version = nullptr;
+    // Fichiers
+    QCheckBox *m_maskEnv = nullptr;
+    // Raccourci global
+    ShortcutRecorder *m_hotKey = nullptr;
+    ShortcutRecorder *m_captureHotKey = nullptr;
+    QLabel *m_hotKeyError = nullptr;
+    QLabel *m_captureHotKeyError = nullptr;
+    // Presse-papiers
+    QCheckBox *m_clipboardHistory = nullptr;
+    QComboBox *m_clipboardLimit = nullptr;
+    // Notes
+    QLineEdit *m_notesPath = nullptr;
+    QPushButton *m_revealNotes = nullptr;
+    QLabel *m_persistenceError = nullptr;
+};

@@ -1,0 +1,362 @@
+#include "app/settings/SettingsWindow.h"
+
+#include "app/services/AppSettings.h"
+#include "app/services/CurrencyRatesService.h"
+#include "app/services/NoteController.h"
+#include "app/services/ThemeStore.h"
+#include "app/services/Updater.h"
+#include "app/shell/LoginItem.h"
+#include "fakes/FakeAutostartService.h"
+#include "fakes/FakeFileRevealer.h"
+#include "fakes/FakeKeyboardLayout.h"
+
+#include <QCheckBox>
+#include <QComboBox>
+#include <QFile>
+#include <QGroupBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QSettings>
+#include <QSignalSpy>
+#include <QSlider>
+#include <QTemporaryDir>
+#include <QTest>
+
+#include <memory>
+
+using namespace Qt::StringLiterals;
+
+namespace {
+
+// Every shared object the window receives, over a temporary folder.
+struct Fixture {
+    QTemporaryDir dir;
+    FakeKeyboardLayout layout{{{0, u"a"_s}}};
+    FakeFileRevealer revealer;
+    FakeAutostartService autostart;
+    std::unique_ptr<QSettings> store;
+    std::unique_ptr<QSettings> updateState;
+    std::unique_ptr<AppSettings> settings;
+    std::unique_ptr<NoteController> notes;
+    std::unique_ptr<CurrencyRatesService> rates;
+    std::unique_ptr<ThemeStore> themes;
+    std::unique_ptr<LoginItem> loginItem;
+    std::unique_ptr<Updater> updater;
+    std::unique_ptr<SettingsWindow> window;
+
+    explicit Fixture(const QByteArray &notesFile = {})
+    {
+        const QString notesPath = dir.filePath(u"notes.json"_s);
+        if (!notesFile.isEmpty()) {
+            QFile f(notesPath);
+            if (f.open(QIODevice::WriteOnly)) f.write(notesFile);
+        }
+        store = std::make_unique<QSettings>(dir.filePath(u"s.conf"_s), QSettings::IniFormat);
+        updateState = std::make_unique<QSettings>(dir.filePath(u"u.conf"_s), QSettings::IniFormat);
+        settings = std::make_unique<AppSettings>(store.get(), layout);
+        notes = std::make_unique<NoteController>(NoteRepository(notesPath));
+        rates = std::make_unique<CurrencyRatesService>(dir.filePath(u"rates.json"_s));
+        themes = std::make_unique<ThemeStore>(dir.filePath(u"Themes"_s), revealer);
+        loginItem = std::make_unique<LoginItem>(autostart);
+        updater = std::make_unique<Updater>(Updater::Options{}, updateState.get());
+        window = std::make_unique<SettingsWindow>(
+            SettingsWindow::Services{settings.get(), notes.get(), rates.get(), themes.get(),
+                                     nullptr, loginItem.get(), updater.get(), &revealer, &layout});
+    }
+
+    template <class T> T *find(const QString &name) const { return window->findChild<T *>(name); }
+    bool shown(const QString &name) const
+    {
+        QWidget *w = find<QWidget>(name);
+        return w && w->isVisibleTo(window.get());
+    }
+};
+
+} // namespace
+
+class TestSettingsWindow : public QObject {
+    Q_OBJECT
+
+private Q_SLOTS:
+    void frame();
+    void toggleWritesItsProperty_data();
+    void toggleWritesItsProperty();
+    void outsideChangeRefreshesWithoutWriting_data();
+    void outsideChangeRefreshesWithoutWriting();
+    void themePicker();
+    void opacityText_data();
+    void opacityText();
+    void opacitySlider();
+    void conditionalRows();
+    void clipboardLimit();
+    void hotKeyRows();
+    void updatesWithoutFeed();
+    void notesRows();
+    void loginToggle();
+    void closingHides();
+};
+
+void TestSettingsWindow::frame()
+{
+    Fixture f;
+    QCOMPARE(f.window->windowTitle(), u"Reglages d’Ondrel"_s);
+    QCOMPARE(f.window->minimumSize(), QSize(480, 640));
+    QCOMPARE(f.window->maximumSize(), QSize(480, 640));
+    QStringList titles;
+    for (QGroupBox *box : f.window->findChildren<QGroupBox *>())
+        titles << box->title();
+    QCOMPARE(titles,
+             (QStringList{u"Fenetre"_s, u"Apparence"_s, u"Markdown"_s, u"Mots-cles"_s, u"Calcul"_s,
+                          u"Mises a jour"_s, u"Fichiers"_s, u"Raccourci global"_s,
+                          u"Presse-papiers"_s, u"Notes"_s, u"Raccourcis"_s}));
+    QCOMPARE(f.find<QCheckBox>(u"showInDock"_s)->text(),
+             u"Afficher l’icone dans la barre des taches"_s);
+    QCOMPARE(f.find<QLabel>(u"version"_s)->text(), u"Version "_s + SettingsWindow::appVersion());
+    QVERIFY(SettingsWindow::appVersion().endsWith(u')'));
+}
+
+void TestSettingsWindow::toggleWritesItsProperty_data()
+{
+    QTest::addColumn<QString>("control");
+    QTest::addColumn<QString>("key");
+    QTest::newRow("dock") << u"showInDock"_s << u"showInDock"_s;
+    QTest::newRow("pin") << u"pinOnTop"_s << u"pinOnTop"_s;
+    QTest::newRow("blur") << u"blur"_s << u"blur"_s;
+    QTest::newRow("markdown") << u"markdown"_s << u"markdown"_s;
+    QTest::newRow("keywords") << u"keywords"_s << u"keywords"_s;
+    QTest::newRow("calculations") << u"calculations"_s << u"calculations"_s;
+    QTest::newRow("rates") << u"currencyRates"_s << u"currencyRates"_s;
+    QTest::newRow("env") << u"maskEnvValues"_s << u"maskEnvValues"_s;
+    QTest::newRow("clipboard") << u"clipboardHistory"_s << u"clipboardHistory"_s;
+}
+
+void TestSettingsWindow::toggleWritesItsProperty()
+{
+    QFETCH(QString, control);
+    QFETCH(QString, key);
+    Fixture f;
+    QCheckBox *box = f.find<QCheckBox>(control);
+    QVERIFY(box);
+    const bool before = f.settings->property(key.toUtf8()).toBool();
+    QCOMPARE(box->isChecked(), before);
+    QSignalSpy written(f.settings.get(), &AppSettings::defaultsChanged);
+    box->click();
+    QCOMPARE(written.count(), 1);
+    QCOMPARE(written.at(0).at(0).toString(), key);
+    QCOMPARE(f.settings->property(key.toUtf8()).toBool(), !before);
+    QCOMPARE(f.store->value(key).toBool(), !before);
+    QCOMPARE(box->isChecked(), !before);
+}
+
+void TestSettingsWindow::outsideChangeRefreshesWithoutWriting_data()
+{
+    toggleWritesItsProperty_data();
+}
+
+void TestSettingsWindow::outsideChangeRefreshesWithoutWriting()
+{
+    QFETCH(QString, control);
+    QFETCH(QString, key);
+    Fixture f;
+    QCheckBox *box = f.find<QCheckBox>(control);
+    const bool before = box->isChecked();
+    QSignalSpy written(f.settings.get(), &AppSettings::defaultsChanged);
+    f.settings->setProperty(key.toUtf8(), !before);
+    QCOMPARE(box->isChecked(), !before);
+    QCOMPARE(written.count(), 1); // the outside write alone
+    // A later refresh (the window shown) writes nothing either.
+    f.window->show();
+    QCoreApplication::processEvents();
+    QCOMPARE(written.count(), 1);
+    QCOMPARE(box->isChecked(), !before);
+}
+
+void TestSettingsWindow::themePicker()
+{
+    Fixture f;
+    f.settings->setThemeID(u"deleted-theme"_s);
+    QSignalSpy written(f.settings.get(), &AppSettings::defaultsChanged);
+    QComboBox *picker = f.find<QComboBox>(u"theme"_s);
+    const int builtIns = int(f.themes->themes().size());
+    QCOMPARE(picker->count(), builtIns + 1);
+    QCOMPARE(picker->currentText(), u"Systeme (theme introuvable)"_s);
+    QCOMPARE(picker->currentData().toString(), u"deleted-theme"_s);
+    // Rebuilding the list keeps the selection and writes nothing.
+    f.themes->reload();
+    QCOMPARE(picker->currentText(), u"Systeme (theme introuvable)"_s);
+    QCOMPARE(written.count(), 0);
+    QCOMPARE(f.settings->themeID(), u"deleted-theme"_s);
+    // Choosing a listed theme writes it and drops the extra entry.
+    picker->setCurrentIndex(0);
+    Q_EMIT picker->activated(0);
+    QCOMPARE(written.count(), 1);
+    QCOMPARE(f.settings->themeID(), f.themes->themes().first().id);
+    QCOMPARE(picker->count(), builtIns);
+    QCOMPARE(picker->currentIndex(), 0);
+}
+
+void TestSettingsWindow::opacityText_data()
+{
+    QTest::addColumn<double>("opacity");
+    QTest::addColumn<QString>("text");
+    QTest::newRow("lowest") << 0.35 << u"35 %"_s;
+    QTest::newRow("full") << 1.0 << u"100 %"_s;
+    QTest::newRow("half up") << 0.625 << u"63 %"_s;
+    QTest::newRow("half up 2") << 0.875 << u"88 %"_s;
+    QTest::newRow("below half") << 0.504 << u"50 %"_s;
+}
+
+void TestSettingsWindow::opacityText()
+{
+    QFETCH(double, opacity);
+    QFETCH(QString, text);
+    QCOMPARE(SettingsWindow::percentText(opacity), text);
+    Fixture f;
+    f.settings->setOpacity(opacity);
+    QCOMPARE(f.find<QLabel>(u"opacityText"_s)->text(), text);
+}
+
+void TestSettingsWindow::opacitySlider()
+{
+    Fixture f;
+    QSlider *slider = f.find<QSlider>(u"opacity"_s);
+    QLabel *text = f.find<QLabel>(u"opacityText"_s);
+    QCOMPARE(text->width(), 44);
+    QVERIFY(text->alignment() & Qt::AlignRight);
+    QSignalSpy written(f.settings.get(), &AppSettings::defaultsChanged);
+    slider->setValue(0); // below the range: held at 0.35
+    QCOMPARE(f.settings->opacity(), 0.35);
+    QCOMPARE(text->text(), u"35 %"_s);
+    slider->setValue(slider->maximum());
+    QCOMPARE(f.settings->opacity(), 1.0);
+    QCOMPARE(text->text(), u"100 %"_s);
+    QCOMPARE(written.count(), 2);
+}
+
+void TestSettingsWindow::conditionalRows()
+{
+    Fixture f;
+    QPushButton *refresh = f.find<QPushButton>(u"refreshRates"_s);
+    f.settings->setCurrencyRates(false);
+    QVERIFY(!refresh->isEnabled());
+    QVERIFY(!f.shown(u"ratesRow"_s)); // no rates held
+    QVERIFY(!f.shown(u"ratesError"_s));
+    f.settings->setCurrencyRates(true);
+    QVERIFY(refresh->isEnabled());
+    // Theme files that fail show one red caption each.
+    QVERIFY(QDir().mkpath(f.themes->directory()));
+    for (const char *name : {"a.json", "b.json"}) {
+        QFile file(f.themes->directory() + u'/' + QLatin1StringView(name));
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        file.write("not json");
+    }
+    f.themes->reload();
+    QCOMPARE(f.themes->errors().size(), 2);
+    QStringList shown;
+    for (QLabel *l : f.window->findChildren<QLabel *>(u"themeError"_s))
+        shown << l->text();
+    QCOMPARE(shown, f.themes->errors());
+    f.themes->reload();
+    QCOMPARE(f.window->findChildren<QLabel *>(u"themeError"_s).size(), 2);
+}
+
+void TestSettingsWindow::clipboardLimit()
+{
+    Fixture f;
+    QComboBox *limit = f.find<QComboBox>(u"clipboardLimit"_s);
+    QStringList items;
+    for (int i = 0; i < limit->count(); ++i)
+        items << limit->itemText(i);
+    QCOMPARE(items, (QStringList{u"10 copies"_s, u"20 copies"_s, u"50 copies"_s}));
+    f.settings->setClipboardHistory(false);
+    QVERIFY(!limit->isEnabled());
+    f.settings->setClipboardHistory(true);
+    QVERIFY(limit->isEnabled());
+    QSignalSpy written(f.settings.get(), &AppSettings::defaultsChanged);
+    limit->setCurrentIndex(2);
+    Q_EMIT limit->activated(2);
+    QCOMPARE(f.settings->clipboardLimit(), 50);
+    QCOMPARE(written.count(), 1);
+    f.settings->setClipboardLimit(10);
+    QCOMPARE(limit->currentText(), u"10 copies"_s);
+    QCOMPARE(written.count(), 2);
+}
+
+void TestSettingsWindow::hotKeyRows()
+{
+    Fixture f;
+    QVERIFY(!f.shown(u"captureHotKeyError"_s));
+    const QString same = u"Identique au raccourci d’affichage."_s;
+    f.settings->setCaptureHotKeyError(same);
+    QTRY_VERIFY(f.shown(u"captureHotKeyError"_s));
+    QCOMPARE(f.find<QLabel>(u"captureHotKeyError"_s)->text(), same);
+    QVERIFY(!f.shown(u"hotKeyError"_s));
+    f.settings->setCaptureHotKeyError(std::nullopt);
+    QTRY_VERIFY(!f.shown(u"captureHotKeyError"_s));
+    // The default show/hide key is named after the key that types "a".
+    bool named = false;
+    for (QPushButton *b : f.find<QWidget>(u"hotKey"_s)->findChildren<QPushButton *>())
+        named = named || b->text() == u"Alt+A"_s;
+    QVERIFY(named);
+}
+
+void TestSettingsWindow::updatesWithoutFeed()
+{
+    Fixture f;
+    QVERIFY(!f.find<QCheckBox>(u"automaticUpdates"_s)->isEnabled());
+    QVERIFY(!f.find<QPushButton>(u"checkNow"_s)->isEnabled());
+    QCOMPARE(f.find<QLabel>(u"updateHelp"_s)->text(),
+             u"Les mises a jour viennent du gestionnaire de paquets."_s);
+}
+
+void TestSettingsWindow::notesRows()
+{
+    {
+        Fixture f;
+        QCOMPARE(f.find<QLineEdit>(u"notesPath"_s)->text(), f.notes->filePath());
+        QVERIFY(!f.shown(u"persistenceError"_s));
+        f.find<QPushButton>(u"revealNotes"_s)->click();
+        QCOMPARE(f.revealer.revealed, QStringList{f.notes->filePath()});
+    }
+    Fixture broken("{not notes");
+    QVERIFY(!broken.notes->persistenceError().isEmpty());
+    QVERIFY(broken.shown(u"persistenceError"_s));
+    QCOMPARE(broken.find<QLabel>(u"persistenceError"_s)->text(), broken.notes->persistenceError());
+}
+
+void TestSettingsWindow::loginToggle()
+{
+    Fixture f;
+    QCheckBox *toggle = f.find<QCheckBox>(u"openAtLogin"_s);
+    QVERIFY(!toggle->isChecked());
+    toggle->click();
+    QCOMPARE(f.autostart.calls, QList<bool>{true});
+    QVERIFY(toggle->isChecked());
+    QVERIFY(!f.shown(u"loginError"_s));
+    f.autostart.failure = u"dossier en lecture seule"_s;
+    toggle->click();
+    QVERIFY(toggle->isChecked()); // the session still has the entry
+    QVERIFY(f.shown(u"loginError"_s));
+    QVERIFY(f.find<QLabel>(u"loginError"_s)->text().startsWith(u"Modification impossible : "_s));
+    // A change made elsewhere shows at the next opening.
+    f.autostart.failure.clear();
+    f.autostart.current = AutostartService::Status::notRegistered;
+    f.window->show();
+    QVERIFY(!toggle->isChecked());
+}
+
+void TestSettingsWindow::closingHides()
+{
+    Fixture f;
+    f.window->show();
+    QVERIFY(QTest::qWaitForWindowExposed(f.window.get()));
+    QPointer<SettingsWindow> kept = f.window.get();
+    QVERIFY(f.window->close());
+    QVERIFY(!f.window->isVisible());
+    QCoreApplication::processEvents();
+    QVERIFY(kept);
+}
+
+QTEST_MAIN(TestSettingsWindow)
+#include "tst_settingswindow.moc"
