@@ -6,12 +6,15 @@
 #include "app/services/ThemeStore.h"
 #include "app/services/Updater.h"
 #include "app/shell/LoginItem.h"
+#include "core/calc/ECBRates.h"
 #include "fakes/FakeAutostartService.h"
 #include "fakes/FakeFileRevealer.h"
 #include "fakes/FakeKeyboardLayout.h"
 
 #include <QCheckBox>
 #include <QComboBox>
+#include <QDir>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QGroupBox>
 #include <QLabel>
@@ -45,8 +48,13 @@ struct Fixture {
     std::unique_ptr<Updater> updater;
     std::unique_ptr<SettingsWindow> window;
 
-    explicit Fixture(const QByteArray &notesFile = {})
+    explicit Fixture(const QByteArray &notesFile = {},
+                     const std::optional<CurrencyRates> &cachedRates = std::nullopt)
     {
+        if (cachedRates) {
+            QFile f(dir.filePath(u"rates.json"_s));
+            if (f.open(QIODevice::WriteOnly)) f.write(ECBRates::encode(*cachedRates));
+        }
         const QString notesPath = dir.filePath(u"notes.json"_s);
         if (!notesFile.isEmpty()) {
             QFile f(notesPath);
@@ -89,6 +97,7 @@ private Q_SLOTS:
     void opacityText();
     void opacitySlider();
     void conditionalRows();
+    void ratesRow();
     void clipboardLimit();
     void hotKeyRows();
     void updatesWithoutFeed();
@@ -114,6 +123,17 @@ void TestSettingsWindow::frame()
              u"Afficher l’icone dans la barre des taches"_s);
     QCOMPARE(f.find<QLabel>(u"version"_s)->text(), u"Version "_s + SettingsWindow::appVersion());
     QVERIFY(SettingsWindow::appVersion().endsWith(u')'));
+    // One picture per section, for review by eye: nothing clipped at 480 px.
+    f.window->show();
+    QVERIFY(QTest::qWaitForWindowExposed(f.window.get()));
+    const QString folder = QDir::current().filePath(u"settingswindow-screens"_s);
+    QVERIFY(QDir().mkpath(folder));
+    int n = 0;
+    for (QGroupBox *box : f.window->findChildren<QGroupBox *>()) {
+        QVERIFY(box->width() <= 480);
+        QVERIFY(box->grab().save(
+            u"%1/%2-%3.png"_s.arg(folder).arg(++n, 2, 10, QChar(u'0')).arg(box->objectName())));
+    }
 }
 
 void TestSettingsWindow::toggleWritesItsProperty_data()
@@ -261,6 +281,22 @@ void TestSettingsWindow::conditionalRows()
     QCOMPARE(f.window->findChildren<QLabel *>(u"themeError"_s).size(), 2);
 }
 
+void TestSettingsWindow::ratesRow()
+{
+    const CurrencyRates held(u"2025-01-14"_s, QDateTime::currentDateTimeUtc(),
+                             {{u"USD"_s, 1.1}, {u"JPY"_s, 160}, {u"GBP"_s, 0.8}});
+    Fixture f({}, held);
+    QVERIFY(f.rates->rates());
+    QVERIFY(f.shown(u"ratesRow"_s));
+    QCOMPARE(f.find<QLabel>(u"ratesTitle"_s)->text(), u"Taux du 2025-01-14"_s);
+    QCOMPARE(f.find<QLabel>(u"ratesCount"_s)->text(),
+             QString::number(f.rates->rates()->perEuro.size()) + u" devises"_s);
+    // Switching the service off forgets the rates, and the row goes.
+    f.rates->setEnabled(true);
+    f.rates->setEnabled(false);
+    QVERIFY(!f.shown(u"ratesRow"_s));
+}
+
 void TestSettingsWindow::clipboardLimit()
 {
     Fixture f;
@@ -349,8 +385,17 @@ void TestSettingsWindow::loginToggle()
 void TestSettingsWindow::closingHides()
 {
     Fixture f;
+    QElapsedTimer first;
+    first.start();
     f.window->show();
     QVERIFY(QTest::qWaitForWindowExposed(f.window.get()));
+    qInfo("first opening: %lld ms", qint64(first.elapsed()));
+    f.window->hide();
+    QElapsedTimer again;
+    again.start();
+    f.window->show();
+    QVERIFY(QTest::qWaitForWindowExposed(f.window.get()));
+    qInfo("later opening: %lld ms", qint64(again.elapsed()));
     QPointer<SettingsWindow> kept = f.window.get();
     QVERIFY(f.window->close());
     QVERIFY(!f.window->isVisible());
