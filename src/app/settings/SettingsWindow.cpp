@@ -332,8 +332,10 @@ void SettingsWindow::createWidgets()
     {
         auto [box, l] = section(u"sectionHotKeys"_s, u"Raccourci global"_s);
         auto *form = new QFormLayout;
+        m_hotKeyForm = form;
+        m_hotKeyPlaceholder = defaultHotKeyLabel();
         m_hotKey = new ShortcutRecorder(m_s.settings, ShortcutRecorder::Setting::hotKey,
-                                        defaultHotKeyLabel(), false, *m_s.layout, box);
+                                        m_hotKeyPlaceholder, false, *m_s.layout, box);
         m_hotKey->setObjectName(u"hotKey"_s);
         form->addRow(u"Afficher / masquer Ondrel"_s, m_hotKey);
         m_hotKeyError = redLine(u"hotKeyError"_s, box);
@@ -568,8 +570,24 @@ void SettingsWindow::refresh()
              persistence.isEmpty() ? std::nullopt : std::optional<QString>(persistence));
 }
 
+void SettingsWindow::updateHotKeyPlaceholder()
+{
+    const QString label = defaultHotKeyLabel();
+    if (label == m_hotKeyPlaceholder) return;
+    m_hotKeyPlaceholder = label;
+    // The recorder takes its placeholder once: a new one replaces it.
+    auto *recorder = new ShortcutRecorder(m_s.settings, ShortcutRecorder::Setting::hotKey, label,
+                                          false, *m_s.layout, m_hotKey->parentWidget());
+    recorder->setObjectName(u"hotKey"_s);
+    delete m_hotKeyForm->replaceWidget(m_hotKey, recorder);
+    delete m_hotKey;
+    m_hotKey = recorder;
+}
+
 void SettingsWindow::showEvent(QShowEvent *event)
 {
+    // The keyboard layout may have changed since the last opening.
+    updateHotKeyPlaceholder();
     // The session's autostart entry may have changed meanwhile.
     m_s.loginItem->refresh();
     refresh();

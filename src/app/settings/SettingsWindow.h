@@ -13,6 +13,7 @@ class LoginItem;
 class NoteController;
 class QCheckBox;
 class QComboBox;
+class QFormLayout;
 class QGroupBox;
 class QLabel;
 class QLineEdit;
@@ -68,6 +69,8 @@ private:
     void rebuildThemes();
     void rebuildThemeErrors();
     QString defaultHotKeyLabel() const;
+    // Names the default show/hide key after the current layout.
+    void updateHotKeyPlaceholder();
 
     Services m_s;
 
@@ -104,6 +107,8 @@ private:
     // Fichiers
     QCheckBox *m_maskEnv = nullptr;
     // Raccourci global
+    QFormLayout *m_hotKeyForm = nullptr;
+    QString m_hotKeyPlaceholder;
     ShortcutRecorder *m_hotKey = nullptr;
     ShortcutRecorder *m_captureHotKey = nullptr;
     QLabel *m_hotKeyError = nullptr;

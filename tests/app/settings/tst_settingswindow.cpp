@@ -5,6 +5,7 @@
 #include "app/services/NoteController.h"
 #include "app/services/ThemeStore.h"
 #include "app/services/Updater.h"
+#include "app/settings/ShortcutRecorder.h"
 #include "app/shell/LoginItem.h"
 #include "core/calc/ECBRates.h"
 #include "fakes/FakeAutostartService.h"
@@ -335,6 +336,14 @@ void TestSettingsWindow::hotKeyRows()
     for (QPushButton *b : f.find<QWidget>(u"hotKey"_s)->findChildren<QPushButton *>())
         named = named || b->text() == u"Alt+A"_s;
     QVERIFY(named);
+    // A layout without "a" names the key at code 0, at the next opening.
+    f.layout.setKeys({{0, u"ф"_s}});
+    f.window->show();
+    named = false;
+    for (QPushButton *b : f.find<QWidget>(u"hotKey"_s)->findChildren<QPushButton *>())
+        named = named || b->text() == u"Alt+Ф"_s;
+    QVERIFY(named);
+    QCOMPARE(f.window->findChildren<ShortcutRecorder *>().size(), 2);
 }
 
 void TestSettingsWindow::updatesWithoutFeed()
