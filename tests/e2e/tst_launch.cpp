@@ -98,7 +98,6 @@ private Q_SLOTS:
         QCOMPARE(first->state(), QProcess::Running);
         ::kill(pid_t(first->processId()), SIGTERM);
         QVERIFY(first->waitForFinished(10000));
-        qInfo("%s", first->readAllStandardError().constData());
         QCOMPARE(first->exitStatus(), QProcess::NormalExit);
         QCOMPARE(first->exitCode(), 0);
     }

@@ -78,8 +78,11 @@ AppDelegate::AppDelegate(Environment environment, QObject *parent)
 
 AppDelegate::~AppDelegate()
 {
-    // The services refer to the backends: they go first.
-    qDeleteAll(children());
+    // The services refer to the backends, and later objects to earlier ones
+    // (the panel saves its frame into the settings as it goes): newest first.
+    const QObjectList owned = children();
+    for (auto it = owned.crbegin(); it != owned.crend(); ++it)
+        delete *it;
 }
 
 NoteController &AppDelegate::notes()
