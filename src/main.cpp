@@ -86,7 +86,12 @@ int main(int argc, char **argv)
     AppDelegate delegate(AppDelegate::systemEnvironment());
     QObject::connect(&delegate, &AppDelegate::updateResultToShow, &delegate, showUpdateResult,
                      Qt::QueuedConnection);
-    if (role == SingleInstance::Role::First) instance.listen();
+    if (role == SingleInstance::Role::First) {
+        delegate.serve(instance);
+        instance.listen();
+    }
     delegate.launch();
+    // A first launch opens its own files once the panel is shown.
+    if (!request.paths.isEmpty()) delegate.openRequested(request.paths);
     return app.exec();
 }

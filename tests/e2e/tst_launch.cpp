@@ -1,7 +1,9 @@
 #include "support/DesktopSession.h"
+#include "support/TestSupport.h"
 
 #include <QElapsedTimer>
 #include <QFileInfo>
+#include <QRegularExpression>
 #include <QTest>
 
 #include <csignal>
@@ -15,47 +17,89 @@ class TestLaunch : public QObject {
         return QFileInfo(session.runtimeDir() + QStringLiteral("/ondrel/instance")).exists();
     }
 
+    // The process that owns the window the window manager calls active.
+    static qint64 activePid(DesktopSession &session)
+    {
+        const QByteArray root =
+            session.run(QStringLiteral("xprop"),
+                        {QStringLiteral("-root"), QStringLiteral("_NET_ACTIVE_WINDOW")});
+        const QRegularExpressionMatch window =
+            QRegularExpression(QStringLiteral("# (0x[0-9a-f]+)")).match(QString::fromLatin1(root));
+        if (!window.hasMatch() || window.captured(1) == QLatin1StringView("0x0")) return 0;
+        const QByteArray pid =
+            session.run(QStringLiteral("xprop"),
+                        {QStringLiteral("-id"), window.captured(1), QStringLiteral("_NET_WM_PID")});
+        const QRegularExpressionMatch number =
+            QRegularExpression(QStringLiteral("= (\\d+)")).match(QString::fromLatin1(pid));
+        return number.hasMatch() ? number.captured(1).toLongLong() : 0;
+    }
+
+    static QByteArray notes(const DesktopSession &session)
+    {
+        return TestSupport::readFile(session.notesFile());
+    }
+
+    static void type(DesktopSession &session, const QString &text)
+    {
+        session.run(QStringLiteral("xdotool"), {QStringLiteral("type"), QStringLiteral("--delay"),
+                                                QStringLiteral("40"), text});
+    }
+
 private Q_SLOTS:
-    // The first launch keeps running with no window; a second one hands
-    // over to it and ends with status 0; SIGTERM ends the first with 0.
-    void secondLaunchReachesTheFirst()
+    // Launch shows the panel with the editor focused; typed text reaches the
+    // notes file; a second launch brings the panel back and ends with 0;
+    // SIGTERM with an edit pending keeps the edit and ends with 0.
+    void panelTypingAndSecondLaunch()
     {
         DesktopSession session;
         QString error;
         QVERIFY2(session.start(&error), qPrintable(error));
+        session.run(QStringLiteral("setxkbmap"), {QStringLiteral("fr")});
 
         QElapsedTimer clock;
         clock.start();
         QProcess *first = session.launch();
+        const qint64 pid = first->processId();
+        QVERIFY(DesktopSession::waitFor([&] { return activePid(session) == pid; }));
+        qInfo("panel active after %lld ms", clock.elapsed());
+
+        type(session, QStringLiteral("bonjour"));
+        QVERIFY(DesktopSession::waitFor([&] { return notes(session).contains("bonjour"); }));
+
+        clock.restart();
+        QProcess *second = session.launch();
+        QVERIFY(second->waitForFinished(10000));
+        qInfo("second launch ended after %lld ms", clock.elapsed());
+        QCOMPARE(second->exitStatus(), QProcess::NormalExit);
+        QCOMPARE(second->exitCode(), 0);
+        QVERIFY(DesktopSession::waitFor([&] { return activePid(session) == pid; }));
+
+        type(session, QStringLiteral(" encore"));
+        ::kill(pid_t(pid), SIGTERM);
+        QVERIFY(first->waitForFinished(10000));
+        QCOMPARE(first->exitStatus(), QProcess::NormalExit);
+        QCOMPARE(first->exitCode(), 0);
+        QVERIFY2(notes(session).contains("bonjour encore"), notes(session).constData());
+        QVERIFY(!listening(session));
+    }
+
+    // A second launch with a file hands it to the first and ends with 0.
+    void secondLaunchWithAFile()
+    {
+        DesktopSession session;
+        QString error;
+        QVERIFY2(session.start(&error), qPrintable(error));
+        QProcess *first = session.launch();
         QVERIFY(DesktopSession::waitFor([&] { return listening(session); }));
-        qInfo("first instance listening after %lld ms", clock.elapsed());
-
-        // No window of its own is shown.
-        int code = 0;
-        const QByteArray windows =
-            session.run(QStringLiteral("xdotool"),
-                        {QStringLiteral("search"), QStringLiteral("--onlyvisible"),
-                         QStringLiteral("--pid"), QString::number(first->processId())},
-                        &code);
-        QVERIFY2(windows.trimmed().isEmpty(), windows.constData());
-
-        for (const QStringList &arguments :
-             {QStringList{}, QStringList{QStringLiteral("missing.txt")}}) {
-            clock.restart();
-            QProcess *second = session.launch(arguments);
-            QVERIFY(second->waitForFinished(10000));
-            qInfo("second launch (%d arguments) ended after %lld ms", int(arguments.size()),
-                  clock.elapsed());
-            QCOMPARE(second->exitStatus(), QProcess::NormalExit);
-            QCOMPARE(second->exitCode(), 0);
-            QCOMPARE(first->state(), QProcess::Running);
-        }
-
+        QProcess *second = session.launch({QStringLiteral("missing.txt")});
+        QVERIFY(second->waitForFinished(10000));
+        QCOMPARE(second->exitStatus(), QProcess::NormalExit);
+        QCOMPARE(second->exitCode(), 0);
+        QCOMPARE(first->state(), QProcess::Running);
         ::kill(pid_t(first->processId()), SIGTERM);
         QVERIFY(first->waitForFinished(10000));
         QCOMPARE(first->exitStatus(), QProcess::NormalExit);
         QCOMPARE(first->exitCode(), 0);
-        QVERIFY(!listening(session));
     }
 };
 

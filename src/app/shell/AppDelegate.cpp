@@ -1,21 +1,37 @@
 #include "app/shell/AppDelegate.h"
 
+#include "app/editor/PlainTextView.h"
+#include "app/files/OndrelDocumentController.h"
+#include "app/panel/NotePanel.h"
+#include "app/panel/NotePanelController.h"
+#include "app/panel/SearchModel.h"
 #include "app/services/AppSettings.h"
 #include "app/services/ClipboardMonitor.h"
 #include "app/services/NoteController.h"
 #include "app/services/ThemeStore.h"
 #include "app/shell/AppActions.h"
 #include "app/shell/ExitSaver.h"
+#include "app/shell/HotKeyRegistrar.h"
 #include "app/shell/LoginItem.h"
+#include "app/shell/ScreenCapture.h"
+#include "app/shell/SingleInstance.h"
 #include "core/notes/NoteRepository.h"
+#include "platform/NullWindowSystem.h"
+#include "platform/capture/ProcessRegionTool.h"
+#include "platform/capture/TesseractTextRecognizer.h"
 #include "platform/session/DBusFileRevealer.h"
 #include "platform/session/XdgAutostartService.h"
 #include "platform/x11/X11ClipboardSource.h"
+#include "platform/x11/X11HotKeyService.h"
 #include "platform/x11/X11KeyboardLayout.h"
+#include "platform/x11/X11WindowSystem.h"
 
 #include <QAction>
+#include <QApplication>
 #include <QCoreApplication>
 #include <QGuiApplication>
+#include <QMenuBar>
+#include <QPointer>
 #include <QSessionManager>
 
 #include <algorithm>
@@ -29,6 +45,14 @@ AppDelegate::Environment AppDelegate::systemEnvironment()
     environment.fileRevealer = std::make_unique<DBusFileRevealer>();
     environment.autostart = std::make_unique<XdgAutostartService>(
         QLatin1StringView(desktopId), QStringList{QCoreApplication::applicationFilePath()});
+    // The X11 backends need an X connection; elsewhere the window manager
+    // calls and the global hot keys are left out.
+    if (QGuiApplication::platformName() == QLatin1StringView("xcb")) {
+        environment.windowSystem = std::make_unique<X11WindowSystem>();
+        environment.hotKeyService = std::make_unique<X11HotKeyService>();
+    }
+    environment.regionTool = std::make_unique<ProcessRegionTool>();
+    environment.textRecognizer = std::make_unique<TesseractTextRecognizer>();
     environment.ratesCacheFile = CurrencyRatesService::defaultCacheFile();
     environment.updates.feed = QUrl(QStringLiteral(ONDREL_UPDATE_FEED_URL));
     environment.updates.currentVersion = QVersionNumber::fromString(QStringLiteral(ONDREL_VERSION));
@@ -45,12 +69,20 @@ AppDelegate::AppDelegate(Environment environment, QObject *parent)
     m_clipboard = new ClipboardMonitor(*m_environment.clipboardSource, this);
     m_loginItem = new LoginItem(*m_environment.autostart, this);
     m_actions = new AppActions(this);
+    if (!m_environment.windowSystem)
+        m_environment.windowSystem = std::make_unique<NullWindowSystem>();
+    m_documents = new OndrelDocumentController(this);
+    m_documents->setMenuBarBuilder(
+        [actions = m_actions](QMenuBar *bar) { actions->fillMenuBar(bar); });
 }
 
 AppDelegate::~AppDelegate()
 {
-    // The services refer to the backends: they go first.
-    qDeleteAll(children());
+    // The services refer to the backends, and later objects to earlier ones
+    // (the panel saves its frame into the settings as it goes): newest first.
+    const QObjectList owned = children();
+    for (auto it = owned.crbegin(); it != owned.crend(); ++it)
+        delete *it;
 }
 
 NoteController &AppDelegate::notes()
@@ -74,6 +106,8 @@ void AppDelegate::launch()
     using Step = void (AppDelegate::*)();
     static const std::pair<const char *, Step> steps[] = {
         {"createNotesAndThemes", &AppDelegate::createNotesAndThemes},
+        {"createPanel", &AppDelegate::createPanel},
+        {"connectPanelCommands", &AppDelegate::connectPanelCommands},
         {"startRates", &AppDelegate::startRates},
         {"subscribeCurrencyRates", &AppDelegate::subscribeCurrencyRates},
         {"applyClipboardLimit", &AppDelegate::applyClipboardLimit},
@@ -82,6 +116,10 @@ void AppDelegate::launch()
         {"subscribeClipboardLimit", &AppDelegate::subscribeClipboardLimit},
         {"connectActions", &AppDelegate::connectActions},
         {"connectExit", &AppDelegate::connectExit},
+        {"createScreenCapture", &AppDelegate::createScreenCapture},
+        {"createHotKeys", &AppDelegate::createHotKeys},
+        {"showPanel", &AppDelegate::showPanel},
+        {"registerHotKeys", &AppDelegate::registerHotKeys},
     };
     for (const auto &[name, step] : steps) {
         (this->*step)();
@@ -93,6 +131,65 @@ void AppDelegate::createNotesAndThemes()
 {
     notes();
     themes();
+}
+
+void AppDelegate::createPanel()
+{
+    // The panel follows the pin-on-top and taskbar settings itself.
+    m_panel = new NotePanelController(notes(), *m_settings, *m_clipboard, themes(),
+                                      *m_environment.windowSystem, this);
+    // The shared actions' keys work in the panel too (Ctrl+Q, Ctrl+O, Ctrl+,).
+    m_actions->addTo(m_panel->panel());
+}
+
+void AppDelegate::connectPanelCommands()
+{
+    m_panel->onPanelCommand = [self = QPointer<AppDelegate>(this)](NoteCommand command) {
+        if (!self) return;
+        if (command == NoteCommand::Clipboard)
+            self->perform(command);
+        else if (command == NoteCommand::CaptureText)
+            self->captureText();
+    };
+}
+
+void AppDelegate::createScreenCapture()
+{
+    if (!m_environment.regionTool || !m_environment.textRecognizer) return;
+    ScreenCapture::Panel panel;
+    panel.isShownAndActive = [this] {
+        return m_panel->panel()->isVisible() && m_panel->panel()->isActiveWindow();
+    };
+    panel.hide = [this] { m_panel->hide(); };
+    panel.save = [this] { notes().saveNow(); };
+    panel.show = [this] { m_panel->show(); };
+    panel.insertAtCaret = [this](const QString &text) {
+        if (PlainTextView *view = m_panel->textView()) view->insertAtCaret(text);
+    };
+    m_capture = new ScreenCapture(*m_environment.regionTool, *m_environment.textRecognizer,
+                                  std::move(panel), this);
+}
+
+void AppDelegate::createHotKeys()
+{
+    if (!m_environment.hotKeyService) return;
+    m_hotKeys = new HotKeyRegistrar(m_environment.hotKeyService.get(), m_settings,
+                                    *m_environment.keyboardLayout, this);
+    connect(m_hotKeys, &HotKeyRegistrar::showHideRequested, this, [this](quint32 time) {
+        // Sampled at the press: the key grab may already have moved the focus.
+        m_panel->toggle(m_panel->panel()->isActiveWindow(), time);
+    });
+    connect(m_hotKeys, &HotKeyRegistrar::captureRequested, this, &AppDelegate::captureText);
+}
+
+void AppDelegate::showPanel()
+{
+    m_panel->show();
+}
+
+void AppDelegate::registerHotKeys()
+{
+    if (m_hotKeys) m_hotKeys->registerHotKeys();
 }
 
 void AppDelegate::startRates()
@@ -153,6 +250,16 @@ void AppDelegate::connectActions()
     connect(m_actions->checkForUpdates(), &QAction::triggered, m_updater,
             &Updater::checkForUpdates);
     connect(m_actions->quit(), &QAction::triggered, this, &AppDelegate::quit);
+    connect(m_actions->open(), &QAction::triggered, m_documents,
+            &OndrelDocumentController::openDocument);
+    connect(m_actions->save(), &QAction::triggered, m_documents,
+            &OndrelDocumentController::saveDocument);
+    connect(m_actions->revert(), &QAction::triggered, m_documents,
+            &OndrelDocumentController::revertDocumentToSaved);
+    connect(m_actions->toggleEnvMasking(), &QAction::triggered, m_documents,
+            &OndrelDocumentController::toggleEnvMasking);
+    if (m_panel)
+        connect(m_actions->togglePanel(), &QAction::triggered, this, [this] { m_panel->toggle(); });
     connect(m_updater, &Updater::checkFinished, this, [this](const Updater::Result &result) {
         if (result.userInitiated || result.kind == Updater::Result::Available)
             Q_EMIT updateResultToShow(result);
@@ -175,6 +282,11 @@ void AppDelegate::commitData(QSessionManager &manager)
 {
     // Only the login item decides what starts at login.
     manager.setRestartHint(QSessionManager::RestartNever);
+    if (manager.allowsInteraction()) {
+        const bool closed = m_documents->closeAll();
+        if (!closed) manager.cancel();
+        manager.release();
+    }
     saveNotes();
 }
 
@@ -193,17 +305,58 @@ void AppDelegate::perform(NoteCommand command)
     case NoteCommand::Delete:
     case NoteCommand::Restore:
         notes().perform(command);
+        if (m_panel) m_panel->show();
         break;
     case NoteCommand::Search:
     case NoteCommand::Clipboard:
+        if (!m_panel) break;
+        m_panel->show();
+        m_panel->search()->open(command == NoteCommand::Search ? SearchModel::Mode::notes
+                                                               : SearchModel::Mode::clipboard);
+        break;
     case NoteCommand::CaptureText:
-        // They act on the panel and the capture, which are not made here.
+        captureText();
         break;
     }
 }
 
+void AppDelegate::captureText()
+{
+    if (m_capture) m_capture->captureText();
+}
+
 void AppDelegate::quit()
 {
+    if (!m_documents->closeAll()) return;
     saveNotes();
     QCoreApplication::exit(0);
+}
+
+namespace {
+// The X server time a launcher put in DESKTOP_STARTUP_ID ("…_TIME<n>").
+quint32 startupTime(const QByteArray &startupId)
+{
+    const qsizetype at = startupId.lastIndexOf("_TIME");
+    if (at < 0) return 0;
+    bool ok = false;
+    const quint32 time = startupId.mid(at + 5).toUInt(&ok);
+    return ok ? time : 0;
+}
+} // namespace
+
+void AppDelegate::serve(SingleInstance &instance)
+{
+    connect(&instance, &SingleInstance::requested, this,
+            [this](const SingleInstance::Request &request) {
+                openRequested(request.paths, startupTime(request.startupId));
+            });
+}
+
+void AppDelegate::openRequested(const QStringList &paths, quint32 timestamp)
+{
+    if (paths.isEmpty()) {
+        if (m_panel) m_panel->show(timestamp);
+        return;
+    }
+    m_documents->openFiles(paths);
 }

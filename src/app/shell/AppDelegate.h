@@ -6,7 +6,11 @@
 #include "platform/AutostartService.h"
 #include "platform/ClipboardSource.h"
 #include "platform/FileRevealer.h"
+#include "platform/HotKeyService.h"
 #include "platform/KeyboardLayout.h"
+#include "platform/RegionTool.h"
+#include "platform/TextRecognizer.h"
+#include "platform/WindowSystem.h"
 
 #include <QObject>
 #include <QStringList>
@@ -16,6 +20,11 @@
 
 class AppActions;
 class AppSettings;
+class HotKeyRegistrar;
+class NotePanelController;
+class OndrelDocumentController;
+class ScreenCapture;
+class SingleInstance;
 class ClipboardMonitor;
 class ExitSaver;
 class LoginItem;
@@ -42,6 +51,13 @@ public:
         std::unique_ptr<ClipboardSource> clipboardSource;
         std::unique_ptr<FileRevealer> fileRevealer;
         std::unique_ptr<AutostartService> autostart;
+        // Null: no window-manager calls (NullWindowSystem).
+        std::unique_ptr<WindowSystem> windowSystem;
+        // Null: no global hot keys.
+        std::unique_ptr<HotKeyService> hotKeyService;
+        // Either null: no screen capture.
+        std::unique_ptr<RegionTool> regionTool;
+        std::unique_ptr<TextRecognizer> textRecognizer;
         // The preferences' store (null: the user's own).
         QSettings *defaults = nullptr;
         // The update check's own store (null: the user's own).
@@ -64,8 +80,15 @@ public:
 
     // One note command from a menu or the panel.
     void perform(NoteCommand command);
-    // Saves the notes and ends the event loop.
+    // Reviews the unsaved documents, then saves the notes and ends the event
+    // loop; Annuler in the review keeps the application running.
     void quit();
+    // Starts a screen capture (nothing without the capture backends).
+    void captureText();
+    // Serves the requests of later launches: files open, none shows the panel.
+    void serve(SingleInstance &instance);
+    // A later launch's request, or the first launch's own files.
+    void openRequested(const QStringList &paths, quint32 timestamp = 0);
 
     AppSettings &settings() const { return *m_settings; }
     CurrencyRatesService &rates() const { return *m_rates; }
@@ -73,6 +96,11 @@ public:
     ClipboardMonitor &clipboard() const { return *m_clipboard; }
     LoginItem &loginItem() const { return *m_loginItem; }
     AppActions &actions() const { return *m_actions; }
+    OndrelDocumentController &documents() const { return *m_documents; }
+    // Made by launch(); null before, and the capture without its backends.
+    NotePanelController *panel() const { return m_panel; }
+    HotKeyRegistrar *hotKeys() const { return m_hotKeys; }
+    ScreenCapture *screenCapture() const { return m_capture; }
     // Made at the first read: the notes file comes from ONDREL_NOTES_FILE
     // when set, else the default; the themes folder is "Themes" beside it.
     NoteController &notes();
@@ -86,6 +114,8 @@ Q_SIGNALS:
 private:
     // Start-up steps.
     void createNotesAndThemes();
+    void createPanel();
+    void connectPanelCommands();
     void startRates();
     void subscribeCurrencyRates();
     void applyClipboardLimit();
@@ -94,6 +124,10 @@ private:
     void subscribeClipboardLimit();
     void connectActions();
     void connectExit();
+    void createScreenCapture();
+    void createHotKeys();
+    void showPanel();
+    void registerHotKeys();
 
     void commitData(QSessionManager &manager);
     void saveNotes();
@@ -108,6 +142,10 @@ private:
     NoteController *m_notes = nullptr;
     ThemeStore *m_themes = nullptr;
     ExitSaver *m_exitSaver = nullptr;
+    OndrelDocumentController *m_documents;
+    NotePanelController *m_panel = nullptr;
+    HotKeyRegistrar *m_hotKeys = nullptr;
+    ScreenCapture *m_capture = nullptr;
     QStringList m_completedSteps;
     // The values the deduplicating subscriptions saw last.
     bool m_lastCurrencyRates = false;

@@ -1,15 +1,24 @@
 #include "app/shell/AppDelegate.h"
 
+#include "app/panel/NotePanel.h"
+#include "app/panel/NotePanelController.h"
+#include "app/panel/SearchModel.h"
 #include "app/services/AppSettings.h"
 #include "app/services/ClipboardMonitor.h"
 #include "app/services/NoteController.h"
 #include "app/services/ThemeStore.h"
 #include "app/shell/AppActions.h"
+#include "app/shell/HotKeyRegistrar.h"
 #include "app/shell/LoginItem.h"
+#include "app/shell/ScreenCapture.h"
 #include "fakes/FakeAutostartService.h"
 #include "fakes/FakeClipboardSource.h"
 #include "fakes/FakeFileRevealer.h"
+#include "fakes/FakeHotKeyService.h"
 #include "fakes/FakeKeyboardLayout.h"
+#include "fakes/FakeRegionTool.h"
+#include "fakes/FakeTextRecognizer.h"
+#include "fakes/FakeWindowSystem.h"
 #include "support/TestSupport.h"
 
 #include <QAction>
@@ -26,6 +35,10 @@ class TestAppDelegate : public QObject {
     std::unique_ptr<QSettings> m_defaults;
     std::unique_ptr<QSettings> m_updateState;
 
+    // The backends of the last delegate made, owned by it.
+    FakeHotKeyService *m_hotKeys = nullptr;
+    FakeRegionTool *m_regionTool = nullptr;
+
     QString path(const QString &name) const { return m_dir->filePath(name); }
 
     // A delegate over fakes, a private preferences store holding `stored`,
@@ -39,6 +52,15 @@ class TestAppDelegate : public QObject {
         environment.clipboardSource = std::make_unique<FakeClipboardSource>();
         environment.fileRevealer = std::make_unique<FakeFileRevealer>();
         environment.autostart = std::make_unique<FakeAutostartService>();
+        environment.windowSystem = std::make_unique<FakeWindowSystem>();
+        auto hotKeys = std::make_unique<FakeHotKeyService>();
+        m_hotKeys = hotKeys.get();
+        environment.hotKeyService = std::move(hotKeys);
+        auto regionTool = std::make_unique<FakeRegionTool>();
+        regionTool->holds = true;
+        m_regionTool = regionTool.get();
+        environment.regionTool = std::move(regionTool);
+        environment.textRecognizer = std::make_unique<FakeTextRecognizer>();
         environment.defaults = m_defaults.get();
         environment.updateState = m_updateState.get();
         environment.ratesCacheFile = path(QStringLiteral("default/rates.json"));
@@ -63,11 +85,13 @@ private Q_SLOTS:
         auto delegate = make();
         QVERIFY(delegate->completedSteps().isEmpty());
         delegate->launch();
-        QCOMPARE(delegate->completedSteps(),
-                 (QStringList{"createNotesAndThemes", "startRates", "subscribeCurrencyRates",
-                              "applyClipboardLimit", "applyClipboardEnabled",
-                              "subscribeClipboardHistory", "subscribeClipboardLimit",
-                              "connectActions", "connectExit"}));
+        QCOMPARE(
+            delegate->completedSteps(),
+            (QStringList{"createNotesAndThemes", "createPanel", "connectPanelCommands",
+                         "startRates", "subscribeCurrencyRates", "applyClipboardLimit",
+                         "applyClipboardEnabled", "subscribeClipboardHistory",
+                         "subscribeClipboardLimit", "connectActions", "connectExit",
+                         "createScreenCapture", "createHotKeys", "showPanel", "registerHotKeys"}));
         // The notes follow the variable, the themes sit beside them, the
         // rate cache stays where it was given.
         QCOMPARE(delegate->notes().filePath(), path(QStringLiteral("elsewhere/notes.json")));
@@ -132,8 +156,48 @@ private Q_SLOTS:
         QCOMPARE(delegate->clipboard().history().limit(), 50);
     }
 
-    // Stack commands change the notes and save at once; the panel's own
-    // commands do nothing while there is no panel.
+    // The panel comes up at launch; search and clipboard open its overlay;
+    // the capture runs from the menu and the panel's callback;
+    // the show/hide hot key toggles the panel.
+    void panelAndHotKeys()
+    {
+        auto delegate = make();
+        delegate->launch();
+        NotePanelController *panel = delegate->panel();
+        QVERIFY(panel);
+        QVERIFY(panel->panel()->isVisible());
+        // The show/hide key; the capture key has none by default.
+        QCOMPARE(m_hotKeys->registrations(), 1);
+
+        delegate->perform(NoteCommand::Search);
+        QVERIFY(panel->search()->isActive());
+        QCOMPARE(panel->search()->mode(), SearchModel::Mode::notes);
+        delegate->perform(NoteCommand::Clipboard);
+        QCOMPARE(panel->search()->mode(), SearchModel::Mode::clipboard);
+
+        QStringList alerts;
+        delegate->screenCapture()->setAlertPresenter(
+            [&alerts](const QString &message, const QString &) { alerts << message; });
+        panel->onPanelCommand(NoteCommand::CaptureText);
+        QVERIFY(delegate->screenCapture()->isCapturing());
+        QVERIFY(m_regionTool->isSelecting());
+        m_regionTool->failure = QStringLiteral("annule");
+        m_regionTool->finish();
+        QTRY_VERIFY(!delegate->screenCapture()->isCapturing());
+        delegate->perform(NoteCommand::CaptureText);
+        QVERIFY(delegate->screenCapture()->isCapturing());
+        m_regionTool->finish();
+        QTRY_VERIFY(!delegate->screenCapture()->isCapturing());
+
+        panel->panel()->activateWindow();
+        QTRY_VERIFY(panel->panel()->isVisible());
+        const bool wasActive = panel->panel()->isActiveWindow();
+        QVERIFY(m_hotKeys->press(HotKeyRegistrar::showHideID, 9));
+        QCOMPARE(panel->panel()->isVisible(), !wasActive);
+    }
+
+    // Stack commands change the notes and save at once, then bring the
+    // panel up.
     void perform()
     {
         auto delegate = make();
