@@ -11,6 +11,7 @@
 #include "fakes/FakeAutostartService.h"
 #include "fakes/FakeFileRevealer.h"
 #include "fakes/FakeKeyboardLayout.h"
+#include "platform/session/XdgAutostartService.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -104,6 +105,7 @@ private Q_SLOTS:
     void updatesWithoutFeed();
     void notesRows();
     void loginToggle();
+    void loginToggleWithSessionEntry();
     void closingHides();
 };
 
@@ -389,6 +391,44 @@ void TestSettingsWindow::loginToggle()
     f.autostart.current = AutostartService::Status::notRegistered;
     f.window->show();
     QVERIFY(!toggle->isChecked());
+}
+
+void TestSettingsWindow::loginToggleWithSessionEntry()
+{
+    Fixture f;
+    auto windowOver = [&f](LoginItem &item) {
+        return std::make_unique<SettingsWindow>(
+            SettingsWindow::Services{f.settings.get(), f.notes.get(), f.rates.get(), f.themes.get(),
+                                     nullptr, &item, f.updater.get(), &f.revealer, &f.layout});
+    };
+    const QString config = f.dir.filePath(u"config"_s);
+    XdgAutostartService session(u"ondrel"_s, {u"ondrel"_s}, config);
+    LoginItem item(session);
+    auto window = windowOver(item);
+    auto *toggle = window->findChild<QCheckBox *>(u"openAtLogin"_s);
+    toggle->click();
+    QVERIFY(QFile::exists(session.filePath()));
+    QVERIFY(toggle->isChecked());
+    toggle->click();
+    QVERIFY(!QFile::exists(session.filePath()));
+    QVERIFY(!toggle->isChecked());
+
+    // An "autostart" that is a regular file: no entry can be written there
+    // (a read-only folder would not stop root).
+    const QString blocked = f.dir.filePath(u"blocked"_s);
+    QVERIFY(QDir().mkpath(blocked));
+    QFile file(blocked + u"/autostart"_s);
+    QVERIFY(file.open(QIODevice::WriteOnly));
+    file.close();
+    XdgAutostartService blockedSession(u"ondrel"_s, {u"ondrel"_s}, blocked);
+    LoginItem blockedItem(blockedSession);
+    auto blockedWindow = windowOver(blockedItem);
+    auto *blockedToggle = blockedWindow->findChild<QCheckBox *>(u"openAtLogin"_s);
+    blockedToggle->click();
+    QVERIFY(!blockedToggle->isChecked());
+    auto *error = blockedWindow->findChild<QLabel *>(u"loginError"_s);
+    QVERIFY(error->isVisibleTo(blockedWindow.get()));
+    QVERIFY(error->text().startsWith(u"Modification impossible : "_s));
 }
 
 void TestSettingsWindow::closingHides()
