@@ -12,7 +12,7 @@
 
 namespace {
 
-// The Desktop Entry specification's reserved characters in Exec arguments.
+// Characters that force quoting of an Exec argument in a desktop file.
 bool isReserved(QChar c)
 {
     static const QString reserved = QStringLiteral(" \t\n\"'\\><~|&;$*?#`()");
