@@ -1,14 +1,4 @@
-#include "XvfbServer.h"
-
-#include <QDeadlineTimer>
-
-XvfbServer::~XvfbServer()
-{
-    if (m_process.state() != QProcess::NotRunning) {
-        m_process.kill();
-        m_process.waitForFinished(5000);
-    }
-}
+#include "support/XvfbServer.h"
 
 bool XvfbServer::start(QString *error)
 {
@@ -25,18 +15,19 @@ bool XvfbServer::start(QString *error)
         return fail(QStringLiteral("Xvfb did not start: ") + m_process.errorString());
     // The display number arrives on stdout, ending with a newline, when the
     // server is ready.
-    QByteArray out;
-    const QDeadlineTimer deadline(30000);
-    while (!out.contains('\n')) {
-        if (m_process.state() == QProcess::NotRunning)
-            return fail(QStringLiteral("Xvfb exited before it was ready"));
-        if (!m_process.waitForReadyRead(int(deadline.remainingTime())) && deadline.hasExpired())
-            return fail(QStringLiteral("Xvfb did not report its display"));
-        out += m_process.readAllStandardOutput();
+    const std::optional<QByteArray> line = m_process.waitForLine(30000);
+    if (!line) {
+        const bool ended = m_process.state() == QProcess::NotRunning;
+        m_process.stop();
+        return fail(ended ? QStringLiteral("Xvfb exited before it was ready")
+                          : QStringLiteral("Xvfb did not report its display"));
     }
     bool ok = false;
-    const int number = out.trimmed().toInt(&ok);
-    if (!ok) return fail(QStringLiteral("Xvfb reported %1").arg(QString::fromLatin1(out)));
+    const int number = line->trimmed().toInt(&ok);
+    if (!ok) {
+        m_process.stop();
+        return fail(QStringLiteral("Xvfb reported %1").arg(QString::fromLatin1(*line)));
+    }
     m_display = QStringLiteral(":%1").arg(number);
     return true;
 }

@@ -1,17 +1,18 @@
 #pragma once
 
-#include <QProcess>
+#include "support/TestProcess.h"
+
 #include <QString>
 
 // A private Xvfb server for one test process. The server chooses a free
 // display itself (-displayfd) and reports it once it accepts connections, so
 // nothing waits a fixed time. It ends with the test: killed on destruction,
-// and on its own when its last client disconnects (-terminate), which covers a
-// test that crashes.
+// killed by the kernel when the test process dies (see TestProcess), and on
+// its own when its last client disconnects (-terminate).
 class XvfbServer {
 public:
     XvfbServer() = default;
-    ~XvfbServer();
+    ~XvfbServer() = default;
     XvfbServer(const XvfbServer &) = delete;
     XvfbServer &operator=(const XvfbServer &) = delete;
 
@@ -21,6 +22,6 @@ public:
     const QString &display() const { return m_display; }
 
 private:
-    QProcess m_process;
+    TestProcess m_process;
     QString m_display;
 };
