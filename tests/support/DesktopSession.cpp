@@ -8,8 +8,6 @@
 #include <QFile>
 #include <QThread>
 
-#include <csignal>
-
 namespace {
 
 // No key or mouse bindings: the application's keys must reach it.
@@ -21,24 +19,18 @@ constexpr char openboxConfig[] = R"(<?xml version="1.0" encoding="UTF-8"?>
 </openbox_config>
 )";
 
+// What the session sets in, or removes from, its programs' environment.
+constexpr const char *sessionVariables[] = {"DISPLAY",         "HOME",
+                                            "XDG_CONFIG_HOME", "XDG_DATA_HOME",
+                                            "XDG_RUNTIME_DIR", "ONDREL_NOTES_FILE",
+                                            "QT_QPA_PLATFORM", "DBUS_SESSION_BUS_ADDRESS",
+                                            "WAYLAND_DISPLAY"};
+
 } // namespace
 
-DesktopSession::DesktopSession() = default;
+DesktopSession::DesktopSession(WindowManager windowManager) : m_windowManagerKind(windowManager) {}
 
-DesktopSession::~DesktopSession()
-{
-    // The application first, so that it sees its display until it ends.
-    for (auto &app : m_apps) {
-        if (app->state() == QProcess::NotRunning) continue;
-        app->kill();
-        app->waitForFinished(5000);
-    }
-    for (QProcess *process : {m_windowManager.get(), m_watcher.get()}) {
-        if (!process || process->state() == QProcess::NotRunning) continue;
-        process->kill();
-        process->waitForFinished(5000);
-    }
-}
+DesktopSession::~DesktopSession() = default;
 
 QString DesktopSession::runtimeDir() const
 {
@@ -85,6 +77,7 @@ bool DesktopSession::start(QString *error)
     m_watcher = start(QStringLiteral("xprop"), {QStringLiteral("-root"), QStringLiteral("-spy"),
                                                 QStringLiteral("_NET_SUPPORTING_WM_CHECK")});
     if (!m_watcher->waitForStarted(10000)) return fail(QStringLiteral("xprop did not start"));
+    if (m_windowManagerKind == WindowManager::none) return true;
     m_windowManager = start(QStringLiteral("openbox"),
                             {QStringLiteral("--sm-disable"), QStringLiteral("--config-file"), rc});
     if (!m_windowManager->waitForStarted(10000))
@@ -100,10 +93,21 @@ bool DesktopSession::start(QString *error)
                                                   m_watcher->readAllStandardError() + seen));
 }
 
-std::unique_ptr<QProcess> DesktopSession::start(const QString &program,
-                                                const QStringList &arguments)
+void DesktopSession::enter() const
 {
-    auto process = std::make_unique<QProcess>();
+    for (const char *name : sessionVariables) {
+        const QString key = QString::fromLatin1(name);
+        if (m_environment.contains(key))
+            qputenv(name, m_environment.value(key).toLocal8Bit());
+        else
+            qunsetenv(name);
+    }
+}
+
+std::unique_ptr<TestProcess> DesktopSession::start(const QString &program,
+                                                   const QStringList &arguments)
+{
+    auto process = std::make_unique<TestProcess>();
     process->setProcessEnvironment(m_environment);
     process->setWorkingDirectory(m_home.path());
     process->start(program, arguments);
@@ -119,9 +123,10 @@ QProcess *DesktopSession::launch(const QStringList &arguments)
 QByteArray DesktopSession::run(const QString &program, const QStringList &arguments, int *exitCode)
 {
     auto process = start(program, arguments);
-    process->waitForFinished(10000);
+    const bool finished = process->waitForFinished(10000);
     if (exitCode)
-        *exitCode = process->exitStatus() == QProcess::NormalExit ? process->exitCode() : -1;
+        *exitCode =
+            finished && process->exitStatus() == QProcess::NormalExit ? process->exitCode() : -1;
     return process->readAllStandardOutput();
 }
 

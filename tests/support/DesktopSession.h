@@ -1,23 +1,27 @@
 #pragma once
 
+#include "support/TestProcess.h"
 #include "support/XvfbServer.h"
 
-#include <QProcess>
 #include <QProcessEnvironment>
 #include <QTemporaryDir>
+#include <QTest>
 
 #include <functional>
 #include <list>
 #include <memory>
 
-// A private desktop for end-to-end tests of the program: an Xvfb server,
-// openbox with a configuration that binds no keys (its defaults take
+// A private desktop for tests on a real X server: an Xvfb server, openbox
+// with a configuration that binds no keys (its defaults take
 // Ctrl+Alt+arrows, Alt+Tab and more), and a temporary HOME with XDG config
 // and data folders, a runtime folder of mode 0700 and ONDREL_NOTES_FILE.
-// Every process it starts ends with it.
+// Every process it starts ends with it, and with the test process (see
+// TestProcess).
 class DesktopSession {
 public:
-    DesktopSession();
+    enum class WindowManager { openbox, none };
+
+    explicit DesktopSession(WindowManager windowManager = WindowManager::openbox);
     ~DesktopSession();
     DesktopSession(const DesktopSession &) = delete;
     DesktopSession &operator=(const DesktopSession &) = delete;
@@ -32,6 +36,10 @@ public:
     QString notesFile() const;
     // The environment of programs run on this desktop.
     const QProcessEnvironment &environment() const { return m_environment; }
+    // Makes the test process itself a program of this desktop: its
+    // environment as above, with the xcb platform. Before the
+    // QGuiApplication exists.
+    void enter() const;
 
     // Starts build/bin/ondrel with `arguments`; the session owns the process.
     QProcess *launch(const QStringList &arguments = {});
@@ -41,14 +49,35 @@ public:
     // Checks `condition` until it holds or `timeoutMs` passed; false then.
     static bool waitFor(const std::function<bool()> &condition, int timeoutMs = 10000);
 
-private:
-    std::unique_ptr<QProcess> start(const QString &program, const QStringList &arguments);
+    // The main() of a test whose process is itself a program of the desktop:
+    // starts a session, enters it, then runs the Test object's functions
+    // under an Application (QGuiApplication or QApplication).
+    template <class Application, class Test>
+    static int exec(int argc, char **argv, WindowManager windowManager = WindowManager::openbox)
+    {
+        DesktopSession session(windowManager);
+        QString error;
+        if (!session.start(&error)) {
+            qCritical("%s", qPrintable(error));
+            return 1;
+        }
+        session.enter();
+        Application app(argc, argv);
+        Test test;
+        return QTest::qExec(&test, argc, argv);
+    }
 
+private:
+    std::unique_ptr<TestProcess> start(const QString &program, const QStringList &arguments);
+
+    WindowManager m_windowManagerKind;
     QTemporaryDir m_home;
     XvfbServer m_xvfb;
     QProcessEnvironment m_environment;
+    // Destroyed in reverse order: the applications first, so that they see
+    // their display until they end, the server last.
     // Holds a connection open: the server ends with its last client.
-    std::unique_ptr<QProcess> m_watcher;
-    std::unique_ptr<QProcess> m_windowManager;
-    std::list<std::unique_ptr<QProcess>> m_apps;
+    std::unique_ptr<TestProcess> m_watcher;
+    std::unique_ptr<TestProcess> m_windowManager;
+    std::list<std::unique_ptr<TestProcess>> m_apps;
 };

@@ -1,5 +1,7 @@
 #include "TestSupport.h"
 
+#include "support/TestProcess.h"
+
 #include <QDir>
 #include <QFile>
 #include <QProcess>
@@ -46,6 +48,30 @@ ProbeRun runProbe(const QStringList &args, const QByteArray &input,
     }
     return {process.exitStatus() == QProcess::NormalExit ? process.exitCode() : -1,
             process.readAllStandardOutput(), process.readAllStandardError()};
+}
+
+bool runTool(const QString &program, const QStringList &arguments)
+{
+    TestProcess process;
+    process.setProcessChannelMode(QProcess::ForwardedChannels);
+    process.start(program, arguments);
+    if (!process.waitForFinished(30000)) {
+        qWarning("%s did not finish: %s", qPrintable(program), qPrintable(process.errorString()));
+        return false;
+    }
+    return process.exitStatus() == QProcess::NormalExit && process.exitCode() == 0;
+}
+
+bool xdotool(const QStringList &arguments)
+{
+    return runTool(QStringLiteral("xdotool"), arguments);
+}
+
+bool setKeyboardLayouts(const QString &layouts)
+{
+    return runTool(QStringLiteral("setxkbmap"),
+                   {QStringLiteral("-rules"), QStringLiteral("evdev"), QStringLiteral("-model"),
+                    QStringLiteral("pc105"), QStringLiteral("-layout"), layouts});
 }
 
 bool setFileSizeLimit(qint64 bytes)

@@ -57,6 +57,17 @@ struct ChildRun {
 // child's log messages are dropped.
 ChildRun runWithFileSizeLimit(qint64 fileSizeLimit, const std::function<QByteArray()> &body);
 
+// Runs a tool (xdotool, setxkbmap…) in the test's environment to its end,
+// its output forwarded to the test's; true when it exited with 0 within
+// 30 s.
+bool runTool(const QString &program, const QStringList &arguments);
+// Types on the test's X display through XTest, as keyboard input: xdotool
+// with `arguments` ("key", "alt+a").
+bool xdotool(const QStringList &arguments);
+// Sets the keyboard of the test's X display to `layouts` ("us", "us,fr"), on
+// the evdev rules and a pc105 keyboard, as a user switching layouts would.
+bool setKeyboardLayouts(const QString &layouts);
+
 // Sets the calling process's file-size limit; a negative value lifts it back
 // to the hard limit. For a body that changes its own limit.
 bool setFileSizeLimit(qint64 bytes);

@@ -4,13 +4,10 @@
 #include "app/panel/NotePanelController.h"
 #include "app/panel/PanelFixture.h"
 #include "platform/x11/X11WindowSystem.h"
-#include "support/XvfbServer.h"
+#include "support/DesktopSession.h"
 
 #include <QApplication>
-#include <QDeadlineTimer>
-#include <QProcess>
 #include <QScreen>
-#include <QTemporaryDir>
 #include <QTest>
 #include <QWindow>
 
@@ -197,32 +194,7 @@ private Q_SLOTS:
 
 int main(int argc, char **argv)
 {
-    QTemporaryDir runtime;
-    qputenv("XDG_RUNTIME_DIR", QFile::encodeName(runtime.path()));
-    XvfbServer server;
-    QString error;
-    if (!server.start(&error)) {
-        qCritical("%s", qPrintable(error));
-        return 1;
-    }
-    qputenv("DISPLAY", server.display().toLocal8Bit());
-    qputenv("QT_QPA_PLATFORM", "xcb");
-    QProcess openbox;
-    openbox.setProcessChannelMode(QProcess::ForwardedErrorChannel);
-    openbox.start(QStringLiteral("openbox"), {QStringLiteral("--sm-disable")});
-    if (!openbox.waitForStarted(10000)) {
-        qCritical("openbox did not start");
-        return 1;
-    }
-    int rc = 0;
-    {
-        QApplication app(argc, argv);
-        TestNotePanelX11 test;
-        rc = QTest::qExec(&test, argc, argv);
-    }
-    openbox.kill();
-    openbox.waitForFinished(5000);
-    return rc;
+    return DesktopSession::exec<QApplication, TestNotePanelX11>(argc, argv);
 }
 
 #include "tst_notepanelx11.moc"

@@ -4,16 +4,14 @@
 #include "app/services/ClipboardMonitor.h"
 
 #include "platform/x11/X11ClipboardSource.h"
+#include "support/DesktopSession.h"
+#include "support/TestProcess.h"
 #include "support/TestSupport.h"
-#include "support/XvfbServer.h"
 
 #include <QClipboard>
-#include <QDeadlineTimer>
 #include <QElapsedTimer>
 #include <QGuiApplication>
 #include <QMimeData>
-#include <QProcess>
-#include <QTemporaryDir>
 #include <QTest>
 #include <QWindow>
 
@@ -33,29 +31,16 @@ QStringList texts(const ClipboardHistory &history)
 // end of the test function.
 class ForeignOwner {
 public:
-    ~ForeignOwner()
-    {
-        m_process.kill();
-        m_process.waitForFinished(5000);
-    }
     // FORMAT=VALUE arguments, "--primary" first for the mouse selection.
     bool start(const QStringList &args)
     {
         m_process.setProcessChannelMode(QProcess::ForwardedErrorChannel);
         m_process.start(TestSupport::binPath(u"ondrel-clipboard-owner"_s), args);
-        if (!m_process.waitForStarted(10000)) return false;
-        QByteArray out;
-        const QDeadlineTimer deadline(10000);
-        while (!out.contains('\n') && !deadline.hasExpired()) {
-            if (m_process.state() != QProcess::Running) return false;
-            m_process.waitForReadyRead(100);
-            out += m_process.readAllStandardOutput();
-        }
-        return out == "owned\n";
+        return m_process.waitForStarted(10000) && m_process.waitForLine(10000) == "owned";
     }
 
 private:
-    QProcess m_process;
+    TestProcess m_process;
 };
 
 } // namespace
@@ -186,20 +171,8 @@ private Q_SLOTS:
 
 int main(int argc, char **argv)
 {
-    // Qt wants a private runtime folder, for the owner program too.
-    QTemporaryDir runtime;
-    qputenv("XDG_RUNTIME_DIR", QFile::encodeName(runtime.path()));
-    XvfbServer server;
-    QString error;
-    if (!server.start(&error)) {
-        qCritical("%s", qPrintable(error));
-        return 1;
-    }
-    qputenv("DISPLAY", server.display().toLocal8Bit());
-    qputenv("QT_QPA_PLATFORM", "xcb");
-    QGuiApplication app(argc, argv);
-    TestClipboardMonitorX11 test;
-    return QTest::qExec(&test, argc, argv);
+    return DesktopSession::exec<QGuiApplication, TestClipboardMonitorX11>(
+        argc, argv, DesktopSession::WindowManager::none);
 }
 
 #include "tst_clipboardmonitorx11.moc"

@@ -6,12 +6,12 @@
 #include "app/shell/HotKeyRegistrar.h"
 #include "platform/x11/X11HotKeyService.h"
 #include "platform/x11/X11KeyboardLayout.h"
+#include "support/DesktopSession.h"
+#include "support/OtherX11Client.h"
 #include "support/TestSupport.h"
-#include "support/XvfbServer.h"
 
 #include <QAction>
 #include <QApplication>
-#include <QProcess>
 #include <QPushButton>
 #include <QSettings>
 #include <QSignalSpy>
@@ -21,64 +21,14 @@
 
 #include <xcb/xcb.h>
 
-#include <cstdlib>
-
 using namespace Qt::StringLiterals;
 using M = KeyShortcut::Modifiers;
+using TestSupport::setKeyboardLayouts;
+using TestSupport::xdotool;
 
 namespace {
 
-QString display;
 const QString registeredAltA = u"Raccourci global enregistre : Alt+A"_s;
-
-void run(const QString &program, const QStringList &args)
-{
-    QProcess p;
-    p.setProcessChannelMode(QProcess::ForwardedChannels);
-    p.start(program, args);
-    QVERIFY2(p.waitForFinished(30000), qPrintable(program));
-    QCOMPARE(p.exitCode(), 0);
-}
-
-void xdotoolKey(const QStringList &keys)
-{
-    run(u"xdotool"_s, QStringList{u"key"_s} + keys);
-}
-
-void setLayout(const QString &layout)
-{
-    run(u"setxkbmap"_s, {u"-display"_s, display, u"-rules"_s, u"evdev"_s, u"-model"_s, u"pc105"_s,
-                         u"-layout"_s, layout});
-}
-
-// Another program grabbing keys on its own connection.
-class OtherClient {
-public:
-    OtherClient() : m_c(xcb_connect(qPrintable(display), nullptr))
-    {
-        m_root = xcb_setup_roots_iterator(xcb_get_setup(m_c)).data->root;
-    }
-    ~OtherClient() { xcb_disconnect(m_c); }
-
-    // The server's error code, 0 when the grab succeeded.
-    int grab(quint8 keycode, quint16 modifiers)
-    {
-        xcb_generic_error_t *error =
-            xcb_request_check(m_c, xcb_grab_key_checked(m_c, 0, m_root, modifiers, keycode,
-                                                        XCB_GRAB_MODE_ASYNC, XCB_GRAB_MODE_ASYNC));
-        const int code = error ? error->error_code : 0;
-        std::free(error);
-        return code;
-    }
-    void ungrab(quint8 keycode, quint16 modifiers)
-    {
-        xcb_request_check(m_c, xcb_ungrab_key_checked(m_c, keycode, m_root, modifiers));
-    }
-
-private:
-    xcb_connection_t *m_c;
-    xcb_window_t m_root;
-};
 
 // X key codes (evdev + 8) of us-layout keys.
 constexpr quint8 xKeyA = 38, xKeyK = 45, xKeyF5 = 71;
@@ -137,7 +87,7 @@ class TestHotKeysOnX11 : public QObject {
     void typeThenMarker(Application &app, const QStringList &keys)
     {
         const qsizetype before = app.capture.count();
-        xdotoolKey(keys + QStringList{u"super+F5"_s});
+        QVERIFY(xdotool(QStringList{u"key"_s} + keys + QStringList{u"super+F5"_s}));
         QTRY_COMPARE(app.capture.count(), before + 1);
     }
 
@@ -155,7 +105,7 @@ private Q_SLOTS:
         QCOMPARE(QGuiApplication::platformName(), u"xcb"_s);
         QVERIFY(m_dir.isValid());
         previousHandler = qInstallMessageHandler(logHandler);
-        setLayout(u"us"_s);
+        QVERIFY(setKeyboardLayouts(u"us"_s));
     }
 
     void cleanupTestCase() { qInstallMessageHandler(previousHandler); }
@@ -167,7 +117,7 @@ private Q_SLOTS:
         QVERIFY(appLog.contains(registeredAltA));
         QCOMPARE(app->settings.hotKeyError(), std::nullopt);
         QCOMPARE(app->settings.captureHotKeyError(), std::nullopt);
-        xdotoolKey({u"alt+a"_s});
+        QVERIFY(xdotool({u"key"_s, u"alt+a"_s}));
         QTRY_COMPARE(app->showHide.count(), 1);
         QVERIFY(app->showHide.front().front().toUInt() != 0);
 
@@ -175,20 +125,20 @@ private Q_SLOTS:
         // "a", and the key that typed "a" before does nothing.
         for (const QString &layout : {u"fr"_s, u"us"_s}) {
             appLog.clear();
-            setLayout(layout);
+            QVERIFY(setKeyboardLayouts(layout));
             settle(*app);
             QVERIFY(appLog.contains(registeredAltA));
             const qsizetype before = app->showHide.count();
             typeThenMarker(*app, {u"alt+q"_s});
             QCOMPARE(app->showHide.count(), before);
-            xdotoolKey({u"alt+a"_s});
+            QVERIFY(xdotool({u"key"_s, u"alt+a"_s}));
             QTRY_COMPARE(app->showHide.count(), before + 1);
         }
     }
 
     void keyHeldByAnotherProgram()
     {
-        OtherClient other;
+        OtherX11Client other;
         QCOMPARE(other.grab(xKeyA, XCB_MOD_MASK_1), 0);
         appLog.clear();
         auto app = launch();
@@ -220,11 +170,11 @@ private Q_SLOTS:
         QTest::mouseClick(recorder->findChild<QPushButton *>(u"recordButton"_s), Qt::LeftButton);
         QVERIFY(recorder->isRecording());
         // While it listens the global keys are free, for anyone.
-        OtherClient other;
+        OtherX11Client other;
         QTRY_COMPARE(other.grab(xKeyA, XCB_MOD_MASK_1), 0);
         other.ungrab(xKeyA, XCB_MOD_MASK_1);
 
-        xdotoolKey({u"ctrl+alt+k"_s});
+        QVERIFY(xdotool({u"key"_s, u"ctrl+alt+k"_s}));
         QTRY_VERIFY(!recorder->isRecording());
         const KeyShortcut ctrlAltK{40, M::command | M::option};
         QCOMPARE(app->settings.hotKey(), std::optional(ctrlAltK));
@@ -238,7 +188,7 @@ private Q_SLOTS:
         QTRY_VERIFY(appLog.contains(u"Raccourci global enregistre : Ctrl+Alt+K"_s));
         QCOMPARE(other.grab(xKeyK, XCB_MOD_MASK_CONTROL | XCB_MOD_MASK_1), 10);
         QCOMPARE(other.grab(xKeyA, XCB_MOD_MASK_1), 0);
-        xdotoolKey({u"ctrl+alt+k"_s});
+        QVERIFY(xdotool({u"key"_s, u"ctrl+alt+k"_s}));
         QTRY_COMPARE(app->showHide.count(), 1);
         QCOMPARE(fired.count(), 0);
     }
@@ -246,18 +196,8 @@ private Q_SLOTS:
 
 int main(int argc, char **argv)
 {
-    XvfbServer server;
-    QString error;
-    if (!server.start(&error)) {
-        qCritical("%s", qPrintable(error));
-        return 1;
-    }
-    display = server.display();
-    qputenv("DISPLAY", display.toLocal8Bit());
-    qputenv("QT_QPA_PLATFORM", "xcb");
-    QApplication app(argc, argv);
-    TestHotKeysOnX11 test;
-    return QTest::qExec(&test, argc, argv);
+    return DesktopSession::exec<QApplication, TestHotKeysOnX11>(
+        argc, argv, DesktopSession::WindowManager::none);
 }
 
 #include "tst_hotkeysonx11.moc"

@@ -2,109 +2,29 @@
 // which the server treats as keyboard input, autorepeat included; a second
 // X connection plays the other program that holds a combination.
 #include "platform/x11/X11HotKeyService.h"
-#include "support/XvfbServer.h"
+#include "support/DesktopSession.h"
+#include "support/OtherX11Client.h"
+#include "support/TestSupport.h"
 
 #include <QElapsedTimer>
 #include <QGuiApplication>
-#include <QProcess>
 #include <QSignalSpy>
 #include <QTest>
 
 #include <xcb/xcb.h>
-#define explicit explicit_
-#include <xcb/xkb.h>
-#undef explicit
-
-#include <cstdlib>
 
 using namespace Qt::StringLiterals;
 using M = KeyShortcut::Modifiers;
+using TestSupport::setKeyboardLayouts;
+using TestSupport::xdotool;
 
 namespace {
-
-QString display;
 
 // X key codes of the us layout's keys (evdev + 8).
 constexpr quint8 xKeyA = 38;
 constexpr quint8 xKeyB = 56;
 // Xvfb's default keymap sets Mod2 with Num Lock.
 constexpr quint16 numLockMask = XCB_MOD_MASK_2;
-
-void run(const QString &program, const QStringList &args)
-{
-    QProcess p;
-    p.setProcessChannelMode(QProcess::ForwardedChannels);
-    p.start(program, args);
-    QVERIFY2(p.waitForFinished(30000), qPrintable(program));
-    QCOMPARE(p.exitStatus(), QProcess::NormalExit);
-    QCOMPARE(p.exitCode(), 0);
-}
-
-void xdotool(const QStringList &args)
-{
-    run(u"xdotool"_s, args);
-}
-
-void setLayouts(const QString &layouts)
-{
-    run(u"setxkbmap"_s, {u"-display"_s, display, u"-rules"_s, u"evdev"_s, u"-model"_s, u"pc105"_s,
-                         u"-layout"_s, layouts});
-}
-
-xcb_connection_t *appConnection()
-{
-    auto *x11 = qGuiApp->nativeInterface<QNativeInterface::QX11Application>();
-    return x11 ? x11->connection() : nullptr;
-}
-
-// The locked modifiers of the core keyboard, as the server holds them.
-quint8 lockedModifiers()
-{
-    xcb_connection_t *c = appConnection();
-    auto *state =
-        xcb_xkb_get_state_reply(c, xcb_xkb_get_state(c, XCB_XKB_ID_USE_CORE_KBD), nullptr);
-    const quint8 locked = state ? state->lockedMods : 0;
-    std::free(state);
-    return locked;
-}
-
-void lockGroup(quint8 group)
-{
-    xcb_connection_t *c = appConnection();
-    xcb_generic_error_t *error = xcb_request_check(
-        c, xcb_xkb_latch_lock_state_checked(c, XCB_XKB_ID_USE_CORE_KBD, 0, 0, 1, group, 0, 0, 0));
-    QVERIFY(!error);
-}
-
-// Another program on the same server, grabbing keys on its own connection.
-class OtherClient {
-public:
-    OtherClient() : m_c(xcb_connect(qPrintable(display), nullptr))
-    {
-        m_root = xcb_setup_roots_iterator(xcb_get_setup(m_c)).data->root;
-    }
-    ~OtherClient() { xcb_disconnect(m_c); }
-
-    // The server's error code, 0 when the grab succeeded.
-    int grab(quint8 keycode, quint16 modifiers)
-    {
-        xcb_generic_error_t *error =
-            xcb_request_check(m_c, xcb_grab_key_checked(m_c, 0, m_root, modifiers, keycode,
-                                                        XCB_GRAB_MODE_ASYNC, XCB_GRAB_MODE_ASYNC));
-        const int code = error ? error->error_code : 0;
-        std::free(error);
-        return code;
-    }
-
-    void ungrab(quint8 keycode, quint16 modifiers)
-    {
-        xcb_request_check(m_c, xcb_ungrab_key_checked(m_c, keycode, m_root, modifiers));
-    }
-
-private:
-    xcb_connection_t *m_c;
-    xcb_window_t m_root;
-};
 
 // Counts the server's presses of one key, repeats included. Installed after
 // the service, it sees each event before the service takes it.
@@ -162,7 +82,7 @@ class TestX11HotKeyService : public QObject {
     void typeThenMarker(const QStringList &keys)
     {
         const qsizetype before = m_markerPresses.times.size();
-        xdotool(QStringList{u"key"_s} + keys + QStringList{u"alt+m"_s});
+        QVERIFY(xdotool(QStringList{u"key"_s} + keys + QStringList{u"alt+m"_s}));
         QTRY_COMPARE(m_markerPresses.times.size(), before + 1);
     }
 
@@ -170,7 +90,7 @@ private Q_SLOTS:
     void initTestCase()
     {
         QCOMPARE(QGuiApplication::platformName(), u"xcb"_s);
-        setLayouts(u"us"_s);
+        QVERIFY(setKeyboardLayouts(u"us"_s));
         m_service = std::make_unique<X11HotKeyService>();
         m_marker = take({46, M::option}, m_markerPresses);
         QVERIFY(m_marker);
@@ -203,7 +123,7 @@ private Q_SLOTS:
         QVERIFY(hotKey);
         QElapsedTimer clock;
         clock.start();
-        xdotool({u"key"_s, typed});
+        QVERIFY(xdotool({u"key"_s, typed}));
         QTRY_COMPARE(presses.times.size(), 1);
         qInfo("%s fired %lld ms after xdotool started", qPrintable(typed), clock.elapsed());
         QVERIFY(presses.times.front() != 0);
@@ -245,13 +165,14 @@ private Q_SLOTS:
         Presses presses;
         auto hotKey = take({0, M::option}, presses);
         QVERIFY(hotKey);
-        if (!locks.isEmpty()) xdotool(QStringList{u"key"_s} + locks);
-        QCOMPARE(lockedModifiers(), lockedMask);
-        xdotool({u"key"_s, u"alt+a"_s});
+        if (!locks.isEmpty()) QVERIFY(xdotool(QStringList{u"key"_s} + locks));
+        OtherX11Client observer;
+        QCOMPARE(observer.lockedModifiers(), lockedMask);
+        QVERIFY(xdotool({u"key"_s, u"alt+a"_s}));
         QTRY_COMPARE(presses.times.size(), 1);
         // Unlocked again for the next test.
-        if (!locks.isEmpty()) xdotool(QStringList{u"key"_s} + locks);
-        QCOMPARE(lockedModifiers(), quint8(0));
+        if (!locks.isEmpty()) QVERIFY(xdotool(QStringList{u"key"_s} + locks));
+        QCOMPARE(observer.lockedModifiers(), quint8(0));
     }
 
     void dropsAutorepeat()
@@ -260,20 +181,20 @@ private Q_SLOTS:
         auto hotKey = take({0, M::option}, presses);
         QVERIFY(hotKey);
         PressCounter counter(xKeyA);
-        xdotool({u"keydown"_s, u"alt+a"_s});
+        QVERIFY(xdotool({u"keydown"_s, u"alt+a"_s}));
         // The server repeats the held key after its repeat delay.
         QTRY_VERIFY_WITH_TIMEOUT(counter.presses >= 4, 10000);
-        xdotool({u"keyup"_s, u"alt+a"_s});
+        QVERIFY(xdotool({u"keyup"_s, u"alt+a"_s}));
         typeThenMarker({});
         QCOMPARE(presses.times.size(), 1);
         // The next real press fires again.
-        xdotool({u"key"_s, u"alt+a"_s});
+        QVERIFY(xdotool({u"key"_s, u"alt+a"_s}));
         QTRY_COMPARE(presses.times.size(), 2);
     }
 
     void failsWhenAnotherProgramHoldsIt()
     {
-        OtherClient other;
+        OtherX11Client other;
         QCOMPARE(other.grab(xKeyB, XCB_MOD_MASK_1), 0);
         Presses presses;
         auto r = m_service->registerHotKey({11, M::option}, 1, presses.action());
@@ -297,7 +218,7 @@ private Q_SLOTS:
     void undoesPartialGrabs()
     {
         QFETCH(quint16, held);
-        OtherClient other;
+        OtherX11Client other;
         QCOMPARE(other.grab(xKeyB, XCB_MOD_MASK_1 | held), 0);
         Presses presses;
         auto r = m_service->registerHotKey({11, M::option}, 1, presses.action());
@@ -316,12 +237,12 @@ private Q_SLOTS:
         auto hotKey = take({11, M::option}, presses);
         QVERIFY(hotKey);
         {
-            OtherClient other;
+            OtherX11Client other;
             QCOMPARE(other.grab(xKeyB, XCB_MOD_MASK_1), 10);
             QCOMPARE(other.grab(xKeyB, XCB_MOD_MASK_1 | numLockMask), 10);
         }
         hotKey.reset();
-        OtherClient other;
+        OtherX11Client other;
         QCOMPARE(other.grab(xKeyB, XCB_MOD_MASK_1), 0);
         QCOMPARE(other.grab(xKeyB, XCB_MOD_MASK_1 | XCB_MOD_MASK_LOCK | numLockMask), 0);
         // Released keys fire no more.
@@ -338,7 +259,7 @@ private Q_SLOTS:
         auto r = m_service->registerHotKey({11, M::option | 0x1}, 2, second.action());
         QVERIFY(!r.hotKey);
         QCOMPARE(r.error->status, HotKeyError::badAccess);
-        xdotool({u"key"_s, u"alt+b"_s});
+        QVERIFY(xdotool({u"key"_s, u"alt+b"_s}));
         QTRY_COMPARE(first.times.size(), 1);
         QCOMPARE(second.times.size(), 0);
     }
@@ -373,35 +294,26 @@ private Q_SLOTS:
         QCoreApplication::processEvents();
         QCOMPARE(changed.count(), 0);
 
-        setLayouts(u"fr"_s);
+        QVERIFY(setKeyboardLayouts(u"fr"_s));
         QTRY_VERIFY(changed.count() >= 1);
-        setLayouts(u"us,fr"_s);
+        QVERIFY(setKeyboardLayouts(u"us,fr"_s));
         QTRY_VERIFY(changed.count() >= 2);
 
         // A group switch changes the layout without a new keymap.
         changed.clear();
-        lockGroup(1);
+        OtherX11Client switcher;
+        QVERIFY(switcher.lockGroup(1));
         QTRY_COMPARE(changed.count(), 1);
-        lockGroup(0);
+        QVERIFY(switcher.lockGroup(0));
         QTRY_COMPARE(changed.count(), 2);
-        setLayouts(u"us"_s);
+        QVERIFY(setKeyboardLayouts(u"us"_s));
     }
 };
 
 int main(int argc, char **argv)
 {
-    XvfbServer server;
-    QString error;
-    if (!server.start(&error)) {
-        qCritical("%s", qPrintable(error));
-        return 1;
-    }
-    display = server.display();
-    qputenv("DISPLAY", display.toLocal8Bit());
-    qputenv("QT_QPA_PLATFORM", "xcb");
-    QGuiApplication app(argc, argv);
-    TestX11HotKeyService test;
-    return QTest::qExec(&test, argc, argv);
+    return DesktopSession::exec<QGuiApplication, TestX11HotKeyService>(
+        argc, argv, DesktopSession::WindowManager::none);
 }
 
 #include "tst_x11hotkeyservice.moc"
