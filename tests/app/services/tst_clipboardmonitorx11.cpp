@@ -53,10 +53,13 @@ class TestClipboardMonitorX11 : public QObject {
 
     // Waits until the application has seen the clipboard change hands since
     // `count`, then checks it now, so that a refusal is a refusal and not a
-    // check that has not happened yet.
+    // check that has not happened yet. The previous test's owner quitting is
+    // a change too, which the server may announce late: the new owner's
+    // formats must be readable as well.
     void checkAfterChange(qint64 count)
     {
-        QTRY_VERIFY(m_source->changeCount() > count);
+        QTRY_VERIFY(m_source->changeCount() > count &&
+                    !QGuiApplication::clipboard()->mimeData()->formats().isEmpty());
         m_monitor->poll();
     }
 
