@@ -2,6 +2,7 @@
 #include "app/editor/EditorText.h"
 #include "app/editor/KeywordPalette.h"
 #include "app/editor/TestTextView.h"
+#include "app/editor/TextViewChecks.h"
 
 #include <QApplication>
 #include <QClipboard>
@@ -11,6 +12,9 @@
 #include <QTest>
 #include <QTextBlock>
 #include <QVBoxLayout>
+
+using TextViewChecks::glyphCentre;
+using TextViewChecks::typeText;
 
 // Texts in the tables mark the caret with "|" and a selection with "{" "}".
 namespace {
@@ -44,24 +48,6 @@ QString state(const QPlainTextEdit &view)
     if (!cursor.hasSelection()) return text.insert(cursor.position(), u'|');
     text.insert(cursor.selectionEnd(), u'}');
     return text.insert(cursor.selectionStart(), u'{');
-}
-
-// The centre of the character at `pos`, in viewport coordinates.
-QPoint glyphCentre(const QPlainTextEdit &view, int pos)
-{
-    QTextCursor cursor(view.document());
-    cursor.setPosition(pos);
-    const QRect left = view.cursorRect(cursor);
-    cursor.setPosition(pos + 1);
-    const QRect right = view.cursorRect(cursor);
-    return QPoint((left.x() + right.x()) / 2, left.center().y());
-}
-
-void typeText(QWidget *widget, const QString &text)
-{
-    // keyClicks aborts on non-ASCII characters.
-    for (const QChar c : text)
-        QTest::sendKeyEvent(QTest::Click, widget, Qt::Key_unknown, QString(c), Qt::NoModifier);
 }
 
 // A shown window holding the view and a button after it in the focus chain.

@@ -2,6 +2,7 @@
 #include "app/editor/MarkdownStyler.h"
 #include "app/editor/NoteEditor.h"
 #include "app/editor/PlainTextView.h"
+#include "app/editor/TextViewChecks.h"
 #include "app/services/AppSettings.h"
 
 #include "fakes/FakeKeyboardLayout.h"
@@ -19,6 +20,7 @@
 #include <QVBoxLayout>
 
 using Starts = QSet<qsizetype>;
+using TextViewChecks::formatAt;
 Q_DECLARE_METATYPE(Starts)
 
 namespace {
@@ -69,16 +71,6 @@ struct FileWindow {
     QWidget widget;
     PlainTextView *view;
 };
-
-QTextCharFormat formatAt(const PlainTextView &view, int position)
-{
-    const QTextBlock block = view.document()->findBlock(position);
-    const int offset = position - block.position();
-    for (const QTextLayout::FormatRange &r : block.layout()->formats()) {
-        if (r.start <= offset && offset < r.start + r.length) return r.format;
-    }
-    return QTextCharFormat();
-}
 
 bool underlined(const PlainTextView &view, int position)
 {

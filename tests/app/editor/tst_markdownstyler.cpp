@@ -1,26 +1,16 @@
 #include "app/editor/MarkdownStyler.h"
 #include "app/editor/PlainTextView.h"
+#include "app/editor/TextViewChecks.h"
 
 #include <QTest>
 #include <QTextBlock>
 #include <QTextLayout>
 
 using Role = EditorPalette::Role;
+using TextViewChecks::formatAt;
 Q_DECLARE_METATYPE(Role)
 
 namespace {
-
-// The format the layout gives the character at `position`; an invalid
-// format when no range covers it.
-QTextCharFormat formatAt(const PlainTextView &view, int position)
-{
-    const QTextBlock block = view.document()->findBlock(position);
-    const int offset = position - block.position();
-    for (const QTextLayout::FormatRange &r : block.layout()->formats()) {
-        if (r.start <= offset && offset < r.start + r.length) return r.format;
-    }
-    return QTextCharFormat();
-}
 
 // The number of characters of each block that carry a format.
 int formattedCharacters(const PlainTextView &view)

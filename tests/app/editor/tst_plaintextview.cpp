@@ -2,6 +2,7 @@
 #include "app/editor/MarkdownStyler.h"
 #include "app/editor/PlainTextView.h"
 #include "app/editor/ResultsColumn.h"
+#include "app/editor/TextViewChecks.h"
 #include "app/services/CurrencyRatesService.h"
 
 #include <QAction>
@@ -15,6 +16,8 @@
 #include <QVBoxLayout>
 
 using Outcome = PlainTextView::ApplyOutcome;
+using TextViewChecks::glyphCentre;
+using TextViewChecks::typeText;
 Q_DECLARE_METATYPE(Outcome)
 
 namespace {
@@ -40,24 +43,6 @@ struct Window {
     PlainTextView *view;
     QPushButton *button;
 };
-
-void typeText(QWidget *target, const QString &text)
-{
-    // keyClicks aborts on non-ASCII; one key event per character.
-    for (QChar c : text)
-        QTest::sendKeyEvent(QTest::Click, target, Qt::Key_unknown, QString(c), Qt::NoModifier);
-}
-
-// The centre of the character at `pos`, in viewport coordinates.
-QPoint glyphCentre(const QPlainTextEdit &view, int pos)
-{
-    QTextCursor cursor(view.document());
-    cursor.setPosition(pos);
-    const QRect left = view.cursorRect(cursor);
-    cursor.setPosition(pos + 1);
-    const QRect right = view.cursorRect(cursor);
-    return QPoint((left.x() + right.x()) / 2, left.center().y());
-}
 
 void commit(QWidget *target, const QString &preedit, const QString &commitText = QString())
 {

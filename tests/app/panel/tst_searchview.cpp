@@ -1,3 +1,4 @@
+#include "app/editor/TextViewChecks.h"
 #include "app/panel/PanelFixture.h"
 #include "app/panel/RelativeDate.h"
 #include "app/panel/SearchModel.h"
@@ -14,6 +15,8 @@
 #include <QTest>
 #include <QTimeZone>
 #include <QToolButton>
+
+using TextViewChecks::typeText;
 
 namespace {
 
@@ -52,13 +55,6 @@ void copy(PanelFixture &f, const QString &text)
 {
     f.clipboardSource.copyText(text);
     f.clipboard->poll();
-}
-
-// Types each character as its own key event (keyClicks aborts on non-ASCII).
-void type(QWidget *w, const QString &text)
-{
-    for (QChar c : text)
-        QTest::sendKeyEvent(QTest::Click, w, Qt::Key_unknown, QString(c), Qt::NoModifier);
 }
 
 } // namespace
@@ -182,7 +178,7 @@ private Q_SLOTS:
         o.key(Qt::Key_Down);
         o.key(Qt::Key_Down);
         QCOMPARE(o.model.selection(), 2);
-        type(o.view.field(), QStringLiteral("zé"));
+        typeText(o.view.field(), QStringLiteral("zé"));
         QCOMPARE(o.model.query(), QStringLiteral("zé"));
         QCOMPARE(o.model.selection(), 0);
         QCOMPARE(o.view.count(), 0);

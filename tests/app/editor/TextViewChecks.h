@@ -1,0 +1,42 @@
+#pragma once
+
+#include <QPlainTextEdit>
+#include <QTest>
+#include <QTextBlock>
+#include <QTextLayout>
+
+// Input and reading helpers for tests of text views.
+namespace TextViewChecks {
+
+// Types each character as its own key event: QTest::keyClicks() aborts on
+// non-ASCII characters.
+inline void typeText(QWidget *target, const QString &text)
+{
+    for (const QChar c : text)
+        QTest::sendKeyEvent(QTest::Click, target, Qt::Key_unknown, QString(c), Qt::NoModifier);
+}
+
+// The centre of the character at `pos`, in viewport coordinates.
+inline QPoint glyphCentre(const QPlainTextEdit &view, int pos)
+{
+    QTextCursor cursor(view.document());
+    cursor.setPosition(pos);
+    const QRect left = view.cursorRect(cursor);
+    cursor.setPosition(pos + 1);
+    const QRect right = view.cursorRect(cursor);
+    return QPoint((left.x() + right.x()) / 2, left.center().y());
+}
+
+// The format the layout gives the character at `position`; an invalid
+// format when no range covers it.
+inline QTextCharFormat formatAt(const QPlainTextEdit &view, int position)
+{
+    const QTextBlock block = view.document()->findBlock(position);
+    const int offset = position - block.position();
+    for (const QTextLayout::FormatRange &r : block.layout()->formats()) {
+        if (r.start <= offset && offset < r.start + r.length) return r.format;
+    }
+    return QTextCharFormat();
+}
+
+} // namespace TextViewChecks
