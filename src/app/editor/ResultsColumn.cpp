@@ -32,7 +32,8 @@ bool isSheet(const std::optional<KeywordSummary> &summary)
 } // namespace
 
 ResultsColumn::ResultsColumn(QPlainTextEdit *editor, MarginSetter setMargin)
-    : QWidget(editor), m_editor(editor), m_setMargin(std::move(setMargin))
+    : QWidget(editor), m_editor(editor), m_viewport(editor->viewport()),
+      m_setMargin(std::move(setMargin))
 {
     setObjectName(QStringLiteral("resultsColumn"));
     setFocusPolicy(Qt::NoFocus);
@@ -70,7 +71,7 @@ ResultsColumn::ResultsColumn(QPlainTextEdit *editor, MarginSetter setMargin)
     });
 
     editor->installEventFilter(this);
-    editor->viewport()->installEventFilter(this);
+    m_viewport->installEventFilter(this);
     m_built = true;
     refresh();
 }
@@ -262,7 +263,7 @@ bool ResultsColumn::eventFilter(QObject *watched, QEvent *event)
 {
     if (watched == m_editor && event->type() == QEvent::Resize) {
         applyWidth();
-    } else if (watched == m_editor->viewport() &&
+    } else if (watched == m_viewport &&
                (event->type() == QEvent::Resize || event->type() == QEvent::Move)) {
         placeInMargin();
     }

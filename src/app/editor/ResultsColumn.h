@@ -120,6 +120,9 @@ private:
     void forward(QMouseEvent *event);
 
     QPlainTextEdit *m_editor;
+    // Kept from the start: the event filter also sees the editor's last
+    // events, in its destructor, when it is no longer a scroll area to ask.
+    QWidget *m_viewport;
     MarginSetter m_setMargin;
     bool m_keywords = true;
     bool m_calculations = true;
