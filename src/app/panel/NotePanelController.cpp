@@ -60,7 +60,16 @@ NotePanelController::NotePanelController(NoteController &notes, AppSettings &set
     applyTheme();
 }
 
-NotePanelController::~NotePanelController() = default;
+NotePanelController::~NotePanelController()
+{
+    // The panel goes first, while the timers and views it reaches are
+    // whole: its frame is saved as its hiding would, then its last events
+    // (that hide, in QWidget's destructor) are no longer watched.
+    if (m_panel->isVisible()) saveFrame();
+    m_panel->removeEventFilter(this);
+    if (QWindow *window = m_panel->windowHandle()) window->removeEventFilter(this);
+    m_panel.reset();
+}
 
 PlainTextView *NotePanelController::textView() const
 {
