@@ -71,65 +71,57 @@ JsonReader::Kind JsonReader::peek()
     }
 }
 
-bool JsonReader::beginObject()
+bool JsonReader::enter(Kind kind)
 {
-    if (peek() != Kind::Object) return fail(m_p);
-    if (m_first.size() >= maxDepth) return fail(m_p);
+    if (peek() != kind || m_first.size() >= maxDepth) return fail(m_p);
     ++m_p;
     m_first.push_back(true);
     return true;
 }
 
+bool JsonReader::beginObject()
+{
+    return enter(Kind::Object);
+}
+
 bool JsonReader::beginArray()
 {
-    if (peek() != Kind::Array) return fail(m_p);
-    if (m_first.size() >= maxDepth) return fail(m_p);
-    ++m_p;
-    m_first.push_back(true);
+    return enter(Kind::Array);
+}
+
+bool JsonReader::nextItem(char close)
+{
+    if (m_failed || m_first.empty()) return fail(m_p);
+    skipWhitespace();
+    if (m_p == m_end) return fail(m_p);
+    if (*m_p == close) {
+        ++m_p;
+        m_first.pop_back();
+        return false;
+    }
+    if (!m_first.back()) {
+        if (*m_p != ',') return fail(m_p);
+        ++m_p;
+        skipWhitespace();
+        // A trailing comma: the item's read fails on the bracket.
+    }
+    m_first.back() = false;
     return true;
 }
 
 bool JsonReader::nextKey(QString &key)
 {
-    if (m_failed || m_first.empty()) return fail(m_p);
-    skipWhitespace();
-    if (m_p == m_end) return fail(m_p);
-    if (*m_p == '}') {
-        ++m_p;
-        m_first.pop_back();
-        return false;
-    }
-    if (!m_first.back()) {
-        if (*m_p != ',') return fail(m_p);
-        ++m_p;
-        skipWhitespace();
-    }
+    if (!nextItem('}')) return false;
     if (m_p == m_end || *m_p != '"' || !parseString(&key)) return fail(m_p);
     skipWhitespace();
     if (m_p == m_end || *m_p != ':') return fail(m_p);
     ++m_p;
-    m_first.back() = false;
     return true;
 }
 
 bool JsonReader::nextElement()
 {
-    if (m_failed || m_first.empty()) return fail(m_p);
-    skipWhitespace();
-    if (m_p == m_end) return fail(m_p);
-    if (*m_p == ']') {
-        ++m_p;
-        m_first.pop_back();
-        return false;
-    }
-    if (!m_first.back()) {
-        if (*m_p != ',') return fail(m_p);
-        ++m_p;
-        skipWhitespace();
-        // A trailing comma: the element's read fails on the bracket.
-    }
-    m_first.back() = false;
-    return true;
+    return nextItem(']');
 }
 
 bool JsonReader::readString(QString &out)

@@ -53,6 +53,11 @@ public:
 
 private:
     bool fail(const char *at);
+    // Opens an object or an array.
+    bool enter(Kind kind);
+    // Moves to the open container's next item, past its comma; false after
+    // the `close` bracket (consumed) or on error.
+    bool nextItem(char close);
     void skipWhitespace();
     bool literal(const char *word, qsizetype length);
     bool parseString(QString *out);
