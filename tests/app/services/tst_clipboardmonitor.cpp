@@ -4,6 +4,7 @@
 
 #include "fakes/FakeClipboardSource.h"
 #include "platform/x11/X11ClipboardSource.h"
+#include "support/ClipboardChecks.h"
 
 #include <QClipboard>
 #include <QGuiApplication>
@@ -13,17 +14,7 @@
 
 using namespace Qt::StringLiterals;
 
-namespace {
-
-QStringList texts(const ClipboardHistory &history)
-{
-    QStringList out;
-    for (const ClipboardEntry &e : history.entries())
-        out << e.text;
-    return out;
-}
-
-} // namespace
+using ClipboardChecks::texts;
 
 class TestClipboardMonitor : public QObject {
     Q_OBJECT

@@ -4,6 +4,7 @@
 #include "app/services/ClipboardMonitor.h"
 
 #include "platform/x11/X11ClipboardSource.h"
+#include "support/ClipboardChecks.h"
 #include "support/DesktopSession.h"
 #include "support/TestProcess.h"
 #include "support/TestSupport.h"
@@ -17,15 +18,9 @@
 
 using namespace Qt::StringLiterals;
 
-namespace {
+using ClipboardChecks::texts;
 
-QStringList texts(const ClipboardHistory &history)
-{
-    QStringList out;
-    for (const ClipboardEntry &e : history.entries())
-        out << e.text;
-    return out;
-}
+namespace {
 
 // Another application owning a selection with the given formats until the
 // end of the test function.

@@ -1,17 +1,12 @@
 #include "core/desktop/ClipboardHistory.h"
+#include "support/ClipboardChecks.h"
 
 #include <QTest>
 #include <QTimeZone>
 
-namespace {
+using ClipboardChecks::texts;
 
-QStringList texts(const QList<ClipboardEntry> &entries)
-{
-    QStringList out;
-    for (const ClipboardEntry &e : entries)
-        out << e.text;
-    return out;
-}
+namespace {
 
 QDateTime at(int seconds)
 {
