@@ -400,8 +400,9 @@ void SettingsWindow::createWidgets()
         auto [box, l] = section(u"sectionShortcuts"_s, u"Raccourcis"_s);
         auto *form = new QFormLayout;
         form->setObjectName(u"shortcutsList"_s);
-        auto addRow = [&](const QString &title, const QString &value) {
-            auto *v = new QLabel(value, box);
+        // Clang 14 cannot capture a structured binding (C++20): a copy.
+        auto addRow = [&, parent = box](const QString &title, const QString &value) {
+            auto *v = new QLabel(value, parent);
             v->setObjectName(u"shortcutValue"_s);
             v->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
             form->addRow(title, v);
