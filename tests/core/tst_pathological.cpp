@@ -159,8 +159,8 @@ Run markdownNewlineLongItem()
 Run keywordToggleTask()
 {
     const QString text = QStringLiteral("list\n") + lines(u"- [ ] tâche", 200'000);
-    const qsizetype click = 5 + 100'000 * 12 + 3;
-    return [text, click] { return KeywordEditing::toggleTask(text, click).has_value(); };
+    constexpr qsizetype click = 5 + 100'000 * 12 + 3;
+    return [text] { return KeywordEditing::toggleTask(text, click).has_value(); };
 }
 Run pasteCleaning()
 {
