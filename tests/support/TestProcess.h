@@ -9,7 +9,9 @@
 // the kernel for SIGKILL when the test process dies (PR_SET_PDEATHSIG), so a
 // test that crashes, aborts or is killed by a time-out leaves nothing behind;
 // and it leads a process group of its own, so that stopping it also ends
-// what it started in turn. Destruction stops it.
+// what it started in turn. Destruction stops it. The kernel watches the
+// thread that started the child, not the process: start it from the main
+// thread (or one that outlives it).
 class TestProcess : public QProcess {
 public:
     explicit TestProcess(QObject *parent = nullptr);
