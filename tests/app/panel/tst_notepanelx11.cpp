@@ -124,6 +124,9 @@ private Q_SLOTS:
         QTRY_COMPARE_WITH_TIMEOUT(activeWindow(), idOf(c.panel()), wait);
         other.activateWindow();
         QTRY_COMPARE_WITH_TIMEOUT(activeWindow(), idOf(&other), wait);
+        // toggle() asks Qt whether the panel is active, and Qt hears of the
+        // focus change after the window manager has announced it.
+        QTRY_VERIFY_WITH_TIMEOUT(!c.panel()->isActiveWindow(), wait);
         c.toggle();
         QTRY_COMPARE_WITH_TIMEOUT(activeWindow(), idOf(c.panel()), wait);
         QVERIFY(c.panel()->isVisible());
