@@ -74,9 +74,6 @@ bool DesktopSession::start(QString *error)
     m_environment.remove(QStringLiteral("DBUS_SESSION_BUS_ADDRESS"));
     m_environment.remove(QStringLiteral("WAYLAND_DISPLAY"));
 
-    m_watcher = start(QStringLiteral("xprop"), {QStringLiteral("-root"), QStringLiteral("-spy"),
-                                                QStringLiteral("_NET_SUPPORTING_WM_CHECK")});
-    if (!m_watcher->waitForStarted(10000)) return fail(QStringLiteral("xprop did not start"));
     if (m_windowManagerKind == WindowManager::none) return true;
     m_windowManager = start(QStringLiteral("openbox"),
                             {QStringLiteral("--sm-disable"), QStringLiteral("--config-file"), rc});
@@ -89,8 +86,7 @@ bool DesktopSession::start(QString *error)
         return seen.contains("window id");
     });
     return managed || fail(QStringLiteral("openbox did not take the screen: ") +
-                           QString::fromLocal8Bit(m_windowManager->readAllStandardError() +
-                                                  m_watcher->readAllStandardError() + seen));
+                           QString::fromLocal8Bit(m_windowManager->readAllStandardError() + seen));
 }
 
 void DesktopSession::enter() const

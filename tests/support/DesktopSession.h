@@ -76,8 +76,6 @@ private:
     QProcessEnvironment m_environment;
     // Destroyed in reverse order: the applications first, so that they see
     // their display until they end, the server last.
-    // Holds a connection open: the server ends with its last client.
-    std::unique_ptr<TestProcess> m_watcher;
     std::unique_ptr<TestProcess> m_windowManager;
     std::list<std::unique_ptr<TestProcess>> m_apps;
 };

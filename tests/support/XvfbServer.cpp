@@ -10,7 +10,7 @@ bool XvfbServer::start(QString *error)
     m_process.start(QStringLiteral("Xvfb"),
                     {QStringLiteral("-displayfd"), QStringLiteral("1"), QStringLiteral("-screen"),
                      QStringLiteral("0"), QStringLiteral("640x480x24"), QStringLiteral("-nolisten"),
-                     QStringLiteral("tcp"), QStringLiteral("-terminate")});
+                     QStringLiteral("tcp"), QStringLiteral("-noreset")});
     if (!m_process.waitForStarted(10000))
         return fail(QStringLiteral("Xvfb did not start: ") + m_process.errorString());
     // The display number arrives on stdout, ending with a newline, when the

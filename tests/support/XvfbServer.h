@@ -7,8 +7,10 @@
 // A private Xvfb server for one test process. The server chooses a free
 // display itself (-displayfd) and reports it once it accepts connections, so
 // nothing waits a fixed time. It ends with the test: killed on destruction,
-// killed by the kernel when the test process dies (see TestProcess), and on
-// its own when its last client disconnects (-terminate).
+// and by the kernel when the test process dies (see TestProcess). It does
+// not end, nor reset its keymap and properties, when its last client
+// disconnects (-noreset): on a shared machine a stray client of another
+// test, reaching this display first and leaving, would take it down.
 class XvfbServer {
 public:
     XvfbServer() = default;
