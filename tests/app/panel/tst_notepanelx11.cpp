@@ -5,6 +5,7 @@
 #include "app/panel/PanelFixture.h"
 #include "platform/x11/X11WindowSystem.h"
 #include "support/DesktopSession.h"
+#include "support/TestSupport.h"
 
 #include <QApplication>
 #include <QScreen>
@@ -122,7 +123,10 @@ private Q_SLOTS:
         // Shown but another window active: toggle brings it back, not away.
         c.toggle();
         QTRY_COMPARE_WITH_TIMEOUT(activeWindow(), idOf(c.panel()), wait);
-        other.activateWindow();
+        // As a user switching windows: openbox may refuse the request of an
+        // application whose last input is older than the panel's activation.
+        QVERIFY(TestSupport::xdotool(
+            {QStringLiteral("windowactivate"), QString::number(idOf(&other))}));
         QTRY_COMPARE_WITH_TIMEOUT(activeWindow(), idOf(&other), wait);
         // toggle() asks Qt whether the panel is active, and Qt hears of the
         // focus change after the window manager has announced it.
