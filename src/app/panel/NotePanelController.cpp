@@ -57,6 +57,7 @@ NotePanelController::NotePanelController(NoteController &notes, AppSettings &set
     createWidgets(clipboard);
     connectSignals();
     setPinnedOnTop(m_settings.pinOnTop());
+    m_showInDock = m_settings.showInDock();
     applyTheme();
 }
 
@@ -117,8 +118,12 @@ void NotePanelController::connectSignals()
     connect(&m_settings, &AppSettings::blurChanged, this, later);
     connect(&m_themes, &ThemeStore::themesChanged, this, later);
     connect(&m_settings, &AppSettings::pinOnTopChanged, this, &NotePanelController::setPinnedOnTop);
-    connect(&m_settings, &AppSettings::showInDockChanged, this, [this] {
-        if (m_panel->isVisible()) QTimer::singleShot(0, this, [this] { applyWindowState(); });
+    // The taskbar entry follows the announced value; a repeated one changes
+    // nothing.
+    connect(&m_settings, &AppSettings::showInDockChanged, this, [this](bool shown) {
+        if (shown == m_showInDock) return;
+        m_showInDock = shown;
+        applyWindowState();
     });
 }
 
@@ -198,7 +203,7 @@ void NotePanelController::applyWindowState()
 {
     QWindow *window = m_panel->windowHandle();
     if (!window || !m_panel->isVisible()) return;
-    m_windows.applyPanelState(*window, !m_settings.showInDock(),
+    m_windows.applyPanelState(*window, !m_showInDock,
                               m_settings.blur() && m_windows.isCompositing());
 }
 

@@ -9,6 +9,7 @@
 #include "app/services/ClipboardMonitor.h"
 #include "app/services/NoteController.h"
 #include "app/services/ThemeStore.h"
+#include "app/settings/SettingsWindow.h"
 #include "app/shell/AppActions.h"
 #include "app/shell/ExitSaver.h"
 #include "app/shell/HotKeyRegistrar.h"
@@ -32,7 +33,9 @@
 #include <QGuiApplication>
 #include <QMenuBar>
 #include <QPointer>
+#include <QScreen>
 #include <QSessionManager>
+#include <QWindow>
 
 #include <algorithm>
 #include <limits>
@@ -78,6 +81,7 @@ AppDelegate::AppDelegate(Environment environment, QObject *parent)
 
 AppDelegate::~AppDelegate()
 {
+    delete m_settingsWindow;
     // The services refer to the backends, and later objects to earlier ones
     // (the panel saves its frame into the settings as it goes): newest first.
     const QObjectList owned = children();
@@ -250,6 +254,7 @@ void AppDelegate::connectActions()
     connect(m_actions->checkForUpdates(), &QAction::triggered, m_updater,
             &Updater::checkForUpdates);
     connect(m_actions->quit(), &QAction::triggered, this, &AppDelegate::quit);
+    connect(m_actions->settings(), &QAction::triggered, this, [this] { showSettings(); });
     connect(m_actions->open(), &QAction::triggered, m_documents,
             &OndrelDocumentController::openDocument);
     connect(m_actions->save(), &QAction::triggered, m_documents,
@@ -325,6 +330,35 @@ void AppDelegate::captureText()
     if (m_capture) m_capture->captureText();
 }
 
+void AppDelegate::showSettings(quint32 timestamp)
+{
+    if (!m_settingsWindow) {
+        SettingsWindow::Services services;
+        services.settings = m_settings;
+        services.notes = &notes();
+        services.rates = m_rates;
+        services.themes = &themes();
+        services.clipboard = m_clipboard;
+        services.loginItem = m_loginItem;
+        services.updater = m_updater;
+        services.revealer = m_environment.fileRevealer.get();
+        services.layout = m_environment.keyboardLayout.get();
+        m_settingsWindow = new SettingsWindow(services);
+        // The application's keys (Ctrl+Q, Ctrl+O, the note commands) work there too.
+        m_actions->addTo(m_settingsWindow);
+        if (const QScreen *screen = QGuiApplication::primaryScreen()) {
+            QRect frame(QPoint(), m_settingsWindow->size());
+            frame.moveCenter(screen->availableGeometry().center());
+            m_settingsWindow->move(frame.topLeft());
+        }
+    }
+    m_settingsWindow->show();
+    m_settingsWindow->raise();
+    m_settingsWindow->activateWindow();
+    if (QWindow *window = m_settingsWindow->windowHandle())
+        m_environment.windowSystem->activate(*window, timestamp);
+}
+
 void AppDelegate::quit()
 {
     if (!m_documents->closeAll()) return;
@@ -358,5 +392,10 @@ void AppDelegate::openRequested(const QStringList &paths, quint32 timestamp)
         if (m_panel) m_panel->show(timestamp);
         return;
     }
-    m_documents->openFiles(paths);
+    const QList<TextFileDocument *> opened = m_documents->openFiles(paths);
+    // The window manager takes the launcher's time as the user's request.
+    if (opened.isEmpty()) return;
+    if (TextFileWindow *window = m_documents->windowFor(opened.last()))
+        if (QWindow *handle = window->windowHandle())
+            m_environment.windowSystem->activate(*handle, timestamp);
 }

@@ -24,6 +24,7 @@ class HotKeyRegistrar;
 class NotePanelController;
 class OndrelDocumentController;
 class ScreenCapture;
+class SettingsWindow;
 class SingleInstance;
 class ClipboardMonitor;
 class ExitSaver;
@@ -85,6 +86,9 @@ public:
     void quit();
     // Starts a screen capture (nothing without the capture backends).
     void captureText();
+    // Shows the settings window, made at the first call and kept; `timestamp`
+    // is the triggering event's server time (0: none known).
+    void showSettings(quint32 timestamp = 0);
     // Serves the requests of later launches: files open, none shows the panel.
     void serve(SingleInstance &instance);
     // A later launch's request, or the first launch's own files.
@@ -101,6 +105,8 @@ public:
     NotePanelController *panel() const { return m_panel; }
     HotKeyRegistrar *hotKeys() const { return m_hotKeys; }
     ScreenCapture *screenCapture() const { return m_capture; }
+    // Made by the first showSettings().
+    SettingsWindow *settingsWindow() const { return m_settingsWindow; }
     // Made at the first read: the notes file comes from ONDREL_NOTES_FILE
     // when set, else the default; the themes folder is "Themes" beside it.
     NoteController &notes();
@@ -146,6 +152,8 @@ private:
     NotePanelController *m_panel = nullptr;
     HotKeyRegistrar *m_hotKeys = nullptr;
     ScreenCapture *m_capture = nullptr;
+    // A top-level widget, so not a child: deleted first by the destructor.
+    SettingsWindow *m_settingsWindow = nullptr;
     QStringList m_completedSteps;
     // The values the deduplicating subscriptions saw last.
     bool m_lastCurrencyRates = false;
