@@ -584,6 +584,13 @@ void SettingsWindow::updateHotKeyPlaceholder()
     m_hotKey = recorder;
 }
 
+void SettingsWindow::keyboardLayoutChanged()
+{
+    // A hidden window catches up when it is shown; a recording in progress
+    // keeps its recorder.
+    if (isVisible() && !m_hotKey->isRecording()) updateHotKeyPlaceholder();
+}
+
 void SettingsWindow::showEvent(QShowEvent *event)
 {
     // The keyboard layout may have changed since the last opening.

@@ -346,6 +346,9 @@ void AppDelegate::showSettings(quint32 timestamp)
         m_settingsWindow = new SettingsWindow(services);
         // The application's keys (Ctrl+Q, Ctrl+O, the note commands) work there too.
         m_actions->addTo(m_settingsWindow);
+        if (m_environment.hotKeyService)
+            connect(m_environment.hotKeyService.get(), &HotKeyService::keyboardLayoutChanged,
+                    m_settingsWindow, &SettingsWindow::keyboardLayoutChanged);
         if (const QScreen *screen = QGuiApplication::primaryScreen()) {
             QRect frame(QPoint(), m_settingsWindow->size());
             frame.moveCenter(screen->availableGeometry().center());

@@ -345,6 +345,13 @@ void TestSettingsWindow::hotKeyRows()
     for (QPushButton *b : f.find<QWidget>(u"hotKey"_s)->findChildren<QPushButton *>())
         named = named || b->text() == u"Alt+Ф"_s;
     QVERIFY(named);
+    // While it shows, a layout change renames it at once.
+    f.layout.setKeys({{12, u"a"_s}});
+    f.window->keyboardLayoutChanged();
+    named = false;
+    for (QPushButton *b : f.find<QWidget>(u"hotKey"_s)->findChildren<QPushButton *>())
+        named = named || b->text() == u"Alt+A"_s;
+    QVERIFY(named);
     QCOMPARE(f.window->findChildren<ShortcutRecorder *>().size(), 2);
 }
 
