@@ -127,6 +127,9 @@ SettingsWindow::SettingsWindow(const Services &services, QWidget *parent)
     setObjectName(u"settingsWindow"_s);
     setWindowTitle(u"Reglages d’Ondrel"_s);
     setFixedSize(fixedWidth, fixedHeight);
+    // A title and a close button only: the form neither grows nor minimises.
+    setWindowFlags(Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
+                   Qt::WindowCloseButtonHint);
     createWidgets();
     createActions();
     connectSignals();

@@ -115,6 +115,10 @@ void TestSettingsWindow::frame()
     QCOMPARE(f.window->windowTitle(), u"Reglages d’Ondrel"_s);
     QCOMPARE(f.window->minimumSize(), QSize(480, 640));
     QCOMPARE(f.window->maximumSize(), QSize(480, 640));
+    const Qt::WindowFlags buttons =
+        f.window->windowFlags() &
+        (Qt::WindowMinimizeButtonHint | Qt::WindowMaximizeButtonHint | Qt::WindowCloseButtonHint);
+    QCOMPARE(buttons, Qt::WindowCloseButtonHint);
     QStringList titles;
     for (QGroupBox *box : f.window->findChildren<QGroupBox *>())
         titles << box->title();
