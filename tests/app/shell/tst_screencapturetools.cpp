@@ -205,17 +205,28 @@ private Q_SLOTS:
         QCOMPARE(leftoverImages(m_tmp.path()), QStringList{});
     }
 
-    // Three lines in a 1280 × 400 area, chosen in about a second: the time
-    // from the tool's exit to the text at the caret, and the memory kept.
+    void timeAndMemory_data()
+    {
+        QTest::addColumn<QByteArray>("choosing"); // what the stand-in does before writing
+
+        // The helper loads its models while the user chooses; a selection
+        // made at once leaves the loading after the tool's exit.
+        QTest::newRow("chosen in a second") << QByteArray("sleep 1");
+        QTest::newRow("chosen at once") << QByteArray(":");
+    }
+
+    // Three lines in a 1280 × 400 area: the time from the tool's exit to the
+    // text at the caret, and the memory kept.
     void timeAndMemory()
     {
+        QFETCH(QByteArray, choosing);
         const QString lines =
             fixture(u"lines.png"_s,
                     CaptureTestSupport::renderText(
                         {u"Liste des courses"_s, u"Pain et beurre"_s, u"Rendez-vous à midi"_s},
                         QSize(1280, 400)));
         QVERIFY(!writeScript(m_bin.path(), u"maim"_s,
-                             "sleep 1\n" + CaptureTestSupport::copyToLastArgument(lines))
+                             choosing + '\n' + CaptureTestSupport::copyToLastArgument(lines))
                      .isEmpty());
         ProcessRegionTool tool(toolEnvironment());
         TimedRegionTool timed(tool);
