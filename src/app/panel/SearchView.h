@@ -17,11 +17,13 @@ class NoteController;
 class QButtonGroup;
 class QLabel;
 class QLineEdit;
-class QListWidget;
+class QListView;
 class QPushButton;
 class QStackedWidget;
 class QToolButton;
 class SearchModel;
+class SearchResultDelegate;
+class SearchResultsModel;
 
 // The overlay over the note panel that finds a note, or an earlier copy in
 // the clipboard history, as the user types. It never closes itself: the host
@@ -29,7 +31,8 @@ class SearchModel;
 //
 // The rows are kept per query, mode and revision of the notes and of the
 // history, so that redraws and arrow keys do not search again; relative dates
-// are written at each rebuild, since they are relative to that moment.
+// are written for the rows on screen after each rebuild, since they are
+// relative to that moment. The list draws its rows (no widget per row).
 class SearchView : public QWidget {
     Q_OBJECT
 
@@ -54,15 +57,9 @@ public:
     void activate(int index);
 
     QLineEdit *field() const { return m_field; }
-    QListWidget *list() const { return m_list; }
+    QListView *list() const { return m_list; }
     // How many searches ran (the cache's misses).
     int searchCount() const { return m_searches; }
-
-    // `text` as rich text, the range (when it fits the text) in bold.
-    static QString highlighted(const QString &text, const std::optional<TextRange> &range);
-    // "Note 3 · hier".
-    static QString noteCaption(qsizetype noteIndex, const QDateTime &modifiedAt,
-                               const QDateTime &now);
 
 public Q_SLOTS:
     // Lays out the results again from the (cached) rows.
@@ -80,8 +77,8 @@ private:
     void moveSelection(int delta);
     void showSelection();
     void focusField();
-    QWidget *noteRow(int index, const NoteSearchResult &result, const QDateTime &now);
-    QWidget *clipboardRow(int index, const ClipboardEntry &entry, const QDateTime &now);
+    void copyEntry(int row);
+    void removeEntry(int row);
 
     SearchModel &m_model;
     NoteController &m_notes;
@@ -94,7 +91,9 @@ private:
     QToolButton *m_clipboardMode = nullptr;
     QButtonGroup *m_modeGroup = nullptr;
     QStackedWidget *m_results = nullptr;
-    QListWidget *m_list = nullptr;
+    QListView *m_list = nullptr;
+    SearchResultsModel *m_rows = nullptr;
+    SearchResultDelegate *m_delegate = nullptr;
     QLabel *m_placeholderTitle = nullptr;
     QLabel *m_placeholderDetail = nullptr;
     QLabel *m_hint = nullptr;
