@@ -13,6 +13,7 @@
 #include "platform/KeyboardLayout.h"
 
 #include <QApplication>
+#include <QElapsedTimer>
 #include <QFileInfo>
 #include <QKeyEvent>
 #include <QLineEdit>
@@ -98,6 +99,13 @@ struct Overlay {
     {
         view.resize(420, 460);
     }
+    // Folds every note, as the view does by itself a second after start-up;
+    // otherwise its passes would run inside the timed event loop turns.
+    void foldAhead()
+    {
+        while (!view.warmFolds(1000)) {
+        }
+    }
     SearchModel model;
     SearchView view;
 };
@@ -126,6 +134,7 @@ void typeKey(SearchView &view, const QString &query, bool erase)
 void BM_SearchKeystroke(benchmark::State &state, const char *shorter)
 {
     Overlay o(heavy());
+    o.foldAhead();
     o.model.open(SearchModel::Mode::notes);
     o.view.show();
     const QString query = QString::fromUtf8(shorter);
@@ -146,6 +155,7 @@ BENCHMARK_CAPTURE(BM_SearchKeystroke, deep, "mandarine")->Unit(benchmark::kMilli
 void BM_SearchKeystrokeRowsOnly(benchmark::State &state, const char *longer)
 {
     Overlay o(heavy());
+    o.foldAhead();
     o.model.open(SearchModel::Mode::notes);
     const QString texts[] = {QString::fromUtf8(longer).chopped(1), QString::fromUtf8(longer)};
     o.model.setQuery(texts[0]);
@@ -159,13 +169,16 @@ void BM_SearchKeystrokeRowsOnly(benchmark::State &state, const char *longer)
 BENCHMARK_CAPTURE(BM_SearchKeystrokeRowsOnly, shallow, "equipe 123")->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(BM_SearchKeystrokeRowsOnly, deep, "mandarine")->Unit(benchmark::kMillisecond);
 
-// The first keystroke of a new overlay, up to the paint: every note it scans
-// is folded; "x" is in no note, so it folds them all.
-void BM_SearchFirstKeystroke(benchmark::State &state, const char *query)
+// The first keystroke of a new overlay, up to the paint. Cold (before the
+// folding ahead ran, the user typing within a second of start-up), every
+// note it scans is folded; "x" is in no note, so it folds them all. Warm, it
+// is any keystroke.
+void BM_SearchFirstKeystroke(benchmark::State &state, const char *query, bool warm)
 {
     for (auto _ : state) {
         state.PauseTiming();
         auto o = std::make_unique<Overlay>(heavy());
+        if (warm) o->foldAhead();
         o->view.show();
         settle();
         state.ResumeTiming();
@@ -179,17 +192,47 @@ void BM_SearchFirstKeystroke(benchmark::State &state, const char *query)
     state.counters["file_MB"] =
         double(QFileInfo(heavy().dir.filePath(QStringLiteral("notes.json"))).size()) / 1e6;
 }
-BENCHMARK_CAPTURE(BM_SearchFirstKeystroke, no_hit, "x")
+BENCHMARK_CAPTURE(BM_SearchFirstKeystroke, cold_no_hit, "x", false)
     ->Unit(benchmark::kMillisecond)
     ->Iterations(5);
-BENCHMARK_CAPTURE(BM_SearchFirstKeystroke, deep, "mandarine")
+BENCHMARK_CAPTURE(BM_SearchFirstKeystroke, cold_deep, "mandarine", false)
     ->Unit(benchmark::kMillisecond)
     ->Iterations(5);
+BENCHMARK_CAPTURE(BM_SearchFirstKeystroke, warm_no_hit, "x", true)
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(5);
+
+// The folding ahead of the whole stack, in passes of the length the view
+// uses; the longest pass is what the user could notice.
+void BM_FoldAhead(benchmark::State &state)
+{
+    qint64 longest = 0;
+    int passes = 0;
+    for (auto _ : state) {
+        state.PauseTiming();
+        auto o = std::make_unique<Overlay>(heavy());
+        state.ResumeTiming();
+        QElapsedTimer pass;
+        passes = 0;
+        for (bool done = false; !done; ++passes) {
+            pass.start();
+            done = o->view.warmFolds(SearchView::warmSliceMilliseconds);
+            longest = std::max(longest, pass.nsecsElapsed());
+        }
+        state.PauseTiming();
+        o.reset();
+        state.ResumeTiming();
+    }
+    state.counters["passes"] = passes;
+    state.counters["longest_pass_ms"] = double(longest) / 1e6;
+}
+BENCHMARK(BM_FoldAhead)->Unit(benchmark::kMillisecond)->Iterations(5);
 
 // Opening the overlay (empty query: the newest 50 notes) on a warm stack.
 void BM_OpenOverlay(benchmark::State &state)
 {
     Overlay o(heavy());
+    o.foldAhead();
     o.model.setQuery(QStringLiteral("equipe 12"));
     o.view.count();
     for (auto _ : state) {

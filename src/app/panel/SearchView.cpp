@@ -11,6 +11,7 @@
 
 #include <QButtonGroup>
 #include <QClipboard>
+#include <QElapsedTimer>
 #include <QGuiApplication>
 #include <QHBoxLayout>
 #include <QKeyEvent>
@@ -45,6 +46,11 @@ SearchView::SearchView(SearchModel &model, NoteController &notes, ClipboardMonit
     setAutoFillBackground(false);
     createWidgets();
     connectSignals();
+    m_warmTimer.setInterval(0);
+    connect(&m_warmTimer, &QTimer::timeout, this, [this] {
+        if (warmFolds(warmSliceMilliseconds)) m_warmTimer.stop();
+    });
+    QTimer::singleShot(warmDelayMilliseconds, &m_warmTimer, qOverload<>(&QTimer::start));
 }
 
 void SearchView::createWidgets()
@@ -220,6 +226,26 @@ void SearchView::ensureRows()
             NoteSearch::search(m_model.query(), m_notes.stack().notes(), noteLimit, m_folds);
         m_clipboardRows.clear();
     }
+}
+
+bool SearchView::warmFolds(int milliseconds)
+{
+    const QList<Note> &notes = m_notes.stack().notes();
+    if (!m_warmStarted) {
+        m_warmStarted = true;
+        m_warmNext = notes.size() - 1;
+    }
+    // Notes added meanwhile are folded by the search itself, which folds
+    // what is missing.
+    m_warmNext = std::min(m_warmNext, notes.size() - 1);
+    QElapsedTimer clock;
+    clock.start();
+    do {
+        if (m_warmNext < 0) return true;
+        const Note &note = notes.at(m_warmNext--);
+        if (!note.isBlank()) m_folds.fold(note);
+    } while (clock.elapsed() < milliseconds);
+    return m_warmNext < 0;
 }
 
 qsizetype SearchView::count()

@@ -6,6 +6,7 @@
 
 #include <QDateTime>
 #include <QList>
+#include <QTimer>
 #include <QWidget>
 
 #include <functional>
@@ -33,11 +34,18 @@ class SearchResultsModel;
 // history, so that redraws and arrow keys do not search again; relative dates
 // are written for the rows on screen after each rebuild, since they are
 // relative to that moment. The list draws its rows (no widget per row).
+//
+// The notes are folded for the search ahead of the first query, a few
+// milliseconds at a time while the application is idle after start-up:
+// folding a large stack at the first keystroke would take a noticeable pause.
 class SearchView : public QWidget {
     Q_OBJECT
 
 public:
     static constexpr qsizetype noteLimit = 50;
+    // When the folding ahead starts, and how long one pass of it may take.
+    static constexpr int warmDelayMilliseconds = 1000;
+    static constexpr int warmSliceMilliseconds = 4;
 
     SearchView(SearchModel &model, NoteController &notes, ClipboardMonitor &clipboard,
                AppSettings &settings, QWidget *parent = nullptr);
@@ -60,6 +68,11 @@ public:
     QListView *list() const { return m_list; }
     // How many searches ran (the cache's misses).
     int searchCount() const { return m_searches; }
+    // Folds the notes not folded yet, newest first (the search's order),
+    // for about `milliseconds` (at least one note); true once every note
+    // has been. Runs by itself after start-up.
+    bool warmFolds(int milliseconds);
+    const NoteFoldCache &folds() const { return m_folds; }
 
 public Q_SLOTS:
     // Lays out the results again from the (cached) rows.
@@ -114,4 +127,7 @@ private:
     quint64 m_historyRevision = 0;
     NoteFoldCache m_folds;
     int m_searches = 0;
+    QTimer m_warmTimer;
+    qsizetype m_warmNext = -1; // the next note to fold ahead, from the newest
+    bool m_warmStarted = false;
 };

@@ -314,6 +314,38 @@ private Q_SLOTS:
         QVERIFY(o.view.searchCount() > before);
     }
 
+    // The notes are folded ahead, newest first, a slice at a time; blank
+    // notes are left out; notes deleted meanwhile do not derail it.
+    void foldsAhead()
+    {
+        PanelFixture f(PanelFixture::stackOf({"un", "deux", " ", "trois", "quatre", "cinq"}, 5));
+        Overlay o(f);
+        QCOMPARE(o.view.folds().size(), 0);
+        QVERIFY(!o.view.warmFolds(0));
+        QVERIFY(!o.view.warmFolds(0));
+        QCOMPARE(o.view.folds().size(), 2);
+        for (int i = 0; i < 3; ++i)
+            f.notes->modifyStack([](NoteStack &s, const QDateTime &) { s.deleteCurrent(); });
+        // Fewer notes now than the index of the next one to fold.
+        QVERIFY(f.notes->stack().count() <= 3);
+        int passes = 0;
+        while (!o.view.warmFolds(0))
+            QVERIFY(++passes < 10);
+        const Note &oldest = f.notes->stack().notes().first();
+        o.model.setQuery(oldest.text);
+        QCOMPARE(o.view.count(), 1);
+        QCOMPARE(o.view.noteRows().first().noteID, oldest.id);
+    }
+
+    // It starts by itself a moment after start-up.
+    void foldsAheadAfterStartUp()
+    {
+        PanelFixture f(PanelFixture::stackOf({"un", "deux"}));
+        SearchModel model;
+        SearchView view(model, *f.notes, *f.clipboard, *f.settings);
+        QTRY_COMPARE_WITH_TIMEOUT(view.folds().size(), 2, SearchView::warmDelayMilliseconds + 4000);
+    }
+
     // The highlighted row scrolls into view.
     void selectionScrolls()
     {
