@@ -147,11 +147,14 @@ private Q_SLOTS:
     }
 
     // The icon paints, and the menu holds the twelve entries in order with
-    // their key texts; no entry takes a key itself.
+    // their key texts; no entry takes a key itself. There is no tray here,
+    // and the start-up runs to its end all the same.
     void iconAndEntries()
     {
+        QVERIFY(!QSystemTrayIcon::isSystemTrayAvailable());
         auto delegate = make();
         delegate->launch();
+        QCOMPARE(delegate->completedSteps().last(), u"registerHotKeys");
         StatusItemController *status = delegate->statusItem();
         QVERIFY(status);
         QSystemTrayIcon *icon = status->trayIcon();
