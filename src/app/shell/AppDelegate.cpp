@@ -16,6 +16,7 @@
 #include "app/shell/LoginItem.h"
 #include "app/shell/ScreenCapture.h"
 #include "app/shell/SingleInstance.h"
+#include "app/shell/StatusItemController.h"
 #include "core/notes/NoteRepository.h"
 #include "platform/NullWindowSystem.h"
 #include "platform/capture/ProcessRegionTool.h"
@@ -112,6 +113,7 @@ void AppDelegate::launch()
         {"createNotesAndThemes", &AppDelegate::createNotesAndThemes},
         {"createPanel", &AppDelegate::createPanel},
         {"connectPanelCommands", &AppDelegate::connectPanelCommands},
+        {"createStatusItem", &AppDelegate::createStatusItem},
         {"startRates", &AppDelegate::startRates},
         {"subscribeCurrencyRates", &AppDelegate::subscribeCurrencyRates},
         {"applyClipboardLimit", &AppDelegate::applyClipboardLimit},
@@ -155,6 +157,15 @@ void AppDelegate::connectPanelCommands()
         else if (command == NoteCommand::CaptureText)
             self->captureText();
     };
+}
+
+void AppDelegate::createStatusItem()
+{
+    m_statusItem = new StatusItemController(this, this);
+    // The key texts of the global shortcuts follow the layout.
+    if (m_environment.hotKeyService)
+        connect(m_environment.hotKeyService.get(), &HotKeyService::keyboardLayoutChanged,
+                m_statusItem, &StatusItemController::rebuildMenu);
 }
 
 void AppDelegate::createScreenCapture()

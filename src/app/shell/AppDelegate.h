@@ -26,6 +26,7 @@ class OndrelDocumentController;
 class ScreenCapture;
 class SettingsWindow;
 class SingleInstance;
+class StatusItemController;
 class ClipboardMonitor;
 class ExitSaver;
 class LoginItem;
@@ -100,10 +101,12 @@ public:
     ClipboardMonitor &clipboard() const { return *m_clipboard; }
     LoginItem &loginItem() const { return *m_loginItem; }
     AppActions &actions() const { return *m_actions; }
+    const KeyboardLayout &keyboardLayout() const { return *m_environment.keyboardLayout; }
     OndrelDocumentController &documents() const { return *m_documents; }
     // Made by launch(); null before, and the capture without its backends.
     NotePanelController *panel() const { return m_panel; }
     HotKeyRegistrar *hotKeys() const { return m_hotKeys; }
+    StatusItemController *statusItem() const { return m_statusItem; }
     ScreenCapture *screenCapture() const { return m_capture; }
     // Made by the first showSettings().
     SettingsWindow *settingsWindow() const { return m_settingsWindow; }
@@ -122,6 +125,7 @@ private:
     void createNotesAndThemes();
     void createPanel();
     void connectPanelCommands();
+    void createStatusItem();
     void startRates();
     void subscribeCurrencyRates();
     void applyClipboardLimit();
@@ -151,6 +155,7 @@ private:
     OndrelDocumentController *m_documents;
     NotePanelController *m_panel = nullptr;
     HotKeyRegistrar *m_hotKeys = nullptr;
+    StatusItemController *m_statusItem = nullptr;
     ScreenCapture *m_capture = nullptr;
     // A top-level widget, so not a child: deleted first by the destructor.
     SettingsWindow *m_settingsWindow = nullptr;

@@ -89,13 +89,13 @@ private Q_SLOTS:
         auto delegate = make();
         QVERIFY(delegate->completedSteps().isEmpty());
         delegate->launch();
-        QCOMPARE(
-            delegate->completedSteps(),
-            (QStringList{"createNotesAndThemes", "createPanel", "connectPanelCommands",
-                         "startRates", "subscribeCurrencyRates", "applyClipboardLimit",
-                         "applyClipboardEnabled", "subscribeClipboardHistory",
-                         "subscribeClipboardLimit", "connectActions", "connectExit",
-                         "createScreenCapture", "createHotKeys", "showPanel", "registerHotKeys"}));
+        QCOMPARE(delegate->completedSteps(),
+                 (QStringList{"createNotesAndThemes", "createPanel", "connectPanelCommands",
+                              "createStatusItem", "startRates", "subscribeCurrencyRates",
+                              "applyClipboardLimit", "applyClipboardEnabled",
+                              "subscribeClipboardHistory", "subscribeClipboardLimit",
+                              "connectActions", "connectExit", "createScreenCapture",
+                              "createHotKeys", "showPanel", "registerHotKeys"}));
         // The notes follow the variable, the themes sit beside them, the
         // rate cache stays where it was given.
         QCOMPARE(delegate->notes().filePath(), path(QStringLiteral("elsewhere/notes.json")));
