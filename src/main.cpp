@@ -1,4 +1,6 @@
-// The ondrel program: one instance per user, started by the desktop or at login.
+// The application: one instance per user, started by the desktop or at
+// login. The program's entry (launcher.cpp) loads this module and runs
+// ondrel_main() unless it could hand the launch over to a running instance.
 
 #include "app/services/NoteController.h"
 #include "app/services/Updater.h"
@@ -53,7 +55,7 @@ void showUpdateResult(const Updater::Result &result)
 
 } // namespace
 
-int main(int argc, char **argv)
+extern "C" Q_DECL_EXPORT int ondrel_main(int argc, char **argv)
 {
     // Before any application object: a later launch hands over and ends.
     QStringList arguments;
