@@ -12,13 +12,19 @@
 #include "platform/WindowSystem.h"
 
 #include <QApplication>
+#include <QLoggingCategory>
 #include <QScreen>
 #include <QSettings>
 #include <QStackedLayout>
 #include <QTextBlock>
 #include <QWindow>
 
+#include <chrono>
+
 namespace {
+
+// Off unless asked for (QT_LOGGING_RULES="app.debug=true").
+Q_LOGGING_CATEGORY(appLog, "app", QtInfoMsg)
 
 QColor fromTheme(const std::optional<ThemeColor> &color)
 {
@@ -233,6 +239,11 @@ bool NotePanelController::eventFilter(QObject *watched, QEvent *event)
         auto *window = static_cast<QWindow *>(watched);
         if (window->isExposed()) {
             m_mapPending = false;
+            // On the clock a launcher can read too (scripts/measure-startup).
+            qCDebug(appLog, "Panneau a l’ecran, horloge monotone %lld ns",
+                    qlonglong(std::chrono::duration_cast<std::chrono::nanoseconds>(
+                                  std::chrono::steady_clock::now().time_since_epoch())
+                                  .count()));
             QTimer::singleShot(0, this, [this] { applyWindowState(); });
         }
     }

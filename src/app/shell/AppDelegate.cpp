@@ -92,9 +92,13 @@ AppDelegate::~AppDelegate()
 
 NoteController &AppDelegate::notes()
 {
-    if (!m_notes)
-        m_notes =
-            new NoteController(NoteRepository(NoteRepository::filePathFromEnvironment()), this);
+    if (!m_notes) {
+        NoteRepository repository(NoteRepository::filePathFromEnvironment());
+        m_notes = m_environment.notesLoad.valid()
+                      ? new NoteController(std::move(repository),
+                                           std::move(m_environment.notesLoad), this)
+                      : new NoteController(std::move(repository), this);
+    }
     return *m_notes;
 }
 

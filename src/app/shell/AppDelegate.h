@@ -2,6 +2,7 @@
 
 #include "app/services/CurrencyRatesService.h"
 #include "app/services/NoteCommand.h"
+#include "app/services/NoteController.h"
 #include "app/services/Updater.h"
 #include "platform/AutostartService.h"
 #include "platform/ClipboardSource.h"
@@ -67,6 +68,9 @@ public:
         QString ratesCacheFile;
         CurrencyRatesService::Options rates;
         Updater::Options updates;
+        // The notes file's load, when the program started it ahead of time
+        // (NoteController::loadAhead); else notes() loads the file itself.
+        NoteController::PendingLoad notesLoad;
     };
     // The session's X11, D-Bus and XDG backends and the user's files; the
     // update feed is the build's.
