@@ -13,7 +13,10 @@
 #include "platform/KeyboardLayout.h"
 
 #include <QApplication>
+#include <QElapsedTimer>
+#include <QFileInfo>
 #include <QKeyEvent>
+#include <QLineEdit>
 #include <QPushButton>
 #include <QSettings>
 #include <QTemporaryDir>
@@ -39,7 +42,9 @@ struct NoRevealer final : FileRevealer {
     void reveal(const QString &) override {}
 };
 
-// About 2,000 bytes of text per note, with accents and varied words.
+// About 2,000 bytes of text per note, with accents and varied words; one
+// note in 180 ends with "mandarine", so that a query can have 50 hits spread
+// over the whole stack.
 QString noteText(int seed)
 {
     QString text = QStringLiteral("# Note %1\n\n").arg(seed);
@@ -50,6 +55,7 @@ QString noteText(int seed)
                     .arg(seed % 977);
         text += QStringLiteral("Total = %1 * 12 / 7 + 0.5\n").arg(seed + line);
     }
+    if (seed % 180 == 0) text += QStringLiteral("et une mandarine");
     return text;
 }
 
@@ -93,65 +99,141 @@ struct Overlay {
     {
         view.resize(420, 460);
     }
+    // Folds every note, as the view does by itself a second after start-up;
+    // otherwise its passes would run inside the timed event loop turns.
+    void foldAhead()
+    {
+        while (!view.warmFolds(1000)) {
+        }
+    }
     SearchModel model;
     SearchView view;
 };
 
-const QString queries[] = {QStringLiteral("equipe 12"), QStringLiteral("equipe 123")};
+// What the event loop does before the next keystroke: the delayed layout of
+// the list, then the paint of what changed.
+void settle()
+{
+    QCoreApplication::processEvents();
+    QCoreApplication::processEvents();
+}
 
-// A keystroke in the field once the folds are cached: search and rows.
-void BM_SearchKeystroke(benchmark::State &state)
+// Types the last character of `query` when `erase` is false, else erases it,
+// as key events to the field.
+void typeKey(SearchView &view, const QString &query, bool erase)
+{
+    QKeyEvent press(QEvent::KeyPress, erase ? Qt::Key_Backspace : Qt::Key_unknown, Qt::NoModifier,
+                    erase ? QString() : query.right(1));
+    QApplication::sendEvent(view.field(), &press);
+}
+
+// A keystroke in the field once the folds are cached, up to the paint: the
+// query and the same without its last character, in turn. "equipe 12" and
+// "equipe 123" find 50 notes within the newest 50 and 2,900; "mandarin" and
+// "mandarine" find 50 notes after a scan of 9,000.
+void BM_SearchKeystroke(benchmark::State &state, const char *shorter)
 {
     Overlay o(heavy());
+    o.foldAhead();
     o.model.open(SearchModel::Mode::notes);
     o.view.show();
-    o.model.setQuery(queries[0]);
+    const QString query = QString::fromUtf8(shorter);
+    o.model.setQuery(query.chopped(1));
+    settle();
     int i = 0;
     for (auto _ : state) {
-        o.model.setQuery(queries[++i % 2]);
-        benchmark::DoNotOptimize(o.view.count());
+        typeKey(o.view, query, i++ % 2);
+        settle();
     }
+    benchmark::DoNotOptimize(o.view.count());
 }
-BENCHMARK(BM_SearchKeystroke)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_SearchKeystroke, shallow, "equipe 123")->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_SearchKeystroke, deep, "mandarine")->Unit(benchmark::kMillisecond);
 
-// The same search without laying out rows (the overlay hidden): the search's
+// The same searches without showing rows (the overlay hidden): the search's
 // share of a keystroke.
-void BM_SearchKeystrokeRowsOnly(benchmark::State &state)
+void BM_SearchKeystrokeRowsOnly(benchmark::State &state, const char *longer)
 {
     Overlay o(heavy());
+    o.foldAhead();
     o.model.open(SearchModel::Mode::notes);
-    o.model.setQuery(queries[0]);
+    const QString texts[] = {QString::fromUtf8(longer).chopped(1), QString::fromUtf8(longer)};
+    o.model.setQuery(texts[0]);
     o.view.count();
     int i = 0;
     for (auto _ : state) {
-        o.model.setQuery(queries[++i % 2]);
+        o.model.setQuery(texts[++i % 2]);
         benchmark::DoNotOptimize(o.view.count());
     }
 }
-BENCHMARK(BM_SearchKeystrokeRowsOnly)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_SearchKeystrokeRowsOnly, shallow, "equipe 123")->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_SearchKeystrokeRowsOnly, deep, "mandarine")->Unit(benchmark::kMillisecond);
 
-// The first keystroke of a new overlay: every note is folded.
-void BM_SearchFirstKeystroke(benchmark::State &state)
+// The first keystroke of a new overlay, up to the paint. Cold (before the
+// folding ahead ran, the user typing within a second of start-up), every
+// note it scans is folded; "x" is in no note, so it folds them all. Warm, it
+// is any keystroke.
+void BM_SearchFirstKeystroke(benchmark::State &state, const char *query, bool warm)
 {
     for (auto _ : state) {
         state.PauseTiming();
         auto o = std::make_unique<Overlay>(heavy());
+        if (warm) o->foldAhead();
         o->view.show();
+        settle();
         state.ResumeTiming();
-        o->model.setQuery(queries[1]);
+        o->model.setQuery(QString::fromUtf8(query));
+        settle();
         benchmark::DoNotOptimize(o->view.count());
         state.PauseTiming();
         o.reset();
         state.ResumeTiming();
     }
+    state.counters["file_MB"] =
+        double(QFileInfo(heavy().dir.filePath(QStringLiteral("notes.json"))).size()) / 1e6;
 }
-BENCHMARK(BM_SearchFirstKeystroke)->Unit(benchmark::kMillisecond)->Iterations(5);
+BENCHMARK_CAPTURE(BM_SearchFirstKeystroke, cold_no_hit, "x", false)
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(5);
+BENCHMARK_CAPTURE(BM_SearchFirstKeystroke, cold_deep, "mandarine", false)
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(5);
+BENCHMARK_CAPTURE(BM_SearchFirstKeystroke, warm_no_hit, "x", true)
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(5);
+
+// The folding ahead of the whole stack, in passes of the length the view
+// uses; the longest pass is what the user could notice.
+void BM_FoldAhead(benchmark::State &state)
+{
+    qint64 longest = 0;
+    int passes = 0;
+    for (auto _ : state) {
+        state.PauseTiming();
+        auto o = std::make_unique<Overlay>(heavy());
+        state.ResumeTiming();
+        QElapsedTimer pass;
+        passes = 0;
+        for (bool done = false; !done; ++passes) {
+            pass.start();
+            done = o->view.warmFolds(SearchView::warmSliceMilliseconds);
+            longest = std::max(longest, pass.nsecsElapsed());
+        }
+        state.PauseTiming();
+        o.reset();
+        state.ResumeTiming();
+    }
+    state.counters["passes"] = passes;
+    state.counters["longest_pass_ms"] = double(longest) / 1e6;
+}
+BENCHMARK(BM_FoldAhead)->Unit(benchmark::kMillisecond)->Iterations(5);
 
 // Opening the overlay (empty query: the newest 50 notes) on a warm stack.
 void BM_OpenOverlay(benchmark::State &state)
 {
     Overlay o(heavy());
-    o.model.setQuery(queries[0]);
+    o.foldAhead();
+    o.model.setQuery(QStringLiteral("equipe 12"));
     o.view.count();
     for (auto _ : state) {
         state.PauseTiming();
@@ -161,6 +243,7 @@ void BM_OpenOverlay(benchmark::State &state)
         state.ResumeTiming();
         o.model.open(SearchModel::Mode::notes);
         o.view.show();
+        settle();
         benchmark::DoNotOptimize(o.view.count());
     }
 }
@@ -187,6 +270,7 @@ void BM_SumNoteKeystroke(benchmark::State &state)
         QKeyEvent press(QEvent::KeyPress, erase ? Qt::Key_Backspace : Qt::Key_7, Qt::NoModifier,
                         erase ? QString() : QStringLiteral("7"));
         QApplication::sendEvent(editor, &press);
+        settle();
         benchmark::DoNotOptimize(
             view.findChild<QPushButton *>(QStringLiteral("summaryButton"))->text());
     }

@@ -1,5 +1,8 @@
-// The ondrel program: one instance per user, started by the desktop or at login.
+// The application: one instance per user, started by the desktop or at
+// login. The program's entry (launcher.cpp) loads this module and runs
+// ondrel_main() unless it could hand the launch over to a running instance.
 
+#include "app/services/NoteController.h"
 #include "app/services/Updater.h"
 #include "app/shell/AppDelegate.h"
 #include "app/shell/SingleInstance.h"
@@ -52,7 +55,7 @@ void showUpdateResult(const Updater::Result &result)
 
 } // namespace
 
-int main(int argc, char **argv)
+extern "C" Q_DECL_EXPORT int ondrel_main(int argc, char **argv)
 {
     // Before any application object: a later launch hands over and ends.
     QStringList arguments;
@@ -64,6 +67,9 @@ int main(int argc, char **argv)
         qgetenv("DESKTOP_STARTUP_ID")};
     const SingleInstance::Role role = instance.claim(request);
     if (role == SingleInstance::Role::HandedOver) return 0;
+    // A large notes file is read and decoded while the interface is built.
+    NoteController::PendingLoad notesLoad =
+        NoteController::loadAhead(NoteRepository(NoteRepository::filePathFromEnvironment()));
 
     // Global hot keys, the clipboard poller and the keyboard layout speak X11;
     // under Wayland the application runs through XWayland.
@@ -83,7 +89,9 @@ int main(int argc, char **argv)
                            QLibraryInfo::path(QLibraryInfo::TranslationsPath)))
         QApplication::installTranslator(&qtTranslation);
 
-    AppDelegate delegate(AppDelegate::systemEnvironment());
+    AppDelegate::Environment environment = AppDelegate::systemEnvironment();
+    environment.notesLoad = std::move(notesLoad);
+    AppDelegate delegate(std::move(environment));
     QObject::connect(&delegate, &AppDelegate::updateResultToShow, &delegate, showUpdateResult,
                      Qt::QueuedConnection);
     if (role == SingleInstance::Role::First) {

@@ -3,7 +3,6 @@
 
 #include <QElapsedTimer>
 #include <QFileInfo>
-#include <QRegularExpression>
 #include <QTest>
 
 #include <csignal>
@@ -15,23 +14,6 @@ class TestLaunch : public QObject {
     static bool listening(const DesktopSession &session)
     {
         return QFileInfo(session.runtimeDir() + QStringLiteral("/ondrel/instance")).exists();
-    }
-
-    // The process that owns the window the window manager calls active.
-    static qint64 activePid(DesktopSession &session)
-    {
-        const QByteArray root =
-            session.run(QStringLiteral("xprop"),
-                        {QStringLiteral("-root"), QStringLiteral("_NET_ACTIVE_WINDOW")});
-        const QRegularExpressionMatch window =
-            QRegularExpression(QStringLiteral("# (0x[0-9a-f]+)")).match(QString::fromLatin1(root));
-        if (!window.hasMatch() || window.captured(1) == QLatin1StringView("0x0")) return 0;
-        const QByteArray pid =
-            session.run(QStringLiteral("xprop"),
-                        {QStringLiteral("-id"), window.captured(1), QStringLiteral("_NET_WM_PID")});
-        const QRegularExpressionMatch number =
-            QRegularExpression(QStringLiteral("= (\\d+)")).match(QString::fromLatin1(pid));
-        return number.hasMatch() ? number.captured(1).toLongLong() : 0;
     }
 
     static QByteArray notes(const DesktopSession &session)
@@ -60,7 +42,7 @@ private Q_SLOTS:
         clock.start();
         QProcess *first = session.launch();
         const qint64 pid = first->processId();
-        QVERIFY(DesktopSession::waitFor([&] { return activePid(session) == pid; }));
+        QVERIFY(DesktopSession::waitFor([&] { return session.activeWindowPid() == pid; }));
         qInfo("panel active after %lld ms", clock.elapsed());
 
         type(session, QStringLiteral("bonjour"));
@@ -72,7 +54,7 @@ private Q_SLOTS:
         qInfo("second launch ended after %lld ms", clock.elapsed());
         QCOMPARE(second->exitStatus(), QProcess::NormalExit);
         QCOMPARE(second->exitCode(), 0);
-        QVERIFY(DesktopSession::waitFor([&] { return activePid(session) == pid; }));
+        QVERIFY(DesktopSession::waitFor([&] { return session.activeWindowPid() == pid; }));
 
         type(session, QStringLiteral(" encore"));
         ::kill(pid_t(pid), SIGTERM);

@@ -6,6 +6,7 @@
 #include <QDeadlineTimer>
 #include <QDir>
 #include <QFile>
+#include <QRegularExpression>
 #include <QThread>
 
 namespace {
@@ -110,10 +111,34 @@ std::unique_ptr<TestProcess> DesktopSession::start(const QString &program,
     return process;
 }
 
+void DesktopSession::setEnvironmentVariable(const QString &name, const QString &value)
+{
+    m_environment.insert(name, value);
+}
+
 QProcess *DesktopSession::launch(const QStringList &arguments)
 {
-    m_apps.push_back(start(TestSupport::binPath(QStringLiteral("ondrel")), arguments));
+    return launchProgram(TestSupport::binPath(QStringLiteral("ondrel")), arguments);
+}
+
+QProcess *DesktopSession::launchProgram(const QString &program, const QStringList &arguments)
+{
+    m_apps.push_back(start(program, arguments));
     return m_apps.back().get();
+}
+
+qint64 DesktopSession::activeWindowPid()
+{
+    const QByteArray root = run(QStringLiteral("xprop"),
+                                {QStringLiteral("-root"), QStringLiteral("_NET_ACTIVE_WINDOW")});
+    const QRegularExpressionMatch window =
+        QRegularExpression(QStringLiteral("# (0x[0-9a-f]+)")).match(QString::fromLatin1(root));
+    if (!window.hasMatch() || window.captured(1) == QLatin1StringView("0x0")) return 0;
+    const QByteArray pid = run(QStringLiteral("xprop"), {QStringLiteral("-id"), window.captured(1),
+                                                         QStringLiteral("_NET_WM_PID")});
+    const QRegularExpressionMatch number =
+        QRegularExpression(QStringLiteral("= (\\d+)")).match(QString::fromLatin1(pid));
+    return number.hasMatch() ? number.captured(1).toLongLong() : 0;
 }
 
 QByteArray DesktopSession::run(const QString &program, const QStringList &arguments, int *exitCode)

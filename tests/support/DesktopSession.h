@@ -34,8 +34,10 @@ public:
     QString home() const { return m_home.path(); }
     QString runtimeDir() const;
     QString notesFile() const;
-    // The environment of programs run on this desktop.
+    // The environment of programs run on this desktop; set once started.
     const QProcessEnvironment &environment() const { return m_environment; }
+    // Sets a variable for the programs started from now on.
+    void setEnvironmentVariable(const QString &name, const QString &value);
     // Makes the test process itself a program of this desktop: its
     // environment as above, with the xcb platform. Before the
     // QGuiApplication exists.
@@ -43,8 +45,13 @@ public:
 
     // Starts build/bin/ondrel with `arguments`; the session owns the process.
     QProcess *launch(const QStringList &arguments = {});
+    // The same with another build of the program.
+    QProcess *launchProgram(const QString &program, const QStringList &arguments = {});
     // Runs a helper (xprop, xdotool…) to its end; its standard output.
     QByteArray run(const QString &program, const QStringList &arguments, int *exitCode = nullptr);
+    // The process that owns the window the window manager calls active; 0
+    // when there is none.
+    qint64 activeWindowPid();
 
     // Checks `condition` until it holds or `timeoutMs` passed; false then.
     static bool waitFor(const std::function<bool()> &condition, int timeoutMs = 10000);

@@ -23,7 +23,6 @@ void FindBar::createWidgets()
     m_field = new QLineEdit(this);
     m_field->setObjectName(QStringLiteral("findField"));
     m_field->setPlaceholderText(QStringLiteral("Rechercher"));
-    m_field->setClearButtonEnabled(true);
     m_previousButton = new QToolButton(this);
     m_previousButton->setObjectName(QStringLiteral("findPreviousButton"));
     m_previousButton->setAutoRaise(true);
@@ -54,8 +53,6 @@ void FindBar::createActions()
     m_close = make("actionCloseFind", QStringLiteral("Fermer"));
     m_next->setToolTip(QStringLiteral("Suivant (Return)"));
     m_previous->setToolTip(QStringLiteral("Precedent (Shift+Return)"));
-    m_next->setIcon(style()->standardIcon(QStyle::SP_ArrowDown));
-    m_previous->setIcon(style()->standardIcon(QStyle::SP_ArrowUp));
     m_nextButton->setDefaultAction(m_next);
     m_previousButton->setDefaultAction(m_previous);
 }
@@ -69,6 +66,15 @@ void FindBar::connectSignals()
     // As the user types, the match grows from where it started.
     connect(m_field, &QLineEdit::textEdited, this,
             [this] { findFrom(m_target->textCursor().selectionStart(), false); });
+}
+
+// At the first opening rather than with every editor: the style finds these
+// icons by a search of the icon theme's folders.
+void FindBar::addIcons()
+{
+    m_field->setClearButtonEnabled(true);
+    m_next->setIcon(style()->standardIcon(QStyle::SP_ArrowDown));
+    m_previous->setIcon(style()->standardIcon(QStyle::SP_ArrowUp));
 }
 
 QAction *FindBar::actionForKey(const QKeyEvent *event) const
@@ -102,6 +108,7 @@ bool FindBar::eventFilter(QObject *watched, QEvent *event)
 
 void FindBar::open()
 {
+    if (!m_field->isClearButtonEnabled()) addIcons();
     show();
     m_field->setFocus(Qt::ShortcutFocusReason);
     m_field->selectAll();

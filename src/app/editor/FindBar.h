@@ -41,6 +41,7 @@ private:
     void createWidgets();
     void createActions();
     void connectSignals();
+    void addIcons();
     // Searches from `position` (forwards or backwards) and selects the match.
     bool findFrom(int position, bool backward);
 

@@ -52,7 +52,12 @@ ResultsColumn::ResultsColumn(QPlainTextEdit *editor, MarginSetter setMargin)
     });
     m_refreshTimer.setSingleShot(true);
     m_refreshTimer.setInterval(0);
-    connect(&m_refreshTimer, &QTimer::timeout, this, &ResultsColumn::refresh);
+    // Every scheduled pass follows an edit; the panel's footer may already
+    // have had the edited text evaluated at once (summarizedText), and a
+    // second pass would evaluate the note twice per keystroke.
+    connect(&m_refreshTimer, &QTimer::timeout, this, [this] {
+        if (EditorText::text(*m_editor->document()) != m_summarizedText) refresh();
+    });
 
     // Highlighting marks blocks dirty without touching the text; only edits
     // that add or remove characters change the results.

@@ -12,13 +12,19 @@
 #include "platform/WindowSystem.h"
 
 #include <QApplication>
+#include <QLoggingCategory>
 #include <QScreen>
 #include <QSettings>
 #include <QStackedLayout>
 #include <QTextBlock>
 #include <QWindow>
 
+#include <chrono>
+
 namespace {
+
+// Off unless asked for (QT_LOGGING_RULES="app.debug=true").
+Q_LOGGING_CATEGORY(appLog, "app", QtInfoMsg)
 
 QColor fromTheme(const std::optional<ThemeColor> &color)
 {
@@ -57,6 +63,7 @@ NotePanelController::NotePanelController(NoteController &notes, AppSettings &set
     createWidgets(clipboard);
     connectSignals();
     setPinnedOnTop(m_settings.pinOnTop());
+    m_showInDock = m_settings.showInDock();
     applyTheme();
 }
 
@@ -126,8 +133,12 @@ void NotePanelController::connectSignals()
     connect(&m_settings, &AppSettings::blurChanged, this, later);
     connect(&m_themes, &ThemeStore::themesChanged, this, later);
     connect(&m_settings, &AppSettings::pinOnTopChanged, this, &NotePanelController::setPinnedOnTop);
-    connect(&m_settings, &AppSettings::showInDockChanged, this, [this] {
-        if (m_panel->isVisible()) QTimer::singleShot(0, this, [this] { applyWindowState(); });
+    // The taskbar entry follows the announced value; a repeated one changes
+    // nothing.
+    connect(&m_settings, &AppSettings::showInDockChanged, this, [this](bool shown) {
+        if (shown == m_showInDock) return;
+        m_showInDock = shown;
+        applyWindowState();
     });
 }
 
@@ -207,7 +218,7 @@ void NotePanelController::applyWindowState()
 {
     QWindow *window = m_panel->windowHandle();
     if (!window || !m_panel->isVisible()) return;
-    m_windows.applyPanelState(*window, !m_settings.showInDock(),
+    m_windows.applyPanelState(*window, !m_showInDock,
                               m_settings.blur() && m_windows.isCompositing());
 }
 
@@ -237,6 +248,11 @@ bool NotePanelController::eventFilter(QObject *watched, QEvent *event)
         auto *window = static_cast<QWindow *>(watched);
         if (window->isExposed()) {
             m_mapPending = false;
+            // On the clock a launcher can read too (scripts/measure-startup).
+            qCDebug(appLog, "Panneau a l’ecran, horloge monotone %lld ns",
+                    qlonglong(std::chrono::duration_cast<std::chrono::nanoseconds>(
+                                  std::chrono::steady_clock::now().time_since_epoch())
+                                  .count()));
             QTimer::singleShot(0, this, [this] { applyWindowState(); });
         }
     }

@@ -97,5 +97,7 @@ private:
     QTimer m_themeTimer;
     QTimer m_flashTimer;
     bool m_frameRestored = false;
+    // The taskbar setting as last announced.
+    bool m_showInDock = true;
     bool m_mapPending = false;
 };

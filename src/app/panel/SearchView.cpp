@@ -1,8 +1,9 @@
 #include "app/panel/SearchView.h"
 
 #include "app/panel/PanelIcons.h"
-#include "app/panel/RelativeDate.h"
 #include "app/panel/SearchModel.h"
+#include "app/panel/SearchResultDelegate.h"
+#include "app/panel/SearchResultsModel.h"
 #include "app/services/AppSettings.h"
 #include "app/services/ClipboardMonitor.h"
 #include "app/services/NoteController.h"
@@ -10,14 +11,14 @@
 
 #include <QButtonGroup>
 #include <QClipboard>
+#include <QElapsedTimer>
 #include <QGuiApplication>
 #include <QHBoxLayout>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
-#include <QListWidget>
+#include <QListView>
 #include <QPainter>
-#include <QPainterPath>
 #include <QPushButton>
 #include <QStackedWidget>
 #include <QTimer>
@@ -26,74 +27,13 @@
 
 namespace {
 
-// One result row: its content over a rounded highlight when selected; a
-// click anywhere on it chooses it.
-class SearchRow : public QWidget {
-public:
-    SearchRow(int index, std::function<void(int)> chosen)
-        : m_index(index), m_chosen(std::move(chosen))
-    {
-        setObjectName(QStringLiteral("searchRow%1").arg(index));
-        setCursor(Qt::PointingHandCursor);
-    }
-    void setHighlighted(bool on)
-    {
-        if (on == m_highlighted) return;
-        m_highlighted = on;
-        update();
-    }
-    bool isHighlighted() const { return m_highlighted; }
-
-protected:
-    void paintEvent(QPaintEvent *) override
-    {
-        if (!m_highlighted) return;
-        QPainter painter(this);
-        painter.setRenderHint(QPainter::Antialiasing);
-        QColor fill = palette().color(QPalette::Highlight);
-        fill.setAlphaF(0.22f);
-        QPainterPath path;
-        path.addRoundedRect(QRectF(rect()), 6, 6);
-        painter.fillPath(path, fill);
-    }
-    void mouseReleaseEvent(QMouseEvent *event) override
-    {
-        if (event->button() == Qt::LeftButton && rect().contains(event->position().toPoint()))
-            m_chosen(m_index);
-    }
-    void mousePressEvent(QMouseEvent *event) override { event->accept(); }
-
-private:
-    int m_index;
-    std::function<void(int)> m_chosen;
-    bool m_highlighted = false;
-};
-
-QFont captionFont(const QWidget *widget)
-{
-    QFont font = widget->font();
-    font.setPointSizeF(font.pointSizeF() * 0.85);
-    return font;
-}
-
 QLabel *secondaryLabel(const QString &text, QWidget *parent, bool caption)
 {
     auto *label = new QLabel(text, parent);
     label->setTextFormat(Qt::PlainText);
     label->setForegroundRole(QPalette::PlaceholderText);
-    if (caption) label->setFont(captionFont(parent));
+    if (caption) label->setFont(SearchResultDelegate::captionFont(parent->font()));
     return label;
-}
-
-// The trimmed text as a row shows it: two lines at most, each short enough
-// that a 100,000-character copy does not become a 100,000-character label.
-QString rowText(const QString &text)
-{
-    const QStringList lines = text.trimmed().split(QLatin1Char('\n'));
-    QStringList shown;
-    for (qsizetype i = 0; i < lines.size() && i < 2; ++i)
-        shown.append(lines.at(i).left(300));
-    return shown.join(QLatin1Char('\n'));
 }
 
 } // namespace
@@ -106,6 +46,11 @@ SearchView::SearchView(SearchModel &model, NoteController &notes, ClipboardMonit
     setAutoFillBackground(false);
     createWidgets();
     connectSignals();
+    m_warmTimer.setInterval(0);
+    connect(&m_warmTimer, &QTimer::timeout, this, [this] {
+        if (warmFolds(warmSliceMilliseconds)) m_warmTimer.stop();
+    });
+    QTimer::singleShot(warmDelayMilliseconds, &m_warmTimer, qOverload<>(&QTimer::start));
 }
 
 void SearchView::createWidgets()
@@ -171,15 +116,23 @@ void SearchView::createWidgets()
     column->addWidget(divider());
 
     m_results = new QStackedWidget(this);
-    m_list = new QListWidget(m_results);
+    m_list = new QListView(m_results);
     m_list->setObjectName(QStringLiteral("resultsList"));
     m_list->setFrameShape(QFrame::NoFrame);
     m_list->setFocusPolicy(Qt::NoFocus);
+    // The highlighted row is the model's selection, set by the view alone:
+    // a click chooses a row, it does not select it.
     m_list->setSelectionMode(QAbstractItemView::NoSelection);
+    m_list->setEditTriggers(QAbstractItemView::NoEditTriggers);
     m_list->setVerticalScrollMode(QAbstractItemView::ScrollPerPixel);
     m_list->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     m_list->viewport()->setAutoFillBackground(false);
+    m_list->viewport()->setCursor(Qt::PointingHandCursor);
     m_list->setSpacing(1);
+    m_rows = new SearchResultsModel(this);
+    m_delegate = new SearchResultDelegate(this);
+    m_list->setModel(m_rows);
+    m_list->setItemDelegate(m_delegate);
     auto *placeholder = new QWidget(m_results);
     placeholder->setObjectName(QStringLiteral("placeholder"));
     auto *placeholderColumn = new QVBoxLayout(placeholder);
@@ -208,7 +161,7 @@ void SearchView::createWidgets()
     m_clearButton = new QPushButton(QStringLiteral("Tout effacer"), this);
     m_clearButton->setObjectName(QStringLiteral("clearHistoryButton"));
     m_clearButton->setFlat(true);
-    m_clearButton->setFont(captionFont(this));
+    m_clearButton->setFont(SearchResultDelegate::captionFont(font()));
     m_clearButton->setFocusPolicy(Qt::NoFocus);
     auto *keys = secondaryLabel(QStringLiteral("↑↓ choisir  ⎋ fermer"), this, true);
     keys->setObjectName(QStringLiteral("keysLabel"));
@@ -229,6 +182,10 @@ void SearchView::connectSignals()
     connect(m_modeGroup, &QButtonGroup::idClicked, this,
             [this](int id) { m_model.setMode(SearchModel::Mode(id)); });
     connect(m_clearButton, &QPushButton::clicked, this, [this] { m_clipboard.clear(); });
+    connect(m_list, &QListView::clicked, this,
+            [this](const QModelIndex &index) { activate(index.row()); });
+    connect(m_delegate, &SearchResultDelegate::copyClicked, this, &SearchView::copyEntry);
+    connect(m_delegate, &SearchResultDelegate::removeClicked, this, &SearchView::removeEntry);
 
     connect(&m_model, &SearchModel::queryChanged, this, [this](const QString &query) {
         if (m_field->text() != query) m_field->setText(query);
@@ -271,6 +228,26 @@ void SearchView::ensureRows()
     }
 }
 
+bool SearchView::warmFolds(int milliseconds)
+{
+    const QList<Note> &notes = m_notes.stack().notes();
+    if (!m_warmStarted) {
+        m_warmStarted = true;
+        m_warmNext = notes.size() - 1;
+    }
+    // Notes added meanwhile are folded by the search itself, which folds
+    // what is missing.
+    m_warmNext = std::min(m_warmNext, notes.size() - 1);
+    QElapsedTimer clock;
+    clock.start();
+    do {
+        if (m_warmNext < 0) return true;
+        const Note &note = notes.at(m_warmNext--);
+        if (!note.isBlank()) m_folds.fold(note);
+    } while (clock.elapsed() < milliseconds);
+    return m_warmNext < 0;
+}
+
 qsizetype SearchView::count()
 {
     ensureRows();
@@ -302,22 +279,6 @@ void SearchView::activate(int index)
     }
 }
 
-QString SearchView::highlighted(const QString &text, const std::optional<TextRange> &range)
-{
-    if (!range || range->location < 0 || range->length < 0 || range->end() > text.size())
-        return text.toHtmlEscaped();
-    return text.left(range->location).toHtmlEscaped() + QStringLiteral("<b>") +
-           text.mid(range->location, range->length).toHtmlEscaped() + QStringLiteral("</b>") +
-           text.mid(range->end()).toHtmlEscaped();
-}
-
-QString SearchView::noteCaption(qsizetype noteIndex, const QDateTime &modifiedAt,
-                                const QDateTime &now)
-{
-    return QStringLiteral("Note ") + QString::number(noteIndex + 1) + QStringLiteral(" · ") +
-           RelativeDate::format(modifiedAt, now);
-}
-
 void SearchView::rebuild()
 {
     // A hidden overlay is laid out when it shows: opening it changes the
@@ -334,8 +295,8 @@ void SearchView::rebuild()
     m_clearButton->setVisible(clipboardMode && m_settings.clipboardHistory() &&
                               !m_clipboard.history().entries().isEmpty());
 
-    m_list->clear();
     if (clipboardMode && !m_settings.clipboardHistory()) {
+        m_rows->clear();
         m_placeholderTitle->setText(QStringLiteral("Historique desactive"));
         m_placeholderDetail->setText(
             QStringLiteral("Activez-le dans les Reglages (Presse-papiers). Les copies restent "
@@ -346,6 +307,7 @@ void SearchView::rebuild()
     }
     const qsizetype rows = count();
     if (rows == 0) {
+        m_rows->clear();
         m_placeholderTitle->setText(!m_model.query().isEmpty() ? QStringLiteral("Aucun resultat")
                                     : clipboardMode ? QStringLiteral("Aucune copie pour l’instant")
                                                     : QStringLiteral("Aucune note"));
@@ -355,89 +317,41 @@ void SearchView::rebuild()
         return;
     }
     const QDateTime now = clock();
-    m_list->setUpdatesEnabled(false);
-    for (int i = 0; i < rows; ++i) {
-        QWidget *row = clipboardMode ? clipboardRow(i, m_clipboardRows.at(i), now)
-                                     : noteRow(i, m_noteRows.at(i), now);
-        auto *item = new QListWidgetItem(m_list);
-        item->setSizeHint(row->sizeHint());
-        m_list->setItemWidget(item, row);
-    }
-    m_list->setUpdatesEnabled(true);
     m_results->setCurrentIndex(0);
+    // Note rows are all one height: the list then measures one row, not 50.
+    if (m_list->uniformItemSizes() == clipboardMode) m_list->setUniformItemSizes(!clipboardMode);
+    if (clipboardMode) {
+        m_rows->showEntries(m_clipboardRows, now);
+        for (int i = 0; i < rows; ++i)
+            m_list->openPersistentEditor(m_rows->index(i));
+    } else {
+        m_rows->showNotes(m_noteRows, now);
+    }
     showSelection();
 }
 
-QWidget *SearchView::noteRow(int index, const NoteSearchResult &result, const QDateTime &now)
+void SearchView::copyEntry(int row)
 {
-    auto *row = new SearchRow(index, [this](int i) { activate(i); });
-    auto *column = new QVBoxLayout(row);
-    column->setContentsMargins(6, 4, 6, 4);
-    column->setSpacing(2);
-    auto *snippet = new QLabel(highlighted(result.snippet, result.snippetMatch), row);
-    snippet->setObjectName(QStringLiteral("snippetLabel"));
-    snippet->setTextFormat(Qt::RichText);
-    snippet->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
-    auto *caption =
-        secondaryLabel(noteCaption(result.noteIndex, result.modifiedAt, now), row, true);
-    caption->setObjectName(QStringLiteral("captionLabel"));
-    column->addWidget(snippet);
-    column->addWidget(caption);
-    return row;
+    if (row < 0 || row >= m_clipboardRows.size()) return;
+    QGuiApplication::clipboard()->setText(m_clipboardRows.at(row).text);
+    m_clipboard.poll();
 }
 
-QWidget *SearchView::clipboardRow(int index, const ClipboardEntry &entry, const QDateTime &now)
+void SearchView::removeEntry(int row)
 {
-    auto *row = new SearchRow(index, [this](int i) { activate(i); });
-    auto *line = new QHBoxLayout(row);
-    line->setContentsMargins(6, 4, 6, 4);
-    line->setSpacing(4);
-    auto *column = new QVBoxLayout;
-    column->setSpacing(2);
-    auto *text = new QLabel(rowText(entry.text), row);
-    text->setObjectName(QStringLiteral("entryLabel"));
-    text->setTextFormat(Qt::PlainText);
-    text->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
-    auto *caption = secondaryLabel(RelativeDate::format(entry.copiedAt, now), row, true);
-    caption->setObjectName(QStringLiteral("captionLabel"));
-    column->addWidget(text);
-    column->addWidget(caption);
-    line->addLayout(column, 1);
-
-    auto *copy = new QToolButton(row);
-    copy->setObjectName(QStringLiteral("copyEntryButton"));
-    PanelIcons::apply(copy, QStringLiteral("doc.on.doc"));
-    copy->setToolTip(QStringLiteral("Copier"));
-    copy->setAccessibleName(QStringLiteral("Copier"));
-    auto *remove = new QToolButton(row);
-    remove->setObjectName(QStringLiteral("removeEntryButton"));
-    PanelIcons::apply(remove, QStringLiteral("xmark"));
-    remove->setToolTip(QStringLiteral("Retirer de l’historique"));
-    remove->setAccessibleName(QStringLiteral("Retirer de l’historique"));
-    for (QToolButton *b : {copy, remove}) {
-        b->setAutoRaise(true);
-        b->setFocusPolicy(Qt::NoFocus);
-        line->addWidget(b, 0, Qt::AlignTop);
-    }
-    const QString full = entry.text;
-    const QUuid id = entry.id;
-    connect(copy, &QToolButton::clicked, this, [this, full] {
-        QGuiApplication::clipboard()->setText(full);
-        m_clipboard.poll();
-    });
-    connect(remove, &QToolButton::clicked, this, [this, id] { m_clipboard.remove(id); });
-    return row;
+    if (row < 0 || row >= m_clipboardRows.size()) return;
+    m_clipboard.remove(m_clipboardRows.at(row).id);
 }
 
 void SearchView::showSelection()
 {
-    const int selection = m_model.selection();
-    for (int i = 0; i < m_list->count(); ++i) {
-        auto *row = static_cast<SearchRow *>(m_list->itemWidget(m_list->item(i)));
-        if (row) row->setHighlighted(i == selection);
+    const QModelIndex index = m_rows->index(m_model.selection());
+    if (!index.isValid()) {
+        m_list->selectionModel()->clearSelection();
+        return;
     }
-    if (selection >= 0 && selection < m_list->count())
-        m_list->scrollToItem(m_list->item(selection), QAbstractItemView::EnsureVisible);
+    m_list->selectionModel()->select(index, QItemSelectionModel::ClearAndSelect);
+    m_list->scrollTo(index, QAbstractItemView::EnsureVisible);
 }
 
 void SearchView::moveSelection(int delta)

@@ -6,6 +6,7 @@
 
 #include <QDateTime>
 #include <QList>
+#include <QTimer>
 #include <QWidget>
 
 #include <functional>
@@ -17,11 +18,13 @@ class NoteController;
 class QButtonGroup;
 class QLabel;
 class QLineEdit;
-class QListWidget;
+class QListView;
 class QPushButton;
 class QStackedWidget;
 class QToolButton;
 class SearchModel;
+class SearchResultDelegate;
+class SearchResultsModel;
 
 // The overlay over the note panel that finds a note, or an earlier copy in
 // the clipboard history, as the user types. It never closes itself: the host
@@ -29,12 +32,20 @@ class SearchModel;
 //
 // The rows are kept per query, mode and revision of the notes and of the
 // history, so that redraws and arrow keys do not search again; relative dates
-// are written at each rebuild, since they are relative to that moment.
+// are written for the rows on screen after each rebuild, since they are
+// relative to that moment. The list draws its rows (no widget per row).
+//
+// The notes are folded for the search ahead of the first query, a few
+// milliseconds at a time while the application is idle after start-up:
+// folding a large stack at the first keystroke would take a noticeable pause.
 class SearchView : public QWidget {
     Q_OBJECT
 
 public:
     static constexpr qsizetype noteLimit = 50;
+    // When the folding ahead starts, and how long one pass of it may take.
+    static constexpr int warmDelayMilliseconds = 1000;
+    static constexpr int warmSliceMilliseconds = 4;
 
     SearchView(SearchModel &model, NoteController &notes, ClipboardMonitor &clipboard,
                AppSettings &settings, QWidget *parent = nullptr);
@@ -54,15 +65,14 @@ public:
     void activate(int index);
 
     QLineEdit *field() const { return m_field; }
-    QListWidget *list() const { return m_list; }
+    QListView *list() const { return m_list; }
     // How many searches ran (the cache's misses).
     int searchCount() const { return m_searches; }
-
-    // `text` as rich text, the range (when it fits the text) in bold.
-    static QString highlighted(const QString &text, const std::optional<TextRange> &range);
-    // "Note 3 · hier".
-    static QString noteCaption(qsizetype noteIndex, const QDateTime &modifiedAt,
-                               const QDateTime &now);
+    // Folds the notes not folded yet, newest first (the search's order),
+    // for about `milliseconds` (at least one note); true once every note
+    // has been. Runs by itself after start-up.
+    bool warmFolds(int milliseconds);
+    const NoteFoldCache &folds() const { return m_folds; }
 
 public Q_SLOTS:
     // Lays out the results again from the (cached) rows.
@@ -80,8 +90,8 @@ private:
     void moveSelection(int delta);
     void showSelection();
     void focusField();
-    QWidget *noteRow(int index, const NoteSearchResult &result, const QDateTime &now);
-    QWidget *clipboardRow(int index, const ClipboardEntry &entry, const QDateTime &now);
+    void copyEntry(int row);
+    void removeEntry(int row);
 
     SearchModel &m_model;
     NoteController &m_notes;
@@ -94,7 +104,9 @@ private:
     QToolButton *m_clipboardMode = nullptr;
     QButtonGroup *m_modeGroup = nullptr;
     QStackedWidget *m_results = nullptr;
-    QListWidget *m_list = nullptr;
+    QListView *m_list = nullptr;
+    SearchResultsModel *m_rows = nullptr;
+    SearchResultDelegate *m_delegate = nullptr;
     QLabel *m_placeholderTitle = nullptr;
     QLabel *m_placeholderDetail = nullptr;
     QLabel *m_hint = nullptr;
@@ -115,4 +127,7 @@ private:
     quint64 m_historyRevision = 0;
     NoteFoldCache m_folds;
     int m_searches = 0;
+    QTimer m_warmTimer;
+    qsizetype m_warmNext = -1; // the next note to fold ahead, from the newest
+    bool m_warmStarted = false;
 };

@@ -175,7 +175,7 @@ bool CurrencyRatesService::refresh(bool fromLoop)
     request.setAttribute(QNetworkRequest::CacheLoadControlAttribute,
                          QNetworkRequest::AlwaysNetwork);
     request.setAttribute(QNetworkRequest::CacheSaveControlAttribute, false);
-    request.setSslConfiguration(m_options.tls);
+    if (m_options.tls) request.setSslConfiguration(*m_options.tls);
 
     QNetworkReply *reply = m_network->get(request);
     m_downloads.insert(reply, Download{{}, fromLoop, Abort::None});

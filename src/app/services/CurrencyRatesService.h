@@ -40,7 +40,9 @@ public:
         std::chrono::milliseconds requestTimeout{15000};
         std::chrono::milliseconds wakeInterval{std::chrono::hours(6)};
         std::function<QDateTime()> clock; // default: the system clock
-        QSslConfiguration tls = QSslConfiguration::defaultConfiguration();
+        // Default: the system's, looked up at the first request (the TLS
+        // library stays out of start-up).
+        std::optional<QSslConfiguration> tls;
     };
 
     // Loads the cache file at once (whatever the setting); a missing or

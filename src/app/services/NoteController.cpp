@@ -15,6 +15,23 @@ NoteController::NoteController(NoteRepository repository, QObject *parent)
 {}
 
 NoteController::NoteController(NoteRepository repository, Clock clock, QObject *parent)
+    : NoteController(std::move(repository), std::move(clock), PendingLoad(), parent)
+{}
+
+NoteController::NoteController(NoteRepository repository, PendingLoad load, QObject *parent)
+    : NoteController(
+          std::move(repository), [] { return QDateTime::currentDateTimeUtc(); }, std::move(load),
+          parent)
+{}
+
+NoteController::PendingLoad NoteController::loadAhead(const NoteRepository &repository)
+{
+    return std::async(std::launch::async,
+                      [repository] { return repository.load(QDateTime::currentDateTimeUtc()); });
+}
+
+NoteController::NoteController(NoteRepository repository, Clock clock, PendingLoad load,
+                               QObject *parent)
     : QObject(parent), m_repository(std::move(repository)), m_clock(std::move(clock))
 {
     m_pendingSave.setSingleShot(true);
@@ -24,7 +41,8 @@ NoteController::NoteController(NoteRepository repository, Clock clock, QObject *
     connect(&m_pendingSave, &QTimer::timeout, this, &NoteController::saveNow);
 
     try {
-        const NoteRepository::LoadResult result = m_repository.load(m_clock());
+        const NoteRepository::LoadResult result =
+            load.valid() ? load.get() : m_repository.load(m_clock());
         m_stack = result.stack();
         if (result.kind() == NoteRepository::LoadResult::Recovered)
             m_persistenceError =

@@ -9,6 +9,7 @@
 #include <QTimer>
 
 #include <functional>
+#include <future>
 
 // The one owner of the note stack while the application runs: loads the notes
 // file at creation, applies editor text and commands, and saves through the
@@ -19,10 +20,19 @@ class NoteController : public QObject {
     Q_PROPERTY(QString persistenceError READ persistenceError NOTIFY persistenceErrorChanged)
 public:
     using Clock = std::function<QDateTime()>;
+    // A load of the notes file that runs on a thread of its own.
+    using PendingLoad = std::future<NoteRepository::LoadResult>;
 
     // Loads the notes file at once. The clock stamps notes (tests inject one).
     explicit NoteController(NoteRepository repository, QObject *parent = nullptr);
     NoteController(NoteRepository repository, Clock clock, QObject *parent = nullptr);
+    // Takes the outcome of loadAhead() over `repository`, waiting for it.
+    NoteController(NoteRepository repository, PendingLoad load, QObject *parent = nullptr);
+
+    // Starts loading the file of `repository` on another thread, with the
+    // system clock: the program reads a large notes file while it builds its
+    // interface.
+    static PendingLoad loadAhead(const NoteRepository &repository);
 
     const NoteStack &stack() const { return m_stack; }
     // The French message about loading or saving trouble; empty when none.
@@ -53,6 +63,7 @@ Q_SIGNALS:
     void persistenceErrorChanged(const QString &persistenceError);
 
 private:
+    NoteController(NoteRepository repository, Clock clock, PendingLoad load, QObject *parent);
     void scheduleSave();
     void setPersistenceError(const QString &message);
 

@@ -157,7 +157,7 @@ void Updater::start(bool userInitiated)
     // Redirects may only stay on https.
     request.setAttribute(QNetworkRequest::RedirectPolicyAttribute,
                          QNetworkRequest::NoLessSafeRedirectPolicy);
-    request.setSslConfiguration(m_options.tls);
+    if (m_options.tls) request.setSslConfiguration(*m_options.tls);
     QNetworkReply *reply = m_network->get(request);
     m_reply = reply;
     setCanCheck(false);

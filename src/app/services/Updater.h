@@ -40,7 +40,9 @@ public:
         QVersionNumber currentVersion;
         std::chrono::milliseconds requestTimeout{15000};
         std::function<QDateTime()> clock; // default: the system clock
-        QSslConfiguration tls = QSslConfiguration::defaultConfiguration();
+        // Default: the system's, looked up at the first request (the TLS
+        // library stays out of start-up).
+        std::optional<QSslConfiguration> tls;
     };
 
     // What the feed says.

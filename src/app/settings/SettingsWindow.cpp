@@ -127,6 +127,9 @@ SettingsWindow::SettingsWindow(const Services &services, QWidget *parent)
     setObjectName(u"settingsWindow"_s);
     setWindowTitle(u"Reglages d’Ondrel"_s);
     setFixedSize(fixedWidth, fixedHeight);
+    // A title and a close button only: the form neither grows nor minimises.
+    setWindowFlags(Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
+                   Qt::WindowCloseButtonHint);
     createWidgets();
     createActions();
     connectSignals();
@@ -583,6 +586,13 @@ void SettingsWindow::updateHotKeyPlaceholder()
     delete m_hotKeyForm->replaceWidget(m_hotKey, recorder);
     delete m_hotKey;
     m_hotKey = recorder;
+}
+
+void SettingsWindow::keyboardLayoutChanged()
+{
+    // A hidden window catches up when it is shown; a recording in progress
+    // keeps its recorder.
+    if (isVisible() && !m_hotKey->isRecording()) updateHotKeyPlaceholder();
 }
 
 void SettingsWindow::showEvent(QShowEvent *event)

@@ -56,6 +56,10 @@ public:
     // The opacity as shown: "35 %", rounded half away from zero.
     static QString percentText(double opacity);
 
+public Q_SLOTS:
+    // The default show/hide key is named after the current layout.
+    void keyboardLayoutChanged();
+
 protected:
     void showEvent(QShowEvent *event) override;
     void closeEvent(QCloseEvent *event) override;

@@ -9,12 +9,14 @@
 #include "app/services/ClipboardMonitor.h"
 #include "app/services/NoteController.h"
 #include "app/services/ThemeStore.h"
+#include "app/settings/SettingsWindow.h"
 #include "app/shell/AppActions.h"
 #include "app/shell/ExitSaver.h"
 #include "app/shell/HotKeyRegistrar.h"
 #include "app/shell/LoginItem.h"
 #include "app/shell/ScreenCapture.h"
 #include "app/shell/SingleInstance.h"
+#include "app/shell/StatusItemController.h"
 #include "core/notes/NoteRepository.h"
 #include "platform/NullWindowSystem.h"
 #include "platform/capture/ProcessRegionTool.h"
@@ -32,7 +34,9 @@
 #include <QGuiApplication>
 #include <QMenuBar>
 #include <QPointer>
+#include <QScreen>
 #include <QSessionManager>
+#include <QWindow>
 
 #include <algorithm>
 #include <limits>
@@ -78,6 +82,7 @@ AppDelegate::AppDelegate(Environment environment, QObject *parent)
 
 AppDelegate::~AppDelegate()
 {
+    delete m_settingsWindow;
     // The services refer to the backends, and later objects to earlier ones
     // (the panel saves its frame into the settings as it goes): newest first.
     const QObjectList owned = children();
@@ -87,9 +92,13 @@ AppDelegate::~AppDelegate()
 
 NoteController &AppDelegate::notes()
 {
-    if (!m_notes)
-        m_notes =
-            new NoteController(NoteRepository(NoteRepository::filePathFromEnvironment()), this);
+    if (!m_notes) {
+        NoteRepository repository(NoteRepository::filePathFromEnvironment());
+        m_notes = m_environment.notesLoad.valid()
+                      ? new NoteController(std::move(repository),
+                                           std::move(m_environment.notesLoad), this)
+                      : new NoteController(std::move(repository), this);
+    }
     return *m_notes;
 }
 
@@ -108,6 +117,7 @@ void AppDelegate::launch()
         {"createNotesAndThemes", &AppDelegate::createNotesAndThemes},
         {"createPanel", &AppDelegate::createPanel},
         {"connectPanelCommands", &AppDelegate::connectPanelCommands},
+        {"createStatusItem", &AppDelegate::createStatusItem},
         {"startRates", &AppDelegate::startRates},
         {"subscribeCurrencyRates", &AppDelegate::subscribeCurrencyRates},
         {"applyClipboardLimit", &AppDelegate::applyClipboardLimit},
@@ -151,6 +161,15 @@ void AppDelegate::connectPanelCommands()
         else if (command == NoteCommand::CaptureText)
             self->captureText();
     };
+}
+
+void AppDelegate::createStatusItem()
+{
+    m_statusItem = new StatusItemController(this, this);
+    // The key texts of the global shortcuts follow the layout.
+    if (m_environment.hotKeyService)
+        connect(m_environment.hotKeyService.get(), &HotKeyService::keyboardLayoutChanged,
+                m_statusItem, &StatusItemController::rebuildMenu);
 }
 
 void AppDelegate::createScreenCapture()
@@ -250,6 +269,7 @@ void AppDelegate::connectActions()
     connect(m_actions->checkForUpdates(), &QAction::triggered, m_updater,
             &Updater::checkForUpdates);
     connect(m_actions->quit(), &QAction::triggered, this, &AppDelegate::quit);
+    connect(m_actions->settings(), &QAction::triggered, this, [this] { showSettings(); });
     connect(m_actions->open(), &QAction::triggered, m_documents,
             &OndrelDocumentController::openDocument);
     connect(m_actions->save(), &QAction::triggered, m_documents,
@@ -325,6 +345,38 @@ void AppDelegate::captureText()
     if (m_capture) m_capture->captureText();
 }
 
+void AppDelegate::showSettings(quint32 timestamp)
+{
+    if (!m_settingsWindow) {
+        SettingsWindow::Services services;
+        services.settings = m_settings;
+        services.notes = &notes();
+        services.rates = m_rates;
+        services.themes = &themes();
+        services.clipboard = m_clipboard;
+        services.loginItem = m_loginItem;
+        services.updater = m_updater;
+        services.revealer = m_environment.fileRevealer.get();
+        services.layout = m_environment.keyboardLayout.get();
+        m_settingsWindow = new SettingsWindow(services);
+        // The application's keys (Ctrl+Q, Ctrl+O, the note commands) work there too.
+        m_actions->addTo(m_settingsWindow);
+        if (m_environment.hotKeyService)
+            connect(m_environment.hotKeyService.get(), &HotKeyService::keyboardLayoutChanged,
+                    m_settingsWindow, &SettingsWindow::keyboardLayoutChanged);
+        if (const QScreen *screen = QGuiApplication::primaryScreen()) {
+            QRect frame(QPoint(), m_settingsWindow->size());
+            frame.moveCenter(screen->availableGeometry().center());
+            m_settingsWindow->move(frame.topLeft());
+        }
+    }
+    m_settingsWindow->show();
+    m_settingsWindow->raise();
+    m_settingsWindow->activateWindow();
+    if (QWindow *window = m_settingsWindow->windowHandle())
+        m_environment.windowSystem->activate(*window, timestamp);
+}
+
 void AppDelegate::quit()
 {
     if (!m_documents->closeAll()) return;
@@ -358,5 +410,10 @@ void AppDelegate::openRequested(const QStringList &paths, quint32 timestamp)
         if (m_panel) m_panel->show(timestamp);
         return;
     }
-    m_documents->openFiles(paths);
+    const QList<TextFileDocument *> opened = m_documents->openFiles(paths);
+    // The window manager takes the launcher's time as the user's request.
+    if (opened.isEmpty()) return;
+    if (TextFileWindow *window = m_documents->windowFor(opened.last()))
+        if (QWindow *handle = window->windowHandle())
+            m_environment.windowSystem->activate(*handle, timestamp);
 }

@@ -2,6 +2,7 @@
 
 #include "app/services/CurrencyRatesService.h"
 #include "app/services/NoteCommand.h"
+#include "app/services/NoteController.h"
 #include "app/services/Updater.h"
 #include "platform/AutostartService.h"
 #include "platform/ClipboardSource.h"
@@ -24,7 +25,9 @@ class HotKeyRegistrar;
 class NotePanelController;
 class OndrelDocumentController;
 class ScreenCapture;
+class SettingsWindow;
 class SingleInstance;
+class StatusItemController;
 class ClipboardMonitor;
 class ExitSaver;
 class LoginItem;
@@ -65,6 +68,9 @@ public:
         QString ratesCacheFile;
         CurrencyRatesService::Options rates;
         Updater::Options updates;
+        // The notes file's load, when the program started it ahead of time
+        // (NoteController::loadAhead); else notes() loads the file itself.
+        NoteController::PendingLoad notesLoad;
     };
     // The session's X11, D-Bus and XDG backends and the user's files; the
     // update feed is the build's.
@@ -85,6 +91,9 @@ public:
     void quit();
     // Starts a screen capture (nothing without the capture backends).
     void captureText();
+    // Shows the settings window, made at the first call and kept; `timestamp`
+    // is the triggering event's server time (0: none known).
+    void showSettings(quint32 timestamp = 0);
     // Serves the requests of later launches: files open, none shows the panel.
     void serve(SingleInstance &instance);
     // A later launch's request, or the first launch's own files.
@@ -96,11 +105,15 @@ public:
     ClipboardMonitor &clipboard() const { return *m_clipboard; }
     LoginItem &loginItem() const { return *m_loginItem; }
     AppActions &actions() const { return *m_actions; }
+    const KeyboardLayout &keyboardLayout() const { return *m_environment.keyboardLayout; }
     OndrelDocumentController &documents() const { return *m_documents; }
     // Made by launch(); null before, and the capture without its backends.
     NotePanelController *panel() const { return m_panel; }
     HotKeyRegistrar *hotKeys() const { return m_hotKeys; }
+    StatusItemController *statusItem() const { return m_statusItem; }
     ScreenCapture *screenCapture() const { return m_capture; }
+    // Made by the first showSettings().
+    SettingsWindow *settingsWindow() const { return m_settingsWindow; }
     // Made at the first read: the notes file comes from ONDREL_NOTES_FILE
     // when set, else the default; the themes folder is "Themes" beside it.
     NoteController &notes();
@@ -116,6 +129,7 @@ private:
     void createNotesAndThemes();
     void createPanel();
     void connectPanelCommands();
+    void createStatusItem();
     void startRates();
     void subscribeCurrencyRates();
     void applyClipboardLimit();
@@ -145,7 +159,10 @@ private:
     OndrelDocumentController *m_documents;
     NotePanelController *m_panel = nullptr;
     HotKeyRegistrar *m_hotKeys = nullptr;
+    StatusItemController *m_statusItem = nullptr;
     ScreenCapture *m_capture = nullptr;
+    // A top-level widget, so not a child: deleted first by the destructor.
+    SettingsWindow *m_settingsWindow = nullptr;
     QStringList m_completedSteps;
     // The values the deduplicating subscriptions saw last.
     bool m_lastCurrencyRates = false;

@@ -45,3 +45,8 @@ struct CalcToken {
     // Debugging text, e.g. "number 12", "ident km", "date 12/3/-".
     QString debugText() const;
 };
+
+// Its members move by bytes (QString is relocatable), so a growing token list
+// reallocates instead of moving each token: a 100,000-character line holds
+// tens of thousands of tokens.
+Q_DECLARE_TYPEINFO(CalcToken, Q_RELOCATABLE_TYPE);

@@ -4,6 +4,7 @@
 
 #include <cerrno>
 #include <fcntl.h>
+#include <sys/mman.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -12,6 +13,23 @@ namespace {
 RegularFile::Result failure(RegularFile::Status status, int error = 0)
 {
     return {status, {}, error};
+}
+
+// A large buffer is filled in one go: backed by huge pages where the kernel
+// gives them on request, it costs a page fault per 2 MiB instead of one per
+// 4 KiB (a 20 MB notes file: some 5,000 faults fewer). Only a hint.
+void adviseHugePages(QByteArray &buffer)
+{
+#ifdef MADV_HUGEPAGE
+    constexpr quintptr huge = 2 * 1024 * 1024;
+    if (quintptr(buffer.size()) < 4 * huge) return;
+    const quintptr start = quintptr(buffer.data());
+    const quintptr begin = (start + huge - 1) & ~(huge - 1);
+    const quintptr end = (start + quintptr(buffer.size())) & ~(huge - 1);
+    if (end > begin) ::madvise(reinterpret_cast<void *>(begin), end - begin, MADV_HUGEPAGE);
+#else
+    Q_UNUSED(buffer);
+#endif
 }
 
 } // namespace
@@ -57,6 +75,7 @@ RegularFile::Result RegularFile::readNative(const QByteArray &path, qint64 limit
     // files whose contents are generated, so reading goes on to the end.
     QByteArray data;
     data.resize(qsizetype(st.st_size) + 1);
+    adviseHugePages(data);
     qint64 used = 0;
     while (used <= limit) {
         if (used == data.size()) data.resize(qsizetype(qMin(limit + 1, used + 65536)));

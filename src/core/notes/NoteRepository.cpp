@@ -2,6 +2,7 @@
 
 #include "core/io/AtomicFileWriter.h"
 #include "core/io/RegularFile.h"
+#include "core/io/RenameNoReplace.h"
 #include "core/json/IsoDateTime.h"
 #include "core/json/JsonReader.h"
 #include "core/json/JsonWriter.h"
@@ -13,10 +14,7 @@
 
 #include <cerrno>
 #include <cmath>
-#include <cstdio>
-#include <fcntl.h>
 #include <sys/stat.h>
-#include <unistd.h>
 
 namespace {
 
@@ -129,28 +127,6 @@ std::optional<Note> readNote(JsonReader &reader, qsizetype index, QString &key, 
     const auto modified = parseTime(modifiedAt.text);
     if (!modified) return fail("\"modifiedAt\" n’est pas une date ISO 8601");
     return Note(*parsedId, std::move(text.text), *created, *modified);
-}
-
-// Moves `from` to `to` unless `to` exists, atomically where the file system
-// allows it.
-bool renameNoReplace(const QByteArray &from, const QByteArray &to)
-{
-    if (::renameat2(AT_FDCWD, from.constData(), AT_FDCWD, to.constData(), RENAME_NOREPLACE) == 0)
-        return true;
-    if (errno != EINVAL && errno != ENOSYS && errno != ENOTSUP) return false;
-    // No RENAME_NOREPLACE here: a hard link also refuses an existing name.
-    if (::link(from.constData(), to.constData()) == 0) {
-        ::unlink(from.constData());
-        return true;
-    }
-    if (errno != EPERM && errno != ENOTSUP && errno != EOPNOTSUPP) return false;
-    // No hard links either: check, then rename.
-    struct stat st;
-    if (::lstat(to.constData(), &st) == 0) {
-        errno = EEXIST;
-        return false;
-    }
-    return ::rename(from.constData(), to.constData()) == 0;
 }
 
 } // namespace

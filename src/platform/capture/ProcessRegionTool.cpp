@@ -106,7 +106,19 @@ void ProcessRegionTool::run(const QString &program, const QStringList &arguments
                 // Qt may report this from within start().
                 QTimer::singleShot(0, this, [endOnce, failure] { endOnce(failure); });
             });
-    connect(process, &QProcess::finished, this, [endOnce] { endOnce(std::nullopt); });
+    auto timedOut = std::make_shared<bool>(false);
+    connect(process, &QProcess::finished, this, [endOnce, timedOut, program] {
+        if (*timedOut)
+            endOnce(u"%1 ne s’est pas termine a temps"_s.arg(QFileInfo(program).fileName()));
+        else
+            endOnce(std::nullopt);
+    });
+    // Tied to the process, which goes away once the run ended.
+    QTimer::singleShot(m_deadline, process, [process, timedOut] {
+        *timedOut = true;
+        // finished() follows and ends the run.
+        process->kill();
+    });
     process->start(program, arguments, QIODevice::ReadOnly);
 }
 

@@ -7,6 +7,8 @@
 #include <QProcessEnvironment>
 #include <QStringList>
 
+#include <chrono>
+
 // Runs the first screenshot tool found on PATH in its interactive area mode:
 // maim, scrot, gnome-screenshot, spectacle; on a Wayland session slurp then
 // grim come first when both are installed. The tools are started with an
@@ -33,6 +35,13 @@ public:
 
     void selectArea(const QString &imagePath, Done done) override;
 
+    // How long one tool may run before it is killed and the selection fails.
+    // The user takes their time choosing, but nobody holds a selection for
+    // minutes (the tools grab the pointer and the keyboard meanwhile): a tool
+    // still running by then hangs, and keeps every later capture out.
+    static constexpr std::chrono::milliseconds defaultDeadline = std::chrono::minutes(5);
+    void setDeadline(std::chrono::milliseconds deadline) { m_deadline = deadline; }
+
     // The command selectArea() would run for `imagePath`; none when no tool
     // is installed.
     std::optional<Command> findCommand(const QString &imagePath) const;
@@ -46,4 +55,5 @@ private:
 
     QProcessEnvironment m_environment;
     Done m_done;
+    std::chrono::milliseconds m_deadline = defaultDeadline;
 };

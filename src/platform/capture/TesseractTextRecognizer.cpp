@@ -3,6 +3,8 @@
 #include "core/desktop/OCRTextAssembler.h"
 
 #include <QCoreApplication>
+#include <QDir>
+#include <QFileInfo>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -22,6 +24,7 @@ struct TesseractTextRecognizer::Run {
     std::optional<QString> launchFailure;
     bool ended = false;
     bool released = false;
+    bool timedOut = false;
 };
 
 namespace {
@@ -43,8 +46,17 @@ QByteArray pgm(const QImage &image)
 } // namespace
 
 TesseractTextRecognizer::TesseractTextRecognizer(QObject *parent)
-    : TesseractTextRecognizer(QCoreApplication::applicationDirPath() + u"/ondrel-ocr"_s, parent)
+    : TesseractTextRecognizer(helperPath(), parent)
 {}
+
+QString TesseractTextRecognizer::helperPath()
+{
+    const QDir programDir(QCoreApplication::applicationDirPath());
+    const QString beside = programDir.filePath(u"ondrel-ocr"_s);
+    if (QFileInfo(beside).isExecutable()) return beside;
+    // When it is missing there too, starting it reports the installed path.
+    return QDir::cleanPath(programDir.filePath(QStringLiteral(ONDREL_HELPER_DIR "/ondrel-ocr")));
+}
 
 TesseractTextRecognizer::TesseractTextRecognizer(const QString &helperPath, QObject *parent)
     : QObject(parent), m_helperPath(helperPath),
@@ -88,10 +100,13 @@ void TesseractTextRecognizer::release()
     if (!run) return;
     run->released = true;
     // An empty input ends the helper once its models are loaded.
-    if (run->ended)
+    if (run->ended) {
         run->process->deleteLater();
-    else
-        run->process->closeWriteChannel();
+        return;
+    }
+    run->process->closeWriteChannel();
+    // A helper stuck in loading its models would otherwise stay for good.
+    startDeadline(run);
 }
 
 void TesseractTextRecognizer::recognize(const QImage &image, Done done)
@@ -106,6 +121,20 @@ void TesseractTextRecognizer::recognize(const QImage &image, Done done)
     if (!run->process->isOpen()) return; // its launch failure is on its way
     run->process->write(pgm(image));
     run->process->closeWriteChannel();
+    startDeadline(run);
+}
+
+void TesseractTextRecognizer::startDeadline(const std::shared_ptr<Run> &run)
+{
+    // Tied to the process, which goes away once the run ended; the weak
+    // pointer keeps the run's lifetime in the connections' hands.
+    QTimer::singleShot(m_deadline, run->process, [weak = std::weak_ptr<Run>(run)] {
+        const std::shared_ptr<Run> hung = weak.lock();
+        if (!hung || hung->ended) return;
+        hung->timedOut = true;
+        // finished() follows and ends the run.
+        hung->process->kill();
+    });
 }
 
 std::shared_ptr<TesseractTextRecognizer::Run> TesseractTextRecognizer::startRun()
@@ -154,6 +183,8 @@ void TesseractTextRecognizer::deliver(const std::shared_ptr<Run> &run)
     if (run->launchFailure) return done({QString(), run->launchFailure});
 
     const QByteArray answer = process->readAllStandardOutput();
+    if (run->timedOut)
+        return done({QString(), u"le moteur de reconnaissance de texte ne repond pas"_s});
     if (process->exitStatus() != QProcess::NormalExit)
         return done({QString(), u"le moteur de reconnaissance de texte s’est arrete"_s});
     if (process->exitCode() != 0) {

@@ -21,9 +21,7 @@ void openFolder(const QFileInfo &item)
 
 } // namespace
 
-DBusFileRevealer::DBusFileRevealer(QObject *parent)
-    : DBusFileRevealer(QDBusConnection::sessionBus(), parent)
-{}
+DBusFileRevealer::DBusFileRevealer(QObject *parent) : QObject(parent) {}
 
 DBusFileRevealer::DBusFileRevealer(const QDBusConnection &bus, QObject *parent)
     : QObject(parent), m_bus(bus)
@@ -32,7 +30,8 @@ DBusFileRevealer::DBusFileRevealer(const QDBusConnection &bus, QObject *parent)
 void DBusFileRevealer::reveal(const QString &path)
 {
     const QFileInfo item(path);
-    if (!m_bus.isConnected()) {
+    if (!m_bus) m_bus = QDBusConnection::sessionBus();
+    if (!m_bus->isConnected()) {
         openFolder(item);
         return;
     }
@@ -41,7 +40,7 @@ void DBusFileRevealer::reveal(const QString &path)
     call << QStringList{QUrl::fromLocalFile(item.absoluteFilePath()).toString(QUrl::FullyEncoded)}
          << QString();
     // Asynchronous: starting a file manager on demand can take seconds.
-    auto *watcher = new QDBusPendingCallWatcher(m_bus.asyncCall(call), this);
+    auto *watcher = new QDBusPendingCallWatcher(m_bus->asyncCall(call), this);
     connect(watcher, &QDBusPendingCallWatcher::finished, this,
             [item](QDBusPendingCallWatcher *finished) {
                 if (finished->isError()) openFolder(item);

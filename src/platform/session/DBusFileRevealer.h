@@ -5,6 +5,8 @@
 #include <QDBusConnection>
 #include <QObject>
 
+#include <optional>
+
 // Reveals through the freedesktop file-manager interface
 // (org.freedesktop.FileManager1.ShowItems) on the session bus, which opens
 // the folder that holds the item with the item selected. When no file
@@ -13,6 +15,8 @@
 class DBusFileRevealer final : public QObject, public FileRevealer {
     Q_OBJECT
 public:
+    // Over the session bus, reached at the first reveal: connecting blocks
+    // (and without a bus address, libdbus tries to start one).
     explicit DBusFileRevealer(QObject *parent = nullptr);
     // Over `bus` instead of the session bus.
     explicit DBusFileRevealer(const QDBusConnection &bus, QObject *parent = nullptr);
@@ -20,5 +24,5 @@ public:
     void reveal(const QString &path) override;
 
 private:
-    QDBusConnection m_bus;
+    std::optional<QDBusConnection> m_bus;
 };

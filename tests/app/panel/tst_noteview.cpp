@@ -1,4 +1,5 @@
 #include "app/editor/NoteEditor.h"
+#include "app/editor/ResultsColumn.h"
 #include "app/panel/NoteView.h"
 #include "app/panel/PanelFixture.h"
 #include "app/panel/PanelIcons.h"
@@ -11,6 +12,7 @@
 #include <QClipboard>
 #include <QLabel>
 #include <QPushButton>
+#include <QSignalSpy>
 #include <QTest>
 #include <QToolButton>
 
@@ -216,7 +218,8 @@ private Q_SLOTS:
         }
     }
 
-    // Typing into a sum note updates the footer from the editor's own pass.
+    // Typing into a sum note updates the footer from the editor's own pass,
+    // one evaluation per keystroke for the editor and the footer together.
     void summaryFollowsTyping()
     {
         PanelFixture f(PanelFixture::stackOf({"somme\n1"}, 0));
@@ -225,8 +228,13 @@ private Q_SLOTS:
         text->setFocus();
         text->moveCursor(QTextCursor::End);
         QTest::keyClick(text, Qt::Key_Return);
+        QSignalSpy passes(s.view.editor()->resultsColumn(), &ResultsColumn::refreshed);
         QTest::keyClicks(text, QStringLiteral("2"));
         QCOMPARE(s.summaryButton()->text(), QStringLiteral("Somme  3"));
+        QCoreApplication::processEvents();
+        QCoreApplication::processEvents();
+        QCOMPARE(passes.size(), 1);
+        QCOMPARE(s.view.editor()->resultsColumn()->summarizedText(), QStringLiteral("somme\n1\n2"));
     }
 
     // The error line is there only while there is a message.

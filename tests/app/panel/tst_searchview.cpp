@@ -2,13 +2,15 @@
 #include "app/panel/PanelFixture.h"
 #include "app/panel/RelativeDate.h"
 #include "app/panel/SearchModel.h"
+#include "app/panel/SearchResultDelegate.h"
+#include "app/panel/SearchResultsModel.h"
 #include "app/panel/SearchView.h"
 
 #include <QApplication>
 #include <QClipboard>
 #include <QLabel>
 #include <QLineEdit>
-#include <QListWidget>
+#include <QListView>
 #include <QPushButton>
 #include <QScrollBar>
 #include <QSignalSpy>
@@ -47,6 +49,20 @@ struct Overlay {
         return !view.findChild<QPushButton *>(QStringLiteral("clearHistoryButton"))->isHidden();
     }
     void key(Qt::Key k) { QTest::keyClick(view.field(), k); }
+    QModelIndex row(int i) const { return view.list()->model()->index(i, 0); }
+    QString text(int i, int role = Qt::DisplayRole) const { return row(i).data(role).toString(); }
+    // Clicks the row at its left, on its text.
+    void click(int i)
+    {
+        const QRect rect = view.list()->visualRect(row(i));
+        QTest::mouseClick(view.list()->viewport(), Qt::LeftButton, {},
+                          QPoint(rect.left() + 10, rect.center().y()));
+    }
+    QToolButton *button(int i, const char *name) const
+    {
+        QWidget *buttons = view.list()->indexWidget(row(i));
+        return buttons ? buttons->findChild<QToolButton *>(QLatin1String(name)) : nullptr;
+    }
     SearchModel model;
     SearchView view;
 };
@@ -207,15 +223,15 @@ private Q_SLOTS:
         Overlay o(f);
         o.model.setQuery(QStringLiteral("pomme"));
         QCOMPARE(o.view.count(), 2);
-        QWidget *first = o.view.list()->itemWidget(o.view.list()->item(0));
-        QCOMPARE(first->findChild<QLabel *>(QStringLiteral("snippetLabel"))->text(),
-                 QStringLiteral("<b>pomme</b> rouge"));
-        QCOMPARE(first->findChild<QLabel *>(QStringLiteral("captionLabel"))->text(),
-                 QStringLiteral("Note 3 · hier"));
+        QCOMPARE(o.text(0), QStringLiteral("pomme rouge"));
+        const TextRange match = o.row(0).data(SearchResultsModel::MatchRole).value<TextRange>();
+        QCOMPARE(SearchResultDelegate::boldFormats(o.text(0), match).size(), 1);
+        QCOMPARE(match, (TextRange{0, 5}));
+        QCOMPARE(o.text(0, SearchResultsModel::CaptionRole), QStringLiteral("Note 3 · hier"));
+        QCOMPARE(o.text(0, Qt::AccessibleDescriptionRole), QStringLiteral("Note 3 · hier"));
         QList<QUuid> opened;
         o.view.onOpenNote = [&](const NoteSearchResult &r) { opened.append(r.noteID); };
-        QWidget *second = o.view.list()->itemWidget(o.view.list()->item(1));
-        QTest::mouseClick(second, Qt::LeftButton, {}, QPoint(10, 5));
+        o.click(1);
         QCOMPARE(opened, QList<QUuid>{f.notes->stack().notes().at(0).id});
         o.model.setSelection(7);
         QTest::keyClick(o.view.field(), Qt::Key_Return);
@@ -234,18 +250,28 @@ private Q_SLOTS:
         copy(f, QStringLiteral("newer"));
         Overlay o(f, Mode::clipboard);
         QCOMPARE(o.view.count(), 2);
-        auto row = [&](int i) { return o.view.list()->itemWidget(o.view.list()->item(i)); };
-        QCOMPARE(row(1)->findChild<QLabel *>(QStringLiteral("entryLabel"))->text(),
-                 QStringLiteral("older"));
+        QCOMPARE(o.text(1), QStringLiteral("older"));
+        QCOMPARE(o.text(1, SearchResultsModel::CaptionRole), QStringLiteral("maintenant"));
         QStringList inserted;
         o.view.onInsert = [&](const QString &t) { inserted.append(t); };
         o.key(Qt::Key_Down);
         o.key(Qt::Key_Return);
         QCOMPARE(inserted, QStringList{QStringLiteral("  older\n")});
+        // A click on the text chooses the row; the buttons sit at its right.
+        o.click(1);
+        QCOMPARE(inserted.size(), 2);
+        QCOMPARE(inserted.last(), QStringLiteral("  older\n"));
 
-        QToolButton *copyButton =
-            row(1)->findChild<QToolButton *>(QStringLiteral("copyEntryButton"));
+        QToolButton *copyButton = o.button(1, "copyEntryButton");
+        QVERIFY(copyButton);
+        QTRY_VERIFY(copyButton->isVisible());
+        const QRect rowRect = o.view.list()->visualRect(o.row(1));
+        const QRect buttonRect(copyButton->mapTo(o.view.list()->viewport(), QPoint(0, 0)),
+                               copyButton->size());
+        QVERIFY2(rowRect.contains(buttonRect), "the button lies within its row");
+        QVERIFY(buttonRect.left() > rowRect.center().x());
         QCOMPARE(copyButton->toolTip(), QStringLiteral("Copier"));
+        QCOMPARE(copyButton->accessibleName(), QStringLiteral("Copier"));
         // The fake clipboard stands for the system one the monitor reads.
         QObject::connect(QGuiApplication::clipboard(), &QClipboard::dataChanged, &o.view,
                          [&] { f.clipboardSource.copyText(QGuiApplication::clipboard()->text()); });
@@ -253,9 +279,12 @@ private Q_SLOTS:
         QCOMPARE(QGuiApplication::clipboard()->text(), QStringLiteral("  older\n"));
         QCOMPARE(f.clipboard->history().entries().first().text, QStringLiteral("  older\n"));
         QVERIFY(o.model.isActive());
+        QCOMPARE(inserted.size(), 2);
 
-        QToolButton *remove = row(0)->findChild<QToolButton *>(QStringLiteral("removeEntryButton"));
+        QToolButton *remove = o.button(0, "removeEntryButton");
+        QVERIFY(remove);
         QCOMPARE(remove->toolTip(), QStringLiteral("Retirer de l’historique"));
+        QCOMPARE(remove->accessibleName(), QStringLiteral("Retirer de l’historique"));
         remove->click();
         QCOMPARE(f.clipboard->history().entries().size(), 1);
         QCOMPARE(o.view.count(), 1);
@@ -281,6 +310,38 @@ private Q_SLOTS:
         QVERIFY(o.view.searchCount() > before);
     }
 
+    // The notes are folded ahead, newest first, a slice at a time; blank
+    // notes are left out; notes deleted meanwhile do not derail it.
+    void foldsAhead()
+    {
+        PanelFixture f(PanelFixture::stackOf({"un", "deux", " ", "trois", "quatre", "cinq"}, 5));
+        Overlay o(f);
+        QCOMPARE(o.view.folds().size(), 0);
+        QVERIFY(!o.view.warmFolds(0));
+        QVERIFY(!o.view.warmFolds(0));
+        QCOMPARE(o.view.folds().size(), 2);
+        for (int i = 0; i < 3; ++i)
+            f.notes->modifyStack([](NoteStack &s, const QDateTime &) { s.deleteCurrent(); });
+        // Fewer notes now than the index of the next one to fold.
+        QVERIFY(f.notes->stack().count() <= 3);
+        int passes = 0;
+        while (!o.view.warmFolds(0))
+            QVERIFY(++passes < 10);
+        const Note &oldest = f.notes->stack().notes().first();
+        o.model.setQuery(oldest.text);
+        QCOMPARE(o.view.count(), 1);
+        QCOMPARE(o.view.noteRows().first().noteID, oldest.id);
+    }
+
+    // It starts by itself a moment after start-up.
+    void foldsAheadAfterStartUp()
+    {
+        PanelFixture f(PanelFixture::stackOf({"un", "deux"}));
+        SearchModel model;
+        SearchView view(model, *f.notes, *f.clipboard, *f.settings);
+        QTRY_COMPARE_WITH_TIMEOUT(view.folds().size(), 2, SearchView::warmDelayMilliseconds + 4000);
+    }
+
     // The highlighted row scrolls into view.
     void selectionScrolls()
     {
@@ -294,32 +355,101 @@ private Q_SLOTS:
             o.key(Qt::Key_Down);
         QCOMPARE(o.model.selection(), 39);
         QTRY_VERIFY(o.view.list()->verticalScrollBar()->value() > 0);
-        QVERIFY(o.view.list()->visualItemRect(o.view.list()->item(39)).bottom() <=
+        QVERIFY(o.view.list()->visualRect(o.row(39)).bottom() <=
                 o.view.list()->viewport()->height());
     }
 
-    void highlighted_data()
+    // The match is drawn bold when it lies within the text; otherwise the
+    // row is plain.
+    void boldFormats_data()
     {
         QTest::addColumn<QString>("text");
         QTest::addColumn<int>("location");
         QTest::addColumn<int>("length"); // -1: no range
-        QTest::addColumn<QString>("html");
+        QTest::addColumn<bool>("bold");
         // clang-format off
-        QTest::newRow("middle")   << "a <b> c" << 2 << 3  << "a <b>&lt;b&gt;</b> c";
-        QTest::newRow("no range") << "a & b"   << 0 << -1 << "a &amp; b";
-        QTest::newRow("past end") << "abc"     << 2 << 5  << "abc";
-        QTest::newRow("empty")    << "abc"     << 1 << 0  << "a<b></b>bc";
+        QTest::newRow("middle")     << "a <b> c" << 2  << 3  << true;
+        QTest::newRow("whole text") << "abc"     << 0  << 3  << true;
+        QTest::newRow("no range")   << "a & b"   << 0  << -1 << false;
+        QTest::newRow("past end")   << "abc"     << 2  << 5  << false;
+        QTest::newRow("before")     << "abc"     << -1 << 2  << false;
+        QTest::newRow("empty")      << "abc"     << 1  << 0  << false;
         // clang-format on
     }
-    void highlighted()
+    void boldFormats()
     {
         QFETCH(QString, text);
         QFETCH(int, location);
         QFETCH(int, length);
-        QFETCH(QString, html);
+        QFETCH(bool, bold);
         const std::optional<TextRange> range =
             length < 0 ? std::nullopt : std::optional<TextRange>(TextRange{location, length});
-        QCOMPARE(SearchView::highlighted(text, range), html);
+        const auto formats = SearchResultDelegate::boldFormats(text, range);
+        QCOMPARE(formats.size(), bold ? 1 : 0);
+        if (!bold) return;
+        QCOMPARE(formats.first().start, location);
+        QCOMPARE(formats.first().length, length);
+        QCOMPARE(formats.first().format.fontWeight(), int(QFont::Bold));
+    }
+
+    // A copy's row shows at most two lines, trimmed, each cut at 300
+    // characters.
+    void entryText_data()
+    {
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<QString>("shown");
+        const QString longLine(400, u'x');
+        // clang-format off
+        QTest::newRow("trimmed")     << "  a b \n"       << "a b";
+        QTest::newRow("two lines")   << "un\ndeux\ntrois" << "un\ndeux";
+        QTest::newRow("blank line")  << "un\n\ndeux"     << "un\n";
+        QTest::newRow("long line")   << longLine + "\nb"  << longLine.left(300) + "\nb";
+        QTest::newRow("blank")       << " \n "           << "";
+        // clang-format on
+    }
+    void entryText()
+    {
+        QFETCH(QString, text);
+        QFETCH(QString, shown);
+        QCOMPARE(SearchResultsModel::entryText(text), shown);
+    }
+
+    // The rows are drawn: the chosen one on the highlight's tint, every one
+    // with its text and its caption, and nothing below the last row.
+    void rowsPainted()
+    {
+        PanelFixture f(PanelFixture::stackOf({"un", "deux", "trois"}));
+        Overlay o(f);
+        QPalette palette = o.view.palette();
+        palette.setColor(QPalette::Highlight, Qt::red);
+        palette.setColor(QPalette::Window, Qt::white);
+        palette.setColor(QPalette::WindowText, Qt::black);
+        palette.setColor(QPalette::PlaceholderText, Qt::blue);
+        o.view.setPalette(palette);
+        o.model.setSelection(1);
+        const QImage image = o.view.list()->viewport()->grab().toImage();
+        auto inks = [&](const QRect &rect, auto pick) {
+            int n = 0;
+            for (int y = rect.top(); y <= rect.bottom(); ++y)
+                for (int x = rect.left(); x <= rect.right(); ++x)
+                    if (pick(image.pixelColor(x, y))) ++n;
+            return n;
+        };
+        auto tinted = [](const QColor &c) { return c.red() > c.green() + 20; };
+        auto text = [](const QColor &c) { return std::max({c.red(), c.green(), c.blue()}) < 110; };
+        auto caption = [](const QColor &c) { return c.blue() > c.red() + 60; };
+        const QRect rows[] = {o.view.list()->visualRect(o.row(0)),
+                              o.view.list()->visualRect(o.row(1)),
+                              o.view.list()->visualRect(o.row(2))};
+        QCOMPARE(inks(rows[0], tinted), 0);
+        QVERIFY(inks(rows[1], tinted) > rows[1].width() * rows[1].height() / 2);
+        QCOMPARE(inks(rows[2], tinted), 0);
+        for (const QRect &rect : rows) {
+            QVERIFY(inks(rect, text) > 0);
+            QVERIFY(inks(rect, caption) > 0);
+        }
+        const QRect below(0, rows[2].bottom() + 2, image.width(), 20);
+        QCOMPARE(inks(below, text) + inks(below, caption), 0);
     }
 
     // Relative dates in French, in the largest unit that is not zero;

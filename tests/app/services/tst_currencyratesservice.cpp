@@ -761,7 +761,10 @@ private Q_SLOTS:
         QCOMPARE(server.base().scheme(), QStringLiteral("https"));
         const CurrencyRates cached = writeCache(13h);
         auto o = options(server.base());
-        if (trusted) o.tls.addCaCertificate(m_ca);
+        if (trusted) {
+            o.tls = QSslConfiguration::defaultConfiguration();
+            o.tls->addCaCertificate(m_ca);
+        }
         CurrencyRatesService service(cachePath(), o);
         if (trusted) {
             QTest::ignoreMessage(QtInfoMsg, "Taux BCE recuperes : 31 devises, 2025-01-15");

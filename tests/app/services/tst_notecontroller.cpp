@@ -5,6 +5,7 @@
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
+#include <QRegularExpression>
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTest>
@@ -121,6 +122,50 @@ private Q_SLOTS:
             QVERIFY(QFileInfo(m_path).isDir());
         QCOMPARE(QDir(m_dir->path()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot).size(),
                  situation == u"taken" ? 2 : 1);
+    }
+
+    // A load started ahead on another thread ends as a load in place does:
+    // the stack, the file moved aside, or the error that stops saving.
+    void loadAhead_data()
+    {
+        QTest::addColumn<QString>("situation");
+        QTest::newRow("notes") << "notes";
+        QTest::newRow("unreadable") << "unreadable";
+        QTest::newRow("folder at the path") << "folder";
+    }
+    void loadAhead()
+    {
+        QFETCH(QString, situation);
+        NoteStack stack;
+        if (situation == u"notes")
+            stack = seed();
+        else if (situation == u"unreadable")
+            QVERIFY(TestSupport::writeFile(m_path, "garbage"));
+        else
+            QVERIFY(QDir().mkpath(m_path));
+        const QString message =
+            situation == u"unreadable"
+                ? QStringLiteral("Le fichier de notes etait illisible ; il a ete mis de cote "
+                                 "\\(notes\\.unreadable-\\d{8}-\\d{6}\\.json\\)\\.")
+                : QStringLiteral("Notes illisibles : .*n\u2019est pas un fichier ordinaire\\)\\.");
+        if (situation != u"notes")
+            QTest::ignoreMessage(QtCriticalMsg,
+                                 QRegularExpression(QLatin1Char('^') + message + u'$'));
+
+        NoteController c(NoteRepository(m_path), NoteController::loadAhead(NoteRepository(m_path)));
+        QCOMPARE(c.filePath(), m_path);
+        QCOMPARE(c.canSave(), situation != u"folder");
+        if (situation == u"notes") {
+            QCOMPARE(c.stack(), stack);
+            QVERIFY(c.persistenceError().isEmpty());
+        } else {
+            QVERIFY(c.stack().current().isBlank());
+            QVERIFY2(QRegularExpression(QLatin1Char('^') + message + u'$')
+                         .match(c.persistenceError())
+                         .hasMatch(),
+                     qPrintable(c.persistenceError()));
+        }
+        QCOMPARE(QFileInfo::exists(m_path), situation != u"unreadable");
     }
 
     // Three edits 200 ms apart write once, 600 ms after the last one.

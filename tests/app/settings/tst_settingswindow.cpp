@@ -115,6 +115,10 @@ void TestSettingsWindow::frame()
     QCOMPARE(f.window->windowTitle(), u"Reglages d’Ondrel"_s);
     QCOMPARE(f.window->minimumSize(), QSize(480, 640));
     QCOMPARE(f.window->maximumSize(), QSize(480, 640));
+    const Qt::WindowFlags buttons =
+        f.window->windowFlags() &
+        (Qt::WindowMinimizeButtonHint | Qt::WindowMaximizeButtonHint | Qt::WindowCloseButtonHint);
+    QCOMPARE(buttons, Qt::WindowCloseButtonHint);
     QStringList titles;
     for (QGroupBox *box : f.window->findChildren<QGroupBox *>())
         titles << box->title();
@@ -344,6 +348,13 @@ void TestSettingsWindow::hotKeyRows()
     named = false;
     for (QPushButton *b : f.find<QWidget>(u"hotKey"_s)->findChildren<QPushButton *>())
         named = named || b->text() == u"Alt+Ф"_s;
+    QVERIFY(named);
+    // While it shows, a layout change renames it at once.
+    f.layout.setKeys({{12, u"a"_s}});
+    f.window->keyboardLayoutChanged();
+    named = false;
+    for (QPushButton *b : f.find<QWidget>(u"hotKey"_s)->findChildren<QPushButton *>())
+        named = named || b->text() == u"Alt+A"_s;
     QVERIFY(named);
     QCOMPARE(f.window->findChildren<ShortcutRecorder *>().size(), 2);
 }

@@ -7,6 +7,7 @@
 #include "app/services/ClipboardMonitor.h"
 #include "app/services/NoteController.h"
 #include "app/services/ThemeStore.h"
+#include "app/settings/SettingsWindow.h"
 #include "app/shell/AppActions.h"
 #include "app/shell/HotKeyRegistrar.h"
 #include "app/shell/LoginItem.h"
@@ -38,6 +39,7 @@ class TestAppDelegate : public QObject {
     // The backends of the last delegate made, owned by it.
     FakeHotKeyService *m_hotKeys = nullptr;
     FakeRegionTool *m_regionTool = nullptr;
+    FakeWindowSystem *m_windows = nullptr;
 
     QString path(const QString &name) const { return m_dir->filePath(name); }
 
@@ -52,7 +54,9 @@ class TestAppDelegate : public QObject {
         environment.clipboardSource = std::make_unique<FakeClipboardSource>();
         environment.fileRevealer = std::make_unique<FakeFileRevealer>();
         environment.autostart = std::make_unique<FakeAutostartService>();
-        environment.windowSystem = std::make_unique<FakeWindowSystem>();
+        auto windows = std::make_unique<FakeWindowSystem>();
+        m_windows = windows.get();
+        environment.windowSystem = std::move(windows);
         auto hotKeys = std::make_unique<FakeHotKeyService>();
         m_hotKeys = hotKeys.get();
         environment.hotKeyService = std::move(hotKeys);
@@ -85,13 +89,13 @@ private Q_SLOTS:
         auto delegate = make();
         QVERIFY(delegate->completedSteps().isEmpty());
         delegate->launch();
-        QCOMPARE(
-            delegate->completedSteps(),
-            (QStringList{"createNotesAndThemes", "createPanel", "connectPanelCommands",
-                         "startRates", "subscribeCurrencyRates", "applyClipboardLimit",
-                         "applyClipboardEnabled", "subscribeClipboardHistory",
-                         "subscribeClipboardLimit", "connectActions", "connectExit",
-                         "createScreenCapture", "createHotKeys", "showPanel", "registerHotKeys"}));
+        QCOMPARE(delegate->completedSteps(),
+                 (QStringList{"createNotesAndThemes", "createPanel", "connectPanelCommands",
+                              "createStatusItem", "startRates", "subscribeCurrencyRates",
+                              "applyClipboardLimit", "applyClipboardEnabled",
+                              "subscribeClipboardHistory", "subscribeClipboardLimit",
+                              "connectActions", "connectExit", "createScreenCapture",
+                              "createHotKeys", "showPanel", "registerHotKeys"}));
         // The notes follow the variable, the themes sit beside them, the
         // rate cache stays where it was given.
         QCOMPARE(delegate->notes().filePath(), path(QStringLiteral("elsewhere/notes.json")));
@@ -154,6 +158,45 @@ private Q_SLOTS:
         QCOMPARE(delegate->clipboard().history().limit(), 10);
         settings.setClipboardLimit(50);
         QCOMPARE(delegate->clipboard().history().limit(), 50);
+    }
+
+    // The taskbar entry follows the announced value at once; a repeated
+    // value asks nothing more of the window manager.
+    void taskbarEntry()
+    {
+        auto delegate = make({{"showInDock", true}});
+        delegate->launch();
+        QTRY_VERIFY(delegate->panel()->panel()->isVisible());
+        const qsizetype before = m_windows->stateCalls.size();
+        delegate->settings().setShowInDock(false);
+        QCOMPARE(m_windows->stateCalls.size(), before + 1);
+        QVERIFY(m_windows->stateCalls.last().skipTaskbar);
+        delegate->settings().setShowInDock(false);
+        QCOMPARE(m_windows->stateCalls.size(), before + 1);
+        delegate->settings().setShowInDock(true);
+        QVERIFY(!m_windows->stateCalls.last().skipTaskbar);
+    }
+
+    // Ctrl+, and showSettings() give one window, kept when closed, brought
+    // forward with the caller's time.
+    void settingsWindow()
+    {
+        auto delegate = make();
+        delegate->launch();
+        QVERIFY(!delegate->settingsWindow());
+        delegate->actions().settings()->trigger();
+        SettingsWindow *window = delegate->settingsWindow();
+        QVERIFY(window);
+        QVERIFY(window->isVisible());
+        QCOMPARE(window->windowTitle(), u"Reglages d’Ondrel");
+        window->close();
+        QVERIFY(!window->isVisible());
+        delegate->showSettings(4242);
+        QCOMPARE(delegate->settingsWindow(), window);
+        QVERIFY(window->isVisible());
+        QCOMPARE(m_windows->activations.last(), 4242u);
+        // The application's keys are there too.
+        QVERIFY(window->actions().contains(delegate->actions().quit()));
     }
 
     // The panel comes up at launch; search and clipboard open its overlay;

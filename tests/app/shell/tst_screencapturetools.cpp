@@ -81,6 +81,10 @@ private Q_SLOTS:
     {
         QTest::addColumn<QByteArray>("maim"); // the script's body; empty: no tool
         QTest::addColumn<QStringList>("log");
+        // A stand-in for the recogniser's helper; empty: the real one.
+        QTest::addColumn<QByteArray>("helper");
+        // The tool's and the helper's deadline in ms; 0: the defaults.
+        QTest::addColumn<int>("deadline");
 
         const QString text =
             fixture(u"text.png"_s,
@@ -91,29 +95,52 @@ private Q_SLOTS:
         QVERIFY(TestSupport::writeFile(garbage, "no image at all"));
         using CaptureTestSupport::copyToLastArgument;
 
+        const QByteArray hang = "exec sleep 60";
         QTest::newRow("text") << copyToLastArgument(text)
-                              << QStringList{"show", u"insert:Café crème à 3,50 €"_s};
+                              << QStringList{"show", u"insert:Café crème à 3,50 €"_s}
+                              << QByteArray() << 0;
         QTest::newRow("blank area")
             << copyToLastArgument(blank)
-            << QStringList{"alert:Aucun texte reconnu dans la zone selectionnee."};
-        QTest::newRow("not an image") << copyToLastArgument(garbage)
-                                      << QStringList{"alert:Capture impossible : image illisible"};
-        QTest::newRow("cancelled") << QByteArray("exit 1") << QStringList{};
+            << QStringList{"alert:Aucun texte reconnu dans la zone selectionnee."} << QByteArray()
+            << 0;
+        QTest::newRow("not an image")
+            << copyToLastArgument(garbage)
+            << QStringList{"alert:Capture impossible : image illisible"} << QByteArray() << 0;
+        QTest::newRow("cancelled") << QByteArray("exit 1") << QStringList{} << QByteArray() << 0;
         QTest::newRow("no tool")
             << QByteArray()
             << QStringList{u"alert:Capture impossible : aucun outil de capture d’ecran n’est "
-                           "installe (maim, scrot, gnome-screenshot ou spectacle)"_s};
+                           "installe (maim, scrot, gnome-screenshot ou spectacle)"_s}
+            << QByteArray() << 0;
+        QTest::newRow("tool hangs")
+            << hang
+            << QStringList{u"alert:Capture impossible : maim ne s’est pas termine a temps"_s}
+            << QByteArray() << 1000;
+        QTest::newRow("recogniser hangs")
+            << copyToLastArgument(text)
+            << QStringList{"alert:Capture impossible : le moteur de reconnaissance de texte ne "
+                           "repond pas"}
+            << hang << 1000;
     }
 
     void capture()
     {
         QFETCH(QByteArray, maim);
         QFETCH(QStringList, log);
+        QFETCH(QByteArray, helper);
+        QFETCH(int, deadline);
         QFile::remove(m_bin.filePath(u"maim"_s));
         if (!maim.isEmpty()) QVERIFY(!writeScript(m_bin.path(), u"maim"_s, maim).isEmpty());
+        const QString helperPath = helper.isEmpty()
+                                       ? TestSupport::binPath(u"ondrel-ocr"_s)
+                                       : writeScript(m_data.path(), u"ondrel-ocr"_s, helper);
 
         ProcessRegionTool tool(toolEnvironment());
-        TesseractTextRecognizer recognizer(TestSupport::binPath(u"ondrel-ocr"_s));
+        TesseractTextRecognizer recognizer(helperPath);
+        if (deadline) {
+            tool.setDeadline(std::chrono::milliseconds(deadline));
+            recognizer.setDeadline(std::chrono::milliseconds(deadline));
+        }
         QStringList seen;
         ScreenCapture capture(tool, recognizer,
                               {{},
@@ -178,17 +205,28 @@ private Q_SLOTS:
         QCOMPARE(leftoverImages(m_tmp.path()), QStringList{});
     }
 
-    // Three lines in a 1280 × 400 area, chosen in about a second: the time
-    // from the tool's exit to the text at the caret, and the memory kept.
+    void timeAndMemory_data()
+    {
+        QTest::addColumn<QByteArray>("choosing"); // what the stand-in does before writing
+
+        // The helper loads its models while the user chooses; a selection
+        // made at once leaves the loading after the tool's exit.
+        QTest::newRow("chosen in a second") << QByteArray("sleep 1");
+        QTest::newRow("chosen at once") << QByteArray(":");
+    }
+
+    // Three lines in a 1280 × 400 area: the time from the tool's exit to the
+    // text at the caret, and the memory kept.
     void timeAndMemory()
     {
+        QFETCH(QByteArray, choosing);
         const QString lines =
             fixture(u"lines.png"_s,
                     CaptureTestSupport::renderText(
                         {u"Liste des courses"_s, u"Pain et beurre"_s, u"Rendez-vous à midi"_s},
                         QSize(1280, 400)));
         QVERIFY(!writeScript(m_bin.path(), u"maim"_s,
-                             "sleep 1\n" + CaptureTestSupport::copyToLastArgument(lines))
+                             choosing + '\n' + CaptureTestSupport::copyToLastArgument(lines))
                      .isEmpty());
         ProcessRegionTool tool(toolEnvironment());
         TimedRegionTool timed(tool);

@@ -120,18 +120,25 @@ private Q_SLOTS:
         QTest::addColumn<QByteArray>("body");
         QTest::addColumn<QString>("failure"); // expected start of the failure; empty: none
         QTest::addColumn<bool>("written");
+        QTest::addColumn<int>("deadline"); // ms; 0: the default
 
+        const QByteArray sh = "/bin/sh";
         const QByteArray write = "for last; do :; done\nprintf PNG > \"$last\"";
-        QTest::newRow("area taken") << QByteArray("/bin/sh") << write << "" << true;
-        QTest::newRow("cancelled") << QByteArray("/bin/sh") << QByteArray("exit 1") << "" << false;
-        QTest::newRow("crashed") << QByteArray("/bin/sh") << QByteArray("kill -SEGV $$") << ""
-                                 << false;
-        QTest::newRow("crashed after write") << QByteArray("/bin/sh") << write + "\nkill -SEGV $$"
-                                             << "" << true;
-        QTest::newRow("cannot start") << QByteArray("/nonexistent/sh") << QByteArray()
-                                      << "impossible de lancer maim (" << false;
-        QTest::newRow("not installed") << QByteArray() << QByteArray()
-                                       << "aucun outil de capture d’ecran n’est installe" << false;
+        const QByteArray noSh = "/nonexistent/sh";
+        const QString hung = u"maim ne s’est pas termine a temps"_s;
+        const QString noRun = u"impossible de lancer maim ("_s;
+        const QString noTool = u"aucun outil de capture d’ecran n’est installe"_s;
+        // clang-format off
+        const QByteArray none, exit1 = "exit 1", crash = "kill -SEGV $$", hang = "exec sleep 60";
+        QTest::newRow("area taken")          << sh     << write                   << ""     << true  << 0;
+        QTest::newRow("cancelled")           << sh     << exit1                   << ""     << false << 0;
+        QTest::newRow("crashed")             << sh     << crash                   << ""     << false << 0;
+        QTest::newRow("crashed after write") << sh     << write + '\n' + crash    << ""     << true  << 0;
+        QTest::newRow("hangs")               << sh     << hang                    << hung   << false << 200;
+        QTest::newRow("hangs after write")   << sh     << write + '\n' + hang     << hung   << true  << 200;
+        QTest::newRow("cannot start")        << noSh   << none                    << noRun  << false << 0;
+        QTest::newRow("not installed")       << none   << none                    << noTool << false << 0;
+        // clang-format on
     }
 
     void reportsHowTheToolEnded()
@@ -140,10 +147,12 @@ private Q_SLOTS:
         QFETCH(QByteArray, body);
         QFETCH(QString, failure);
         QFETCH(bool, written);
+        QFETCH(int, deadline);
         if (!interpreter.isEmpty())
             QVERIFY(!writeScript(m_bin->path(), u"maim"_s, body, interpreter).isEmpty());
 
         ProcessRegionTool tool(environment());
+        if (deadline) tool.setDeadline(std::chrono::milliseconds(deadline));
         Outcomes outcomes;
         tool.selectArea(imagePath(), outcomes.recorder());
         QVERIFY(outcomes.calls.isEmpty()); // never from within selectArea()

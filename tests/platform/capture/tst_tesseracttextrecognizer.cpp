@@ -146,6 +146,12 @@ private Q_SLOTS:
             << QByteArray("exit 3") << "le moteur de reconnaissance de texte a echoue";
         QTest::newRow("garbage") << QByteArray("cat > /dev/null; echo bonjour")
                                  << "reponse illisible du moteur de reconnaissance de texte";
+        // Killed past a short deadline; the default one would take the test's time.
+        QTest::newRow("hangs without reading")
+            << QByteArray("exec sleep 60") << "le moteur de reconnaissance de texte ne repond pas";
+        QTest::newRow("hangs after reading")
+            << QByteArray("cat > /dev/null; exec sleep 60")
+            << "le moteur de reconnaissance de texte ne repond pas";
     }
 
     void reportsHelperFailures()
@@ -158,6 +164,7 @@ private Q_SLOTS:
             path = CaptureTestSupport::writeScript(dir.path(), u"ondrel-ocr"_s, script);
 
         TesseractTextRecognizer recognizer(path);
+        recognizer.setDeadline(std::chrono::milliseconds(1000));
         int calls = 0;
         const TextRecognizer::Result result =
             recognize(recognizer, renderText({u"x"_s}, QSize(64, 64)), &calls);
@@ -230,6 +237,42 @@ private Q_SLOTS:
 
         // The next recognition starts a helper of its own.
         QCOMPARE(recognize(recognizer, renderText({u"Merci"_s}, QSize(200, 80))).text, u"Merci"_s);
+    }
+
+    // The helper loads its models while the user takes their time choosing
+    // the area: the deadline only counts from the image on.
+    void deadlineCountsFromTheImage()
+    {
+        QTemporaryDir dir;
+        const QString loaded = dir.filePath(u"loaded"_s);
+        const QString path = CaptureTestSupport::writeScript(
+            dir.path(), u"ondrel-ocr"_s,
+            "sleep 0.6; touch '" + QFile::encodeName(loaded) +
+                "'; cat > /dev/null; echo "
+                "'{\"lines\":[{\"text\":\"Merci\",\"box\":[0,0,10,10]}]}'");
+        TesseractTextRecognizer recognizer(path);
+        recognizer.setDeadline(std::chrono::milliseconds(300));
+        recognizer.prepare();
+        QTRY_VERIFY(QFile::exists(loaded));
+        const TextRecognizer::Result result =
+            recognize(recognizer, renderText({u"x"_s}, QSize(64, 64)));
+        QCOMPARE(result.failure, std::nullopt);
+        QCOMPARE(result.text, u"Merci"_s);
+    }
+
+    // A released helper that does not end is not left behind.
+    void releasedHungHelperIsKilled()
+    {
+        QTemporaryDir dir;
+        const QString path =
+            CaptureTestSupport::writeScript(dir.path(), u"ondrel-ocr"_s, "exec sleep 60");
+        TesseractTextRecognizer recognizer(path);
+        recognizer.setDeadline(std::chrono::milliseconds(200));
+        recognizer.prepare();
+        QPointer<QProcess> process = recognizer.findChild<QProcess *>();
+        QTRY_COMPARE(process->state(), QProcess::Running);
+        recognizer.release();
+        QTRY_VERIFY(process.isNull());
     }
 
     void rejectsInputThatIsNoGrayImage()

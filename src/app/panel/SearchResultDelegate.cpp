@@ -1,0 +1,185 @@
+#include "app/panel/SearchResultDelegate.h"
+
+#include "app/panel/PanelIcons.h"
+#include "app/panel/SearchResultsModel.h"
+
+#include <QHBoxLayout>
+#include <QPainter>
+#include <QPainterPath>
+#include <QToolButton>
+
+namespace {
+
+// Padding of a row's content, the gap between its text and its caption, and
+// between its text and its buttons.
+constexpr int paddingX = 6;
+constexpr int paddingY = 4;
+constexpr int captionGap = 2;
+constexpr int buttonsGap = 4;
+
+struct EntryButtons {
+    QWidget *box;
+    QToolButton *copy;
+    QToolButton *remove;
+};
+
+EntryButtons makeButtons(QWidget *parent)
+{
+    auto *box = new QWidget(parent);
+    box->setObjectName(QStringLiteral("entryButtons"));
+    auto *line = new QHBoxLayout(box);
+    line->setContentsMargins(0, 0, 0, 0);
+    line->setSpacing(buttonsGap);
+    auto *copy = new QToolButton(box);
+    copy->setObjectName(QStringLiteral("copyEntryButton"));
+    PanelIcons::apply(copy, QStringLiteral("doc.on.doc"));
+    copy->setToolTip(QStringLiteral("Copier"));
+    copy->setAccessibleName(QStringLiteral("Copier"));
+    auto *remove = new QToolButton(box);
+    remove->setObjectName(QStringLiteral("removeEntryButton"));
+    PanelIcons::apply(remove, QStringLiteral("xmark"));
+    remove->setToolTip(QStringLiteral("Retirer de l’historique"));
+    remove->setAccessibleName(QStringLiteral("Retirer de l’historique"));
+    for (QToolButton *b : {copy, remove}) {
+        b->setAutoRaise(true);
+        b->setFocusPolicy(Qt::NoFocus);
+        line->addWidget(b, 0, Qt::AlignTop);
+    }
+    return {box, copy, remove};
+}
+
+// One line of text from `at` (its top left), without wrapping; the painter's
+// clip cuts what does not fit.
+void drawLine(QPainter *painter, const QString &text, const QFont &font,
+              const QList<QTextLayout::FormatRange> &formats, QPointF at)
+{
+    QTextLayout layout(text, font, painter->device());
+    QTextOption option;
+    option.setWrapMode(QTextOption::NoWrap);
+    layout.setTextOption(option);
+    layout.setFormats(formats);
+    layout.beginLayout();
+    layout.createLine();
+    layout.endLayout();
+    layout.draw(painter, at);
+}
+
+} // namespace
+
+SearchResultDelegate::SearchResultDelegate(QObject *parent) : QStyledItemDelegate(parent) {}
+
+QFont SearchResultDelegate::captionFont(const QFont &font)
+{
+    QFont caption = font;
+    if (font.pointSizeF() > 0)
+        caption.setPointSizeF(font.pointSizeF() * 0.85);
+    else
+        caption.setPixelSize(std::max(1, qRound(font.pixelSize() * 0.85)));
+    return caption;
+}
+
+QList<QTextLayout::FormatRange>
+SearchResultDelegate::boldFormats(const QString &text, const std::optional<TextRange> &match)
+{
+    if (!match || match->location < 0 || match->length <= 0 || match->end() > text.size())
+        return {};
+    QTextLayout::FormatRange bold;
+    bold.start = int(match->location);
+    bold.length = int(match->length);
+    bold.format.setFontWeight(QFont::Bold);
+    return {bold};
+}
+
+QSize SearchResultDelegate::buttonsSize() const
+{
+    if (!m_buttonsSize) {
+        const EntryButtons buttons = makeButtons(nullptr);
+        m_buttonsSize = buttons.box->sizeHint();
+        delete buttons.box;
+    }
+    return *m_buttonsSize;
+}
+
+QSize SearchResultDelegate::sizeHint(const QStyleOptionViewItem &option,
+                                     const QModelIndex &index) const
+{
+    const bool entry = index.data(SearchResultsModel::EntryRole).toBool();
+    const int lines = entry && index.data(Qt::DisplayRole).toString().contains(u'\n') ? 2 : 1;
+    int height = lines * QFontMetrics(option.font).height() + captionGap +
+                 QFontMetrics(captionFont(option.font)).height();
+    if (entry) height = std::max(height, buttonsSize().height());
+    // The list makes every row as wide as itself.
+    return QSize(2 * paddingX, height + 2 * paddingY);
+}
+
+void SearchResultDelegate::paint(QPainter *painter, const QStyleOptionViewItem &option,
+                                 const QModelIndex &index) const
+{
+    painter->save();
+    if (option.state & QStyle::State_Selected) {
+        painter->setRenderHint(QPainter::Antialiasing);
+        QColor fill = option.palette.color(QPalette::Highlight);
+        fill.setAlphaF(0.22f);
+        QPainterPath path;
+        path.addRoundedRect(QRectF(option.rect), 6, 6);
+        painter->fillPath(path, fill);
+    }
+
+    const bool entry = index.data(SearchResultsModel::EntryRole).toBool();
+    QRect content = option.rect.adjusted(paddingX, paddingY, -paddingX, -paddingY);
+    if (entry) content.setRight(content.right() - buttonsSize().width() - buttonsGap);
+    painter->setClipRect(content);
+
+    const QString text = index.data(Qt::DisplayRole).toString();
+    const int lineHeight = QFontMetrics(option.font).height();
+    painter->setPen(option.palette.color(QPalette::WindowText));
+    int y = content.top();
+    if (entry) {
+        for (const QString &line : text.split(u'\n')) {
+            drawLine(painter, line, option.font, {}, QPointF(content.left(), y));
+            y += lineHeight;
+        }
+    } else {
+        const QVariant match = index.data(SearchResultsModel::MatchRole);
+        drawLine(painter, text, option.font,
+                 boldFormats(text, match.isValid() ? std::optional(match.value<TextRange>())
+                                                   : std::nullopt),
+                 QPointF(content.left(), y));
+        y += lineHeight;
+    }
+
+    const QFont caption = captionFont(option.font);
+    painter->setFont(caption);
+    painter->setPen(option.palette.color(QPalette::PlaceholderText));
+    painter->drawText(
+        QRect(content.left(), y + captionGap, content.width(), QFontMetrics(caption).height()),
+        Qt::AlignLeft | Qt::AlignTop | Qt::TextSingleLine,
+        index.data(SearchResultsModel::CaptionRole).toString());
+    painter->restore();
+}
+
+QWidget *SearchResultDelegate::createEditor(QWidget *parent, const QStyleOptionViewItem &,
+                                            const QModelIndex &index) const
+{
+    if (!index.data(SearchResultsModel::EntryRole).toBool()) return nullptr;
+    const EntryButtons buttons = makeButtons(parent);
+    // The buttons live as long as the row: a reset of the rows destroys them.
+    auto *self = const_cast<SearchResultDelegate *>(this);
+    const QPersistentModelIndex row(index);
+    connect(buttons.copy, &QToolButton::clicked, self, [self, row] {
+        if (row.isValid()) Q_EMIT self->copyClicked(row.row());
+    });
+    connect(buttons.remove, &QToolButton::clicked, self, [self, row] {
+        if (row.isValid()) Q_EMIT self->removeClicked(row.row());
+    });
+    return buttons.box;
+}
+
+void SearchResultDelegate::updateEditorGeometry(QWidget *editor, const QStyleOptionViewItem &option,
+                                                const QModelIndex &) const
+{
+    const QRect content = option.rect.adjusted(paddingX, paddingY, -paddingX, -paddingY);
+    const QSize size = editor->sizeHint();
+    editor->setGeometry(content.x() + content.width() - size.width(), content.y(), size.width(),
+                        size.height());
+}

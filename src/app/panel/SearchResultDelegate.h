@@ -1,0 +1,50 @@
+#pragma once
+
+#include "core/text/TextRange.h"
+
+#include <QStyledItemDelegate>
+#include <QTextLayout>
+
+#include <optional>
+
+// Draws a row of the search overlay: its text on one line (two for a copy)
+// with the match in bold, the caption below in a smaller secondary style, and
+// a rounded tint behind the chosen row. Drawing instead of a widget per row
+// keeps a keystroke to the rows on screen. A clipboard row also gets its two
+// buttons, Copier and Retirer de l’historique, as real buttons (tooltips,
+// accessibility): the view opens them as the row's persistent editor, laid at
+// the row's right.
+class SearchResultDelegate : public QStyledItemDelegate {
+    Q_OBJECT
+
+public:
+    explicit SearchResultDelegate(QObject *parent = nullptr);
+
+    void paint(QPainter *painter, const QStyleOptionViewItem &option,
+               const QModelIndex &index) const override;
+    QSize sizeHint(const QStyleOptionViewItem &option, const QModelIndex &index) const override;
+
+    // The buttons of a clipboard row; none for a note row.
+    QWidget *createEditor(QWidget *parent, const QStyleOptionViewItem &option,
+                          const QModelIndex &index) const override;
+    void updateEditorGeometry(QWidget *editor, const QStyleOptionViewItem &option,
+                              const QModelIndex &index) const override;
+    void setEditorData(QWidget *, const QModelIndex &) const override {}
+    void setModelData(QWidget *, QAbstractItemModel *, const QModelIndex &) const override {}
+
+    // The bold run of a row's text: the match, when it lies within the text
+    // and is not empty.
+    static QList<QTextLayout::FormatRange> boldFormats(const QString &text,
+                                                       const std::optional<TextRange> &match);
+    // The caption's font: the font made smaller.
+    static QFont captionFont(const QFont &font);
+
+Q_SIGNALS:
+    void copyClicked(int row);
+    void removeClicked(int row);
+
+private:
+    QSize buttonsSize() const;
+
+    mutable std::optional<QSize> m_buttonsSize;
+};
