@@ -277,14 +277,13 @@ private:
 
 namespace {
 
-// Syntax spans in the order of their ranks, moved by `offset`.
-template <class Layers> void addSyntaxSpans(Layers &layers, const QList<SyntaxSpan> &spans,
-                                            qsizetype offset = 0)
+// Syntax spans in the order of their ranks.
+template <class Layers> void addSyntaxSpans(Layers &layers, const QList<SyntaxSpan> &spans)
 {
     for (int rank = 0; rank <= 2; ++rank) {
         for (const SyntaxSpan &span : spans) {
             if (syntaxRank(span.style) == rank)
-                layers.add(span.range.location - offset, span.range.end() - offset,
+                layers.add(span.range.location, span.range.end(),
                            foreground(syntaxColor(span.style)));
         }
     }
@@ -503,11 +502,14 @@ bool MarkdownStyler::afterTextChange(qsizetype styleFrom, qsizetype styleTo, boo
 {
     const TextEdit &edit = m_lastEdit;
     if (!m_revealed.isEmpty()) {
-        // A line that starts inside the removed text is gone.
+        // A line that starts where the edit starts keeps its start; one that
+        // starts inside the removed text is gone.
         QSet<qsizetype> moved;
         for (const qsizetype start : std::as_const(m_revealed)) {
-            if (start <= edit.from || start >= edit.from + edit.removed)
-                moved.insert(mapThrough(start, edit.from, edit.removed, edit.added));
+            if (start <= edit.from)
+                moved.insert(start);
+            else if (start >= edit.from + edit.removed)
+                moved.insert(start + edit.added - edit.removed);
         }
         m_revealed = std::move(moved);
     }
@@ -589,7 +591,8 @@ void MarkdownStyler::restyleBlocksAt(const QList<qsizetype> &positions)
     if (!doc) return;
     QSet<int> done;
     for (const qsizetype position : positions) {
-        const QTextBlock block = doc->findBlock(int(std::clamp<qsizetype>(position, 0, m_text.size())));
+        const QTextBlock block =
+            doc->findBlock(int(std::clamp<qsizetype>(position, 0, m_text.size())));
         if (!block.isValid() || done.contains(block.blockNumber())) continue;
         done.insert(block.blockNumber());
         rehighlightBlock(block);
@@ -606,11 +609,13 @@ void MarkdownStyler::passEnvStates(qsizetype from, qsizetype to)
     for (; block.isValid(); block = block.next()) {
         const qsizetype start = block.position();
         if (start > text.size()) break;
-        const QStringView blockText = text.sliced(start, std::min<qsizetype>(block.length() - 1, text.size() - start));
+        const QStringView blockText =
+            text.sliced(start, std::min<qsizetype>(block.length() - 1, text.size() - start));
         char16_t quote = state > 0 ? char16_t(state) : 0;
         TextLines::forEach(blockText, [&](const TextLines::Line &line) {
-            quote = EnvLineInfo::parse(blockText, TextRange{line.start, line.contentLength()}, quote)
-                        .openQuote();
+            quote =
+                EnvLineInfo::parse(blockText, TextRange{line.start, line.contentLength()}, quote)
+                    .openQuote();
         });
         state = quote ? int(quote) : -1;
         if (start >= to && block.userState() == state) break;
