@@ -6,10 +6,16 @@
 #include "app/files/TextFileDocument.h"
 
 #include <QCoreApplication>
+#include <QLoggingCategory>
 #include <QVBoxLayout>
 
-TextFileView::TextFileView(TextFileDocument *document, const AppSettings *settings,
-                           QWidget *parent)
+namespace {
+
+Q_LOGGING_CATEGORY(filesLog, "files")
+
+} // namespace
+
+TextFileView::TextFileView(TextFileDocument *document, const AppSettings *settings, QWidget *parent)
     : QWidget(parent), m_document(document), m_language(document->syntaxLanguage()),
       m_jsonc(document->allowsJSONComments())
 {
@@ -67,7 +73,13 @@ void TextFileView::connectSignals()
     m_editor->onCommand = [](NoteCommand) {};
     m_editor->onEscape = [] {};
     m_editor->onJSONIssue = [this](const std::optional<JSONValidationIssue> &issue) {
-        if (m_jsonBar) m_jsonBar->setIssue(issue);
+        if (!m_jsonBar) return;
+        m_jsonBar->setIssue(issue);
+        // What the bar says goes to the log when it changes.
+        const QString shown = issue ? issue->display() : JSONStatusBar::validText();
+        if (shown == m_loggedJSONStatus) return;
+        m_loggedJSONStatus = shown;
+        qCInfo(filesLog, "%s : %s", qUtf8Printable(m_document->fileName()), qUtf8Printable(shown));
     };
     connect(m_document, &TextFileDocument::textChanged, this, &TextFileView::loadText);
     if (m_jsonBar)

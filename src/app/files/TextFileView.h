@@ -55,5 +55,6 @@ private:
     const bool m_jsonc;
     NoteEditor *m_editor = nullptr;
     JSONStatusBar *m_jsonBar = nullptr;
+    QString m_loggedJSONStatus;
     bool m_loaded = false;
 };
