@@ -1,5 +1,5 @@
 // Text-file windows with real widgets: opening a large file until its window
-// has painted, and one keystroke in it (the key event, the restyle, the
+// has painted (and closing it), and one keystroke in it (the key event, the restyle, the
 // change report to the document, and a paint of the viewport), for 10 MB of
 // ordinary lines, 10 MB of .env lines (masked) and 2 MB of minified JSON on
 // one line.
@@ -12,6 +12,7 @@
 #include <benchmark/benchmark.h>
 
 #include <QApplication>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QKeyEvent>
 #include <QTemporaryDir>
@@ -122,6 +123,7 @@ void open(benchmark::State &state, const char *name, const QByteArray &bytes)
         state.SkipWithError("cannot write the file");
         return;
     }
+    double closeMs = 0;
     for (auto _ : state) {
         TextFileWindow *window = fixture.open();
         if (!window) {
@@ -129,16 +131,24 @@ void open(benchmark::State &state, const char *name, const QByteArray &bytes)
             return;
         }
         state.PauseTiming();
+        QElapsedTimer closing;
+        closing.start();
         delete window;
         QCoreApplication::processEvents();
+        closeMs += double(closing.nsecsElapsed()) / 1e6;
         state.ResumeTiming();
     }
     state.counters["MB"] = double(bytes.size()) / double(megabyte);
+    // Closing the window, not timed above.
+    state.counters["closeMs"] =
+        closeMs / double(std::max<benchmark::IterationCount>(1, state.iterations()));
 }
 
-// Types one character in the middle of the file per iteration and paints,
-// then (not timed) takes it back.
-void keystroke(benchmark::State &state, const char *name, const QByteArray &bytes)
+// Types `typed` at `position` (the middle of the file by default) per
+// iteration and paints, then (not timed) takes it back.
+void keystroke(benchmark::State &state, const char *name, const QByteArray &bytes,
+               Qt::Key key = Qt::Key_E, const QString &typed = QStringLiteral("e"),
+               qsizetype position = -1)
 {
     Fixture fixture(name, bytes);
     TextFileWindow *window = fixture.path.isEmpty() ? nullptr : fixture.open();
@@ -148,15 +158,18 @@ void keystroke(benchmark::State &state, const char *name, const QByteArray &byte
     }
     PlainTextView *view = window->currentView()->editor()->textView();
     QTextCursor cursor = view->textCursor();
-    const qsizetype middle = view->text().indexOf(u'\n', view->text().size() / 2);
-    cursor.setPosition(int(middle < 0 ? view->text().size() / 2 : middle));
+    if (position < 0) {
+        const qsizetype middle = view->text().indexOf(u'\n', view->text().size() / 2);
+        position = middle < 0 ? view->text().size() / 2 : middle;
+    }
+    cursor.setPosition(int(position));
     view->setTextCursor(cursor);
     view->ensureCursorVisible();
     QCoreApplication::processEvents();
     view->viewport()->repaint();
 
     for (auto _ : state) {
-        sendKey(view, Qt::Key_E, QStringLiteral("e"));
+        sendKey(view, key, typed);
         QCoreApplication::processEvents();
         view->viewport()->repaint();
         state.PauseTiming();
@@ -196,10 +209,20 @@ void BM_KeystrokeEnvFile10MB(benchmark::State &state)
 }
 BENCHMARK(BM_KeystrokeEnvFile10MB)->Unit(benchmark::kMillisecond);
 
+// A quote that no later line closes: every line after it becomes value.
+void BM_KeystrokeEnvQuote10MB(benchmark::State &state)
+{
+    const QByteArray bytes = envLines(10 * megabyte);
+    const qsizetype token = bytes.indexOf("_TOKEN=", bytes.size() / 2) + 7;
+    keystroke(state, "grand.env", bytes, Qt::Key_Apostrophe, QStringLiteral("'"), token);
+}
+BENCHMARK(BM_KeystrokeEnvQuote10MB)->Unit(benchmark::kMillisecond);
+
 void BM_KeystrokeMinifiedJSON(benchmark::State &state)
 {
     keystroke(state, "grand.json", minifiedJSON(2 * megabyte));
 }
-BENCHMARK(BM_KeystrokeMinifiedJSON)->Unit(benchmark::kMillisecond);
+// Each keystroke takes long enough for one run to be noise.
+BENCHMARK(BM_KeystrokeMinifiedJSON)->Unit(benchmark::kMillisecond)->Iterations(5);
 
 } // namespace

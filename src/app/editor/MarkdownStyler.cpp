@@ -577,6 +577,14 @@ void MarkdownStyler::styleRange(qsizetype from, qsizetype to)
         Q_EMIT stylesInvalidated();
         return;
     }
+    // An edit that opens or closes a quote changes the lines after it, up to
+    // the end of a large file: their states are set here, without laying
+    // them out, and those shown are styled when painted.
+    if (m_lineMode != LineMode::wholeText && m_language == SyntaxLanguage::env &&
+        m_text.size() > eagerStyleLimit && passEnvStates(from, to)) {
+        ++m_epoch;
+        Q_EMIT stylesInvalidated();
+    }
     QTextBlock block = doc->findBlock(int(from));
     const QTextBlock last = doc->findBlock(int(to));
     const int end = last.isValid() ? last.position() + last.length() : doc->characterCount();
@@ -599,10 +607,11 @@ void MarkdownStyler::restyleBlocksAt(const QList<qsizetype> &positions)
     }
 }
 
-void MarkdownStyler::passEnvStates(qsizetype from, qsizetype to)
+bool MarkdownStyler::passEnvStates(qsizetype from, qsizetype to)
 {
     QTextBlock block = document()->findBlock(int(from));
-    if (!block.isValid()) return;
+    if (!block.isValid()) return false;
+    bool changedAfter = false;
     const QTextBlock previous = block.previous();
     int state = previous.isValid() ? previous.userState() : -1;
     const QStringView text(m_text);
@@ -618,9 +627,13 @@ void MarkdownStyler::passEnvStates(qsizetype from, qsizetype to)
                     .openQuote();
         });
         state = quote ? int(quote) : -1;
-        if (start >= to && block.userState() == state) break;
+        if (start >= to) {
+            if (block.userState() == state) break;
+            changedAfter = true;
+        }
         block.setUserState(state);
     }
+    return changedAfter;
 }
 
 void MarkdownStyler::styleIfStale(const QTextBlock &block)

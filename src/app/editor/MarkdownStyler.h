@@ -180,8 +180,9 @@ private:
     void styleRange(qsizetype from, qsizetype to);
     void restyleBlocksAt(const QList<qsizetype> &positions);
     // Sets the open-quote state of each .env block from the one at `from`,
-    // beyond `to` while it differs from the stored one.
-    void passEnvStates(qsizetype from, qsizetype to);
+    // beyond `to` while it differs from the stored one; true when a block
+    // starting at or after `to` changed.
+    bool passEnvStates(qsizetype from, qsizetype to);
     void relayoutChangedBlocks(bool includeStale);
     int styleId(const Style &style);
     const QTextCharFormat &format(int style);

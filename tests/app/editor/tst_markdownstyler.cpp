@@ -454,6 +454,21 @@ private Q_SLOTS:
         QVERIFY(!maskedAt(view, int(text.indexOf(u"LAST"))));
         QVERIFY(maskedAt(view, int(text.indexOf(u"LAST")) + 5));
 
+        // A quote that no line closes, far above, makes value of every line
+        // after it: the lines shown are styled, the others when shown.
+        const int styled = view.styler()->highlightedBlockCount();
+        QTextCursor quote(view.document());
+        quote.setPosition(int(text.indexOf(u"KEY_100=")) + 8);
+        quote.insertText(QStringLiteral("'"));
+        paint(view);
+        QVERIFY(view.styler()->highlightedBlockCount() - styled < 200);
+        const int lastKey = int(text.indexOf(u"LAST")) + 1;
+        QVERIFY(maskedAt(view, lastKey));
+        quote.deletePreviousChar();
+        paint(view);
+        QVERIFY(!maskedAt(view, lastKey));
+        QVERIFY(maskedAt(view, int(text.indexOf(u"abcdef")) + 1));
+
         // Toggling the masks restyles the shown lines at once, the others
         // when shown.
         view.setEnvMaskingEnabled(false);
