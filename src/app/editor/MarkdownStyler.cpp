@@ -514,15 +514,20 @@ bool MarkdownStyler::afterTextChange(qsizetype styleFrom, qsizetype styleTo, boo
         m_revealed = std::move(moved);
     }
     if (m_issue) {
-        const qsizetype at = mapThrough(m_issue->location, edit.from, edit.removed, edit.added);
-        m_staleIssue = TextRange{at, m_issue->length};
+        // Styling the whole text, the runs computed below drop it.
+        if (m_lineMode != LineMode::wholeText) {
+            const qsizetype at = mapThrough(m_issue->location, edit.from, edit.removed, edit.added);
+            m_staleIssue = TextRange{at, m_issue->length};
+        }
         m_issue.reset();
     }
     m_changedRange = {styleFrom, styleTo};
 
     const LineMode mode = currentLineMode();
     if (mode != m_lineMode) {
+        // The restyle styles everything, the changed lines' states included.
         m_restyleDue = true;
+        m_envStatesDue = true;
         m_passDue = false;
         return true;
     }

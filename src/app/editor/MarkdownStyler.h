@@ -95,7 +95,8 @@ public:
     // separators as "\n". Kept up to date by documentChanging().
     const QString &text() const { return m_text; }
 
-    // Restyles the whole text with the current settings.
+    // Restyles the whole text with the current settings (a large text as its
+    // blocks are shown).
     void restyle();
 
     // First on each contentsChange: takes the edit into the text (reading
@@ -169,8 +170,9 @@ private:
     enum class LineMode : quint8 { wholeText, lines, colouredLines };
 
     LineMode currentLineMode() const;
-    // After the text took m_lastEdit: moves what follows the text, records
-    // the blocks to style and, styling the whole text, computes the runs.
+    // After the text took m_lastEdit: moves the revealed lines and the
+    // underline with the edit, records the blocks to style and, styling the
+    // whole text, computes the runs.
     bool afterTextChange(qsizetype styleFrom, qsizetype styleTo, bool composing);
     void computeRuns();
     void highlightLines(const QString &blockText);
