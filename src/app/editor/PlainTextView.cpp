@@ -289,9 +289,8 @@ void PlainTextView::updateWrapMode(const MarkdownStyler::TextEdit &edit)
         m_longWordAt = findLongWord(t, edit.from - longestWrappedWord,
                                     edit.from + edit.added + longestWrappedWord);
     }
-    const QTextOption::WrapMode mode = m_longWordAt >= 0
-                                           ? QTextOption::WrapAnywhere
-                                           : QTextOption::WrapAtWordBoundaryOrAnywhere;
+    const QTextOption::WrapMode mode =
+        m_longWordAt >= 0 ? QTextOption::WrapAnywhere : QTextOption::WrapAtWordBoundaryOrAnywhere;
     if (wordWrapMode() != mode) setWordWrapMode(mode);
 }
 

@@ -385,9 +385,8 @@ void iniLine(const char16_t *s, qsizetype a, qsizetype b, SpanList &out)
 
 void envSpans(QStringView text, QList<SyntaxSpan> &out)
 {
-    EnvLineInfo::forEachLine(text, [&](const TextLines::Line &, const EnvLineInfo &info) {
-        appendEnvSpans(info, out);
-    });
+    EnvLineInfo::forEachLine(
+        text, [&](const TextLines::Line &, const EnvLineInfo &info) { appendEnvSpans(info, out); });
 }
 
 } // namespace
