@@ -408,7 +408,7 @@ void MarkdownStyler::restyle()
         m_runs.clear();
     }
     if (!doc) return;
-    if (m_text.size() > eagerStyleLimit) {
+    if (doc->blockCount() > eagerStyleBlocks) {
         ++m_epoch;
         if (!wholeText && m_language == SyntaxLanguage::env && m_envStatesDue) {
             passEnvStates(0, m_text.size());
@@ -525,11 +525,17 @@ bool MarkdownStyler::afterTextChange(qsizetype styleFrom, qsizetype styleTo, boo
 
     const LineMode mode = currentLineMode();
     if (mode != m_lineMode) {
-        // The restyle styles everything, the changed lines' states included.
-        m_restyleDue = true;
-        m_envStatesDue = true;
-        m_passDue = false;
-        return true;
+        if (styleFrom > 0 || styleTo < m_text.size()) {
+            // The restyle styles everything, the changed lines' states
+            // included.
+            m_restyleDue = true;
+            m_envStatesDue = true;
+            m_passDue = false;
+            return true;
+        }
+        // A new text (a load): every block is styled as changed.
+        if (mode == LineMode::wholeText) ++m_generation;
+        m_lineMode = mode;
     }
     if (m_lineMode != LineMode::wholeText) {
         m_pendingEdits.clear();
@@ -575,7 +581,11 @@ void MarkdownStyler::documentChanged()
 void MarkdownStyler::styleRange(qsizetype from, qsizetype to)
 {
     QTextDocument *doc = document();
-    if (to - from > eagerStyleLimit) {
+    QTextBlock block = doc->findBlock(int(from));
+    const QTextBlock last = doc->findBlock(int(to));
+    const int count = (last.isValid() ? last.blockNumber() : doc->blockCount()) -
+                      std::max(block.blockNumber(), 0);
+    if (count > eagerStyleBlocks) {
         ++m_epoch;
         if (m_lineMode != LineMode::wholeText && m_language == SyntaxLanguage::env)
             passEnvStates(from, to);
@@ -586,12 +596,10 @@ void MarkdownStyler::styleRange(qsizetype from, qsizetype to)
     // the end of a large file: their states are set here, without laying
     // them out, and those shown are styled when painted.
     if (m_lineMode != LineMode::wholeText && m_language == SyntaxLanguage::env &&
-        m_text.size() > eagerStyleLimit && passEnvStates(from, to)) {
+        doc->blockCount() > eagerStyleBlocks && passEnvStates(from, to)) {
         ++m_epoch;
         Q_EMIT stylesInvalidated();
     }
-    QTextBlock block = doc->findBlock(int(from));
-    const QTextBlock last = doc->findBlock(int(to));
     const int end = last.isValid() ? last.position() + last.length() : doc->characterCount();
     // Each block goes on into the next ones while its end state changes.
     for (; block.isValid() && block.position() < end; block = block.next())

@@ -29,8 +29,8 @@
 //   block is styled from its own text and, for .env, the quote an earlier
 //   line left open (the block state), so a keystroke styles its block only,
 //   whatever the size of the text.
-// A change of more than eagerStyleLimit characters (opening a large file) and
-// a restyle of such a text style no block at once: blocks are styled as they
+// A change of more than eagerStyleBlocks blocks (opening a large file) and a
+// restyle of such a text style no block at once: blocks are styled as they
 // are shown (styleIfStale() from the view's paint), so opening a large file
 // does not lay out every line.
 //
@@ -42,8 +42,8 @@ class MarkdownStyler : public QSyntaxHighlighter {
     Q_OBJECT
 
 public:
-    // A change or a restyle of more characters styles blocks as they are shown.
-    static constexpr qsizetype eagerStyleLimit = 100'000;
+    // A change or a restyle of more blocks styles them as they are shown.
+    static constexpr int eagerStyleBlocks = 2'000;
     // A block longer than this keeps its layout's shaping between paints.
     static constexpr qsizetype cachedLayoutLength = 16'384;
 

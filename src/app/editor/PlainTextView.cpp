@@ -22,6 +22,9 @@ namespace {
 constexpr int documentMargin = 10;
 constexpr int sideMargin = 2;
 
+// A text this long overflows any window.
+constexpr qsizetype scrollBarFirstLength = 100'000;
+
 // Masking of an .env file's values, for one window.
 bool isMaskToggle(const QKeyEvent *event)
 {
@@ -190,8 +193,8 @@ PlainTextView::ApplyOutcome PlainTextView::apply(const QUuid &noteID, const QStr
     // A text this long overflows: with its scroll bar shown before it
     // arrives, the bar's appearance does not lay out every line again at the
     // narrower width.
-    const bool barFirst = newText.size() > MarkdownStyler::eagerStyleLimit &&
-                          verticalScrollBarPolicy() == Qt::ScrollBarAsNeeded;
+    const bool barFirst =
+        newText.size() > scrollBarFirstLength && verticalScrollBarPolicy() == Qt::ScrollBarAsNeeded;
     if (barFirst) setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
     // Spares reading a large text back from the document.
     if (MarkdownStyler::keptAsIs(newText)) m_styler->expectText(newText);

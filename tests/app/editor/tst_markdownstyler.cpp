@@ -438,7 +438,7 @@ private Q_SLOTS:
         const int lines = 12000;
         const QString text =
             envLines(lines, QStringLiteral("PEM=\"-----BEGIN\nabcdef\n-----END\"\nLAST=1\n"));
-        QVERIFY(text.size() > MarkdownStyler::eagerStyleLimit);
+        QVERIFY(lines > MarkdownStyler::eagerStyleBlocks);
         const int before = view.styler()->highlightedBlockCount();
         view.apply(QUuid::createUuid(), text);
         paint(view);
