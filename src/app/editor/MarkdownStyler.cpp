@@ -5,14 +5,16 @@
 #include "core/eval/NoteKeyword.h"
 #include "core/markdown/MarkdownParser.h"
 #include "core/text/TextLines.h"
-#include "core/textfile/EnvMasking.h"
+#include "core/textfile/EnvLineInfo.h"
 #include "core/textfile/SyntaxHighlighter.h"
 
 #include <QFontDatabase>
 #include <QGuiApplication>
 #include <QScreen>
 #include <QTextBlock>
+#include <QTextCursor>
 #include <QTextDocument>
+#include <QTextLayout>
 
 #include <algorithm>
 #include <array>
@@ -164,10 +166,47 @@ QFont sized(QFont font, qreal pixels, QFont::Weight weight)
     return font;
 }
 
+Effect maskEffect()
+{
+    Effect mask = foreground(Role::clear);
+    mask.background = qint8(Role::mask);
+    return mask;
+}
+
+Effect underlineEffect()
+{
+    Effect underline;
+    underline.underline = true;
+    return underline;
+}
+
+// The runs a block was styled with (styling the whole text), and the epoch
+// of its styling.
 class BlockSignature : public QTextBlockUserData {
 public:
     quint64 value = 0;
+    quint64 epoch = 0;
 };
+
+// The document's text from `from` to `to`, paragraph separators as "\n".
+QString textBetween(QTextDocument &document, qsizetype from, qsizetype to)
+{
+    if (to <= from) return QString();
+    QTextCursor cursor(&document);
+    cursor.setPosition(int(from));
+    cursor.setPosition(int(to), QTextCursor::KeepAnchor);
+    QString text = cursor.selectedText();
+    text.replace(QChar::ParagraphSeparator, u'\n');
+    return text;
+}
+
+// A position of the text before an edit, in the text after it; a position
+// inside the removed text goes to the edit's start.
+qsizetype mapThrough(qsizetype position, qsizetype from, qsizetype removed, qsizetype added)
+{
+    if (position >= from + removed) return position + added - removed;
+    return std::min(position, from);
+}
 
 } // namespace
 
@@ -236,12 +275,37 @@ private:
     QList<Event> m_events;
 };
 
+namespace {
+
+// Syntax spans in the order of their ranks.
+template <class Layers> void addSyntaxSpans(Layers &layers, const QList<SyntaxSpan> &spans)
+{
+    for (int rank = 0; rank <= 2; ++rank) {
+        for (const SyntaxSpan &span : spans) {
+            if (syntaxRank(span.style) == rank)
+                layers.add(span.range.location, span.range.end(),
+                           foreground(syntaxColor(span.style)));
+        }
+    }
+}
+
+} // namespace
+
 MarkdownStyler::MarkdownStyler(QObject *parent) : QSyntaxHighlighter(parent), m_baseFont(bodyFont())
 {
     styleId(Style{}); // id 0: the base attributes
 }
 
 MarkdownStyler::~MarkdownStyler() = default;
+
+void MarkdownStyler::attach(QTextDocument *document)
+{
+    setDocument(document);
+    // Changes are styled from documentChanged(), a large one as its blocks
+    // are shown; the base class would style every changed block at once.
+    disconnect(document, SIGNAL(contentsChange(int, int, int)), this,
+               SLOT(_q_reformatBlocks(int, int, int)));
+}
 
 QFont MarkdownStyler::bodyFont()
 {
@@ -307,25 +371,101 @@ void MarkdownStyler::setPalette(const EditorPalette &palette)
 
 void MarkdownStyler::setSyntaxLanguage(SyntaxLanguage language)
 {
+    if (!(language == m_language)) m_envStatesDue = true;
     m_language = language;
     m_revealed.clear();
 }
 
-void MarkdownStyler::restyle()
+MarkdownStyler::LineMode MarkdownStyler::currentLineMode() const
 {
-    if (QTextDocument *doc = document()) m_text = EditorText::text(*doc);
-    m_pendingEdits.clear();
-    computeRuns();
-    relayoutChangedBlocks();
+    if (m_language.isCode()) {
+        if (SyntaxHighlighter::tooLarge(m_text)) return LineMode::lines;
+        return m_language == SyntaxLanguage::env ? LineMode::colouredLines : LineMode::wholeText;
+    }
+    return m_enabled || m_keywordsEnabled ? LineMode::wholeText : LineMode::lines;
 }
 
-bool MarkdownStyler::documentChanging(bool composing)
+void MarkdownStyler::restyle()
 {
-    QString text = EditorText::text(*document());
-    if (text == m_text) return false;
-    if (composing) {
-        // The document reports whole blocks as replaced while an input
-        // method works; the edit itself is what differs between the texts.
+    QTextDocument *doc = document();
+    // Every change comes through documentChanging(); a document changed
+    // before it was attached is read once.
+    if (doc && doc->characterCount() - 1 != m_text.size()) m_text = EditorText::text(*doc);
+    m_pendingEdits.clear();
+    m_changedRange.reset();
+    m_staleIssue.reset();
+    m_passDue = false;
+    m_restyleDue = false;
+    const LineMode before = m_lineMode;
+    m_lineMode = currentLineMode();
+    const bool wholeText = m_lineMode == LineMode::wholeText;
+    if (wholeText) {
+        computeRuns();
+        // Blocks styled line by line carry no runs to compare.
+        if (before != LineMode::wholeText) ++m_generation;
+    } else {
+        ++m_restyleCount;
+        m_runs.clear();
+    }
+    if (!doc) return;
+    if (doc->blockCount() > eagerStyleBlocks) {
+        ++m_epoch;
+        if (!wholeText && m_language == SyntaxLanguage::env && m_envStatesDue) {
+            passEnvStates(0, m_text.size());
+            m_envStatesDue = false;
+        }
+        Q_EMIT stylesInvalidated();
+        return;
+    }
+    if (wholeText) {
+        relayoutChangedBlocks(true);
+    } else {
+        rehighlight();
+        m_envStatesDue = m_language != SyntaxLanguage::env;
+    }
+}
+
+bool MarkdownStyler::keptAsIs(QStringView text)
+{
+    for (const QChar c : text) {
+        const char16_t u = c.unicode();
+        if (u == u'\r' || u == 0x2029 || u == 0xFDD0 || u == 0xFDD1) return false;
+    }
+    return true;
+}
+
+bool MarkdownStyler::documentChanging(int position, int removed, int added, bool composing)
+{
+    QTextDocument *doc = document();
+    if (!doc) return false;
+    const qsizetype length = doc->characterCount() - 1;
+    // A change that reaches the end may count the final paragraph separator,
+    // which is no text.
+    qsizetype from = position;
+    qsizetype oldEnd = std::min(from + removed, m_text.size());
+    qsizetype newEnd = std::min(from + added, length);
+    qsizetype styleFrom = position;
+    qsizetype styleTo = qsizetype(position) + added + (removed > 0 ? 1 : 0);
+    QString inserted;
+    if (from >= 0 && from <= oldEnd && from <= newEnd && oldEnd <= m_text.size() &&
+        m_text.size() - (oldEnd - from) + (newEnd - from) == length) {
+        if (from == 0 && oldEnd == m_text.size() && newEnd == length) {
+            // A new text (a load): read whole, unless the loader said what
+            // it is.
+            QString text = m_expectedText && m_expectedText->size() == length
+                               ? *std::exchange(m_expectedText, std::nullopt)
+                               : EditorText::text(*doc);
+            if (text == m_text) return false;
+            m_lastEdit = {0, m_text.size(), text.size()};
+            m_text = std::move(text);
+            return afterTextChange(styleFrom, styleTo, composing);
+        }
+        inserted = textBetween(*doc, from, newEnd);
+        if (QStringView(m_text).sliced(from, oldEnd - from) == inserted) return false;
+    } else {
+        // A change that does not fit the text held: compare the texts.
+        QString text = EditorText::text(*doc);
+        if (text == m_text) return false;
         const qsizetype shorter = std::min(text.size(), m_text.size());
         qsizetype prefix = 0;
         while (prefix < shorter && text[prefix] == m_text[prefix])
@@ -334,15 +474,80 @@ bool MarkdownStyler::documentChanging(bool composing)
         while (suffix < shorter - prefix &&
                text[text.size() - 1 - suffix] == m_text[m_text.size() - 1 - suffix])
             ++suffix;
-        m_pendingEdits.append(
-            {prefix, m_text.size() - prefix - suffix, text.size() - prefix - suffix});
-        m_text = std::move(text);
+        from = prefix;
+        oldEnd = m_text.size() - suffix;
+        newEnd = text.size() - suffix;
+        inserted = text.mid(from, newEnd - from);
+        styleFrom = std::min(styleFrom, from);
+        styleTo = std::max(styleTo, newEnd + 1);
+    }
+
+    // The edit itself: input methods report whole blocks as replaced.
+    const qsizetype oldLength = oldEnd - from;
+    const qsizetype shorter = std::min(oldLength, inserted.size());
+    qsizetype head = 0;
+    while (head < shorter && m_text[from + head] == inserted[head])
+        ++head;
+    qsizetype tail = 0;
+    while (tail < shorter - head &&
+           m_text[oldEnd - 1 - tail] == inserted[inserted.size() - 1 - tail])
+        ++tail;
+    m_lastEdit = {from + head, oldLength - head - tail, inserted.size() - head - tail};
+    m_text.replace(m_lastEdit.from, m_lastEdit.removed, inserted.constData() + head,
+                   m_lastEdit.added);
+    return afterTextChange(styleFrom, styleTo, composing);
+}
+
+bool MarkdownStyler::afterTextChange(qsizetype styleFrom, qsizetype styleTo, bool composing)
+{
+    const TextEdit &edit = m_lastEdit;
+    if (!m_revealed.isEmpty()) {
+        // A line that starts where the edit starts keeps its start; one that
+        // starts inside the removed text is gone.
+        QSet<qsizetype> moved;
+        for (const qsizetype start : std::as_const(m_revealed)) {
+            if (start <= edit.from)
+                moved.insert(start);
+            else if (start >= edit.from + edit.removed)
+                moved.insert(start + edit.added - edit.removed);
+        }
+        m_revealed = std::move(moved);
+    }
+    if (m_issue) {
+        // Styling the whole text, the runs computed below drop it.
+        if (m_lineMode != LineMode::wholeText) {
+            const qsizetype at = mapThrough(m_issue->location, edit.from, edit.removed, edit.added);
+            m_staleIssue = TextRange{at, m_issue->length};
+        }
         m_issue.reset();
+    }
+    m_changedRange = {styleFrom, styleTo};
+
+    const LineMode mode = currentLineMode();
+    if (mode != m_lineMode) {
+        if (styleFrom > 0 || styleTo < m_text.size()) {
+            // The restyle styles everything, the changed lines' states
+            // included.
+            m_restyleDue = true;
+            m_envStatesDue = true;
+            m_passDue = false;
+            return true;
+        }
+        // A new text (a load): every block is styled as changed.
+        if (mode == LineMode::wholeText) ++m_generation;
+        m_lineMode = mode;
+    }
+    if (m_lineMode != LineMode::wholeText) {
+        m_pendingEdits.clear();
+        m_passDue = false;
+        if (!composing) ++m_restyleCount;
+        return true;
+    }
+    if (composing) {
+        m_pendingEdits.append(edit);
         m_passDue = false;
         return true;
     }
-    m_text = std::move(text);
-    m_issue.reset();
     m_pendingEdits.clear();
     computeRuns();
     m_passDue = true;
@@ -351,9 +556,140 @@ bool MarkdownStyler::documentChanging(bool composing)
 
 void MarkdownStyler::documentChanged()
 {
-    if (!m_passDue) return;
-    m_passDue = false;
-    relayoutChangedBlocks();
+    if (m_restyleDue) {
+        // The way of styling changed with the text (it crossed the bound of
+        // the syntax colours).
+        restyle();
+        return;
+    }
+    if (m_changedRange) {
+        const auto [from, to] = *m_changedRange;
+        m_changedRange.reset();
+        styleRange(from, to);
+    }
+    if (m_passDue) {
+        m_passDue = false;
+        relayoutChangedBlocks(false);
+    }
+    if (m_staleIssue) {
+        const TextRange issue = *m_staleIssue;
+        m_staleIssue.reset();
+        restyleBlocksAt({issue.location, issue.end()});
+    }
+}
+
+void MarkdownStyler::styleRange(qsizetype from, qsizetype to)
+{
+    QTextDocument *doc = document();
+    QTextBlock block = doc->findBlock(int(from));
+    const QTextBlock last = doc->findBlock(int(to));
+    const int count = (last.isValid() ? last.blockNumber() : doc->blockCount()) -
+                      std::max(block.blockNumber(), 0);
+    if (count > eagerStyleBlocks) {
+        ++m_epoch;
+        if (m_lineMode != LineMode::wholeText && m_language == SyntaxLanguage::env)
+            passEnvStates(from, to);
+        Q_EMIT stylesInvalidated();
+        return;
+    }
+    // An edit that opens or closes a quote changes the lines after it, up to
+    // the end of a large file: their states are set here, without laying
+    // them out, and those shown are styled when painted.
+    if (m_lineMode != LineMode::wholeText && m_language == SyntaxLanguage::env &&
+        doc->blockCount() > eagerStyleBlocks && passEnvStates(from, to)) {
+        ++m_epoch;
+        Q_EMIT stylesInvalidated();
+    }
+    const int end = last.isValid() ? last.position() + last.length() : doc->characterCount();
+    // Each block goes on into the next ones while its end state changes.
+    for (; block.isValid() && block.position() < end; block = block.next())
+        rehighlightBlock(block);
+}
+
+void MarkdownStyler::restyleBlocksAt(const QList<qsizetype> &positions)
+{
+    QTextDocument *doc = document();
+    if (!doc) return;
+    QSet<int> done;
+    for (const qsizetype position : positions) {
+        const QTextBlock block =
+            doc->findBlock(int(std::clamp<qsizetype>(position, 0, m_text.size())));
+        if (!block.isValid() || done.contains(block.blockNumber())) continue;
+        done.insert(block.blockNumber());
+        rehighlightBlock(block);
+    }
+}
+
+bool MarkdownStyler::passEnvStates(qsizetype from, qsizetype to)
+{
+    QTextBlock block = document()->findBlock(int(from));
+    if (!block.isValid()) return false;
+    bool changedAfter = false;
+    const QTextBlock previous = block.previous();
+    int state = previous.isValid() ? previous.userState() : -1;
+    const QStringView text(m_text);
+    for (; block.isValid(); block = block.next()) {
+        const qsizetype start = block.position();
+        if (start > text.size()) break;
+        const QStringView blockText =
+            text.sliced(start, std::min<qsizetype>(block.length() - 1, text.size() - start));
+        char16_t quote = state > 0 ? char16_t(state) : 0;
+        TextLines::forEach(blockText, [&](const TextLines::Line &line) {
+            quote =
+                EnvLineInfo::parse(blockText, TextRange{line.start, line.contentLength()}, quote)
+                    .openQuote();
+        });
+        state = quote ? int(quote) : -1;
+        if (start >= to) {
+            if (block.userState() == state) break;
+            changedAfter = true;
+        }
+        block.setUserState(state);
+    }
+    return changedAfter;
+}
+
+void MarkdownStyler::styleIfStale(const QTextBlock &block)
+{
+    const auto *data = static_cast<const BlockSignature *>(block.userData());
+    if (!data || data->epoch != m_epoch) rehighlightBlock(block);
+}
+
+void MarkdownStyler::setRevealedLineStarts(const QSet<qsizetype> &starts)
+{
+    if (starts == m_revealed) return;
+    if (m_lineMode == LineMode::wholeText || !document()) {
+        m_revealed = starts;
+        restyle();
+        return;
+    }
+    QList<qsizetype> changed;
+    for (const qsizetype start : std::as_const(m_revealed)) {
+        if (!starts.contains(start)) changed.append(start);
+    }
+    for (const qsizetype start : starts) {
+        if (!m_revealed.contains(start)) changed.append(start);
+    }
+    m_revealed = starts;
+    ++m_restyleCount;
+    if (m_language == SyntaxLanguage::env && m_envMasking) restyleBlocksAt(changed);
+}
+
+void MarkdownStyler::setIssueUnderline(std::optional<TextRange> range)
+{
+    if (range == m_issue) return;
+    const std::optional<TextRange> before = m_issue;
+    m_issue = range;
+    if (m_lineMode == LineMode::wholeText || !document()) {
+        restyle();
+        return;
+    }
+    ++m_restyleCount;
+    QList<qsizetype> at;
+    for (const auto &r : {before, range}) {
+        if (r) at << r->location << r->end();
+    }
+    restyleBlocksAt(at);
 }
 
 void MarkdownStyler::compositionEnded()
@@ -386,34 +722,20 @@ void MarkdownStyler::computeRuns()
             layers.add(0, TextLines::lineStartingAt(text, 0).contentEnd, keyword);
         }
     } else {
-        const QList<SyntaxSpan> spans = SyntaxHighlighter::spans(text, m_language);
-        for (int rank = 0; rank <= 2; ++rank) {
-            for (const SyntaxSpan &span : spans) {
-                if (syntaxRank(span.style) == rank)
-                    layers.add(span.range.location, span.range.end(),
-                               foreground(syntaxColor(span.style)));
-            }
-        }
-        if (m_language == SyntaxLanguage::env && m_envMasking) {
-            Effect mask = foreground(Role::clear);
-            mask.background = qint8(Role::mask);
-            for (const EnvMaskSpan &span : EnvMasking::masks(text)) {
-                if (!m_revealed.contains(span.lineRange.location))
-                    layers.add(span.valueRange.location, span.valueRange.end(), mask);
-            }
-        }
+        // .env files are styled line by line.
+        addSyntaxSpans(layers, SyntaxHighlighter::spans(text, m_language));
     }
     if (m_issue) {
-        Effect underline;
-        underline.underline = true;
         layers.add(std::min(m_issue->location, text.size()), std::min(m_issue->end(), text.size()),
-                   underline);
+                   underlineEffect());
     }
 
     // Split at line breaks, which belong to no run; join equal neighbours.
+    // The base style needs no run.
     qsizetype nextBreak = -1;
     layers.sweep(text.size(), [&](qsizetype start, qsizetype end, const Style &style) {
         const int id = styleId(style);
+        if (id == 0) return;
         while (start < end) {
             if (nextBreak < start) {
                 nextBreak = text.indexOf(u'\n', start);
@@ -445,7 +767,7 @@ quint64 MarkdownStyler::blockSignature(qsizetype blockStart, qsizetype blockEnd,
     return h;
 }
 
-void MarkdownStyler::relayoutChangedBlocks()
+void MarkdownStyler::relayoutChangedBlocks(bool includeStale)
 {
     QTextDocument *doc = document();
     if (!doc) return;
@@ -454,13 +776,18 @@ void MarkdownStyler::relayoutChangedBlocks()
         const qsizetype start = block.position();
         const quint64 signature = blockSignature(start, start + block.length() - 1, runIndex);
         const auto *data = static_cast<const BlockSignature *>(block.userData());
-        if (!data || data->value != signature) rehighlightBlock(block);
+        // A block not styled since the last large change is styled when shown.
+        if (!data || data->epoch != m_epoch) {
+            if (includeStale) rehighlightBlock(block);
+        } else if (data->value != signature) {
+            rehighlightBlock(block);
+        }
     }
 }
 
 qsizetype MarkdownStyler::mapThroughPendingEdits(qsizetype position) const
 {
-    for (const Edit &e : m_pendingEdits) {
+    for (const TextEdit &e : m_pendingEdits) {
         if (position >= e.from + e.removed)
             position += e.added - e.removed;
         else if (position > e.from)
@@ -472,6 +799,22 @@ qsizetype MarkdownStyler::mapThroughPendingEdits(qsizetype position) const
 void MarkdownStyler::highlightBlock(const QString &blockText)
 {
     ++m_highlightedBlocks;
+    auto *data = static_cast<BlockSignature *>(currentBlockUserData());
+    if (!data) {
+        data = new BlockSignature;
+        setCurrentBlockUserData(data);
+    }
+    data->epoch = m_epoch;
+    // Qt drops a block's shaping after each paint and shapes it again to
+    // place the caret; for a very long line (minified JSON) that doubles
+    // the cost of every keystroke.
+    if (blockText.size() > cachedLayoutLength) currentBlock().layout()->setCacheEnabled(true);
+    if (m_lineMode != LineMode::wholeText) {
+        data->value = 0;
+        highlightLines(blockText);
+        return;
+    }
+
     const QTextBlock block = currentBlock();
     const qsizetype blockStart = block.position();
     const qsizetype blockEnd = blockStart + blockText.size();
@@ -498,13 +841,45 @@ void MarkdownStyler::highlightBlock(const QString &blockText)
     if (covered < blockEnd)
         setFormat(int(covered - blockStart), int(blockEnd - covered), format(0));
 
-    auto *data = static_cast<BlockSignature *>(currentBlockUserData());
-    if (!data) {
-        data = new BlockSignature;
-        setCurrentBlockUserData(data);
-    }
     qsizetype index = first;
     data->value = mapped ? 0 : blockSignature(blockStart, blockEnd, index);
+}
+
+void MarkdownStyler::highlightLines(const QString &blockText)
+{
+    const qsizetype blockStart = currentBlock().position();
+    const QStringView text(blockText);
+    Layers layers;
+    if (m_language == SyntaxLanguage::env) {
+        // The state of a block is the quote its last line leaves open (-1:
+        // none, as for a block never styled).
+        const int previous = previousBlockState();
+        char16_t quote = previous > 0 ? char16_t(previous) : 0;
+        const bool colours = m_lineMode == LineMode::colouredLines;
+        QList<SyntaxSpan> spans;
+        QList<TextRange> masks;
+        TextLines::forEach(text, [&](const TextLines::Line &line) {
+            const EnvLineInfo info =
+                EnvLineInfo::parse(text, TextRange{line.start, line.contentLength()}, quote);
+            quote = info.openQuote();
+            if (colours) SyntaxHighlighter::appendEnvSpans(info, spans);
+            if (m_envMasking && !m_revealed.contains(blockStart + line.start)) {
+                if (const auto mask = info.maskRange()) masks.append(*mask);
+            }
+        });
+        setCurrentBlockState(quote ? int(quote) : -1);
+        addSyntaxSpans(layers, spans);
+        for (const TextRange &mask : std::as_const(masks))
+            layers.add(mask.location, mask.end(), maskEffect());
+    }
+    if (m_issue) {
+        layers.add(std::clamp<qsizetype>(m_issue->location - blockStart, 0, text.size()),
+                   std::clamp<qsizetype>(m_issue->end() - blockStart, 0, text.size()),
+                   underlineEffect());
+    }
+    layers.sweep(text.size(), [&](qsizetype start, qsizetype end, const Style &style) {
+        setFormat(int(start), int(end - start), format(styleId(style)));
+    });
 }
 
 int MarkdownStyler::styleId(const Style &style)

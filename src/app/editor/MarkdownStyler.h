@@ -9,26 +9,50 @@
 #include <QList>
 #include <QSet>
 #include <QSyntaxHighlighter>
+#include <QTextBlock>
 #include <QTextCharFormat>
 
 #include <optional>
+#include <utility>
 
 // Gives an editor's text its look: base font and colour, then the Markdown
 // styles and the first-line keyword line, or the syntax colours and the .env
-// value masks. Styles are computed once per change for the whole text,
-// merged into disjoint runs per block, and handed to the layout through the
-// highlighter, so they never enter the document or its undo history. After a
-// change only the blocks whose runs differ are laid out again.
+// value masks. Styles reach the layout through the highlighter, so they never
+// enter the document or its undo history.
 //
-// The owner feeds every document change through documentChanging() before
-// the highlighter sees it and documentChanged() after, and calls restyle()
-// after changing a setting.
+// Two ways of styling, chosen from the settings and the text:
+// - whole text (Markdown, keywords, syntax colours other than .env): the
+//   styles are computed once per change for the whole text and merged into
+//   disjoint runs; after a change only the blocks whose runs differ are laid
+//   out again;
+// - line by line (plain text, .env files, files too large for colours): each
+//   block is styled from its own text and, for .env, the quote an earlier
+//   line left open (the block state), so a keystroke styles its block only,
+//   whatever the size of the text.
+// A change of more than eagerStyleBlocks blocks (opening a large file) and a
+// restyle of such a text style no block at once: blocks are styled as they
+// are shown (styleIfStale() from the view's paint), so opening a large file
+// does not lay out every line.
+//
+// The owner feeds every document change through documentChanging() and then
+// documentChanged(), which styles the changed blocks (the base class's own
+// reaction to changes is turned off), and calls restyle() after changing a
+// setting.
 class MarkdownStyler : public QSyntaxHighlighter {
     Q_OBJECT
 
 public:
+    // A change or a restyle of more blocks styles them as they are shown.
+    static constexpr int eagerStyleBlocks = 2'000;
+    // A block longer than this keeps its layout's shaping between paints.
+    static constexpr qsizetype cachedLayoutLength = 16'384;
+
     explicit MarkdownStyler(QObject *parent = nullptr);
     ~MarkdownStyler() override;
+
+    // Styles `document` (empty) from now on; its changes come through
+    // documentChanging() and documentChanged() only.
+    void attach(QTextDocument *document);
 
     // The note font (system, 15 px), the monospaced code font (13.5 px), the
     // file font (monospaced, 13 px), the keyword line's font (system, 13 px,
@@ -56,29 +80,53 @@ public:
     void setSyntaxLanguage(SyntaxLanguage language);
     bool envMaskingEnabled() const { return m_envMasking; }
     void setEnvMaskingEnabled(bool enabled) { m_envMasking = enabled; }
-    // Start offsets of the .env lines whose values stay visible.
+
+    // Start offsets of the .env lines whose values stay visible. Setting them
+    // takes effect at once: line by line, only the lines that change are laid
+    // out again. Edits move them with the text.
     const QSet<qsizetype> &revealedLineStarts() const { return m_revealed; }
-    void setRevealedLineStarts(const QSet<qsizetype> &starts) { m_revealed = starts; }
-    // A range underlined in red (a JSON issue); the next text change clears it.
+    void setRevealedLineStarts(const QSet<qsizetype> &starts);
+    // A range underlined in red (a JSON issue), at once; the next text change
+    // clears it.
     std::optional<TextRange> issueUnderline() const { return m_issue; }
-    void setIssueUnderline(std::optional<TextRange> range) { m_issue = range; }
+    void setIssueUnderline(std::optional<TextRange> range);
 
     // The document's text as the editor reports it: the raw text, paragraph
     // separators as "\n". Kept up to date by documentChanging().
     const QString &text() const { return m_text; }
 
-    // Restyles the whole text with the current settings.
+    // Restyles the whole text with the current settings (a large text as its
+    // blocks are shown).
     void restyle();
 
-    // Before the highlighter handles a contentsChange: takes the new text and
+    // First on each contentsChange: takes the edit into the text (reading
+    // only the changed range from the document) and, styling the whole text,
     // recomputes the styles, unless an input method is composing (then the
     // styles wait for the composition to end; the ones shown follow the
     // edit). Returns false when the text did not change (a format-only
     // change), so that the owner reports nothing.
-    bool documentChanging(bool composing);
-    // After the highlighter handled it: lays out again the blocks whose runs
-    // changed outside the edited range.
+    bool documentChanging(int position, int removed, int added, bool composing);
+    // The text that the next change will give the document as a whole (a
+    // load), when the document keeps it as it is: no CR, paragraph
+    // separator or frame mark, which become block breaks. That change then
+    // takes it instead of reading the document.
+    void expectText(std::optional<QString> text) { m_expectedText = std::move(text); }
+    static bool keptAsIs(QStringView text);
+    // Then: styles the changed blocks and lays out again the blocks whose
+    // runs changed outside them.
     void documentChanged();
+    // From the view's paint, for each block about to be shown: styles it when
+    // it has not been styled since the last large change or restyle.
+    void styleIfStale(const QTextBlock &block);
+
+    // What the last text change did to the text: `removed` characters at
+    // `from` replaced by `added` ones.
+    struct TextEdit {
+        qsizetype from = 0;
+        qsizetype removed = 0;
+        qsizetype added = 0;
+    };
+    const TextEdit &lastEdit() const { return m_lastEdit; }
     // The composition ended without an edit: restyle if styles were waiting.
     void compositionEnded();
     bool isWaitingForComposition() const { return !m_pendingEdits.isEmpty(); }
@@ -87,6 +135,10 @@ public:
     int restyleCount() const { return m_restyleCount; }
     // How many blocks have been laid out with styles.
     int highlightedBlockCount() const { return m_highlightedBlocks; }
+
+Q_SIGNALS:
+    // Blocks were left to be styled as they are shown: the view repaints.
+    void stylesInvalidated();
 
 protected:
     void highlightBlock(const QString &text) override;
@@ -114,15 +166,26 @@ private:
         qsizetype length = 0;
         int style = 0;
     };
-    struct Edit {
-        qsizetype from = 0;
-        qsizetype removed = 0;
-        qsizetype added = 0;
-    };
     class Layers;
+    enum class LineMode : quint8 { wholeText, lines, colouredLines };
 
+    LineMode currentLineMode() const;
+    // After the text took m_lastEdit: moves the revealed lines and the
+    // underline with the edit, records the blocks to style and, styling the
+    // whole text, computes the runs.
+    bool afterTextChange(qsizetype styleFrom, qsizetype styleTo, bool composing);
     void computeRuns();
-    void relayoutChangedBlocks();
+    void highlightLines(const QString &blockText);
+    // Styles the blocks from `from` to `to` (the base class's own reaction to
+    // a change), or leaves them to be styled as they are shown when there
+    // are too many.
+    void styleRange(qsizetype from, qsizetype to);
+    void restyleBlocksAt(const QList<qsizetype> &positions);
+    // Sets the open-quote state of each .env block from the one at `from`,
+    // beyond `to` while it differs from the stored one; true when a block
+    // starting at or after `to` changed.
+    bool passEnvStates(qsizetype from, qsizetype to);
+    void relayoutChangedBlocks(bool includeStale);
     int styleId(const Style &style);
     const QTextCharFormat &format(int style);
     QFont fontOf(const Style &style) const;
@@ -140,9 +203,22 @@ private:
     std::optional<TextRange> m_issue;
 
     QString m_text;
-    QList<Run> m_runs; // disjoint, sorted, never across a "\n"; cover every other character
-    QList<Edit> m_pendingEdits;
+    std::optional<QString> m_expectedText;
+    LineMode m_lineMode = LineMode::wholeText;
+    // Styling the whole text: disjoint, sorted, never across a "\n"; the
+    // characters they leave out have the base style.
+    QList<Run> m_runs;
+    QList<TextEdit> m_pendingEdits;
+    TextEdit m_lastEdit;
+    // The range of the last text change to style, in the new text.
+    std::optional<std::pair<qsizetype, qsizetype>> m_changedRange;
+    // The underline an edit took off, in the new text (styling line by line).
+    std::optional<TextRange> m_staleIssue;
     bool m_passDue = false;
+    bool m_restyleDue = false;
+    bool m_envStatesDue = true;
+    // Blocks styled since the last large change or restyle carry it.
+    quint64 m_epoch = 1;
     int m_restyleCount = 0;
     int m_highlightedBlocks = 0;
 

@@ -11,6 +11,7 @@
 #include <QInputMethod>
 #include <QKeyEvent>
 #include <QMimeData>
+#include <QPaintEvent>
 #include <QTextBlock>
 #include <QTextLayout>
 
@@ -20,6 +21,9 @@ namespace {
 // left and right outside the viewport (12 px across, 10 px down).
 constexpr int documentMargin = 10;
 constexpr int sideMargin = 2;
+
+// A text this long overflows any window.
+constexpr qsizetype scrollBarFirstLength = 100'000;
 
 // Masking of an .env file's values, for one window.
 bool isMaskToggle(const QKeyEvent *event)
@@ -113,11 +117,13 @@ void PlainTextView::configureForNotes()
     setViewportMargins(sideMargin, 0, sideMargin, 0);
     setFont(MarkdownStyler::bodyFont());
 
-    // The restyle must see each change before the highlighter lays out the
-    // edited blocks, and the reports must come after both.
+    // The styler takes each change first and styles the changed blocks; the
+    // reports come after.
+    m_styler->attach(document());
     connect(document(), &QTextDocument::contentsChange, this, &PlainTextView::documentChanging);
-    m_styler->setDocument(document());
     connect(document(), &QTextDocument::contentsChange, this, &PlainTextView::documentChanged);
+    connect(m_styler, &MarkdownStyler::stylesInvalidated, viewport(),
+            qOverload<>(&QWidget::update));
 
     m_styler->setPalette(EditorPalette(EditorPalette::isDarkPalette(QGuiApplication::palette()),
                                        QGuiApplication::palette()));
@@ -184,7 +190,17 @@ PlainTextView::ApplyOutcome PlainTextView::apply(const QUuid &noteID, const QStr
         if (hasFocus()) QGuiApplication::inputMethod()->reset();
     }
     m_noteID = noteID;
+    // A text this long overflows: with its scroll bar shown before it
+    // arrives, the bar's appearance does not lay out every line again at the
+    // narrower width.
+    const bool barFirst =
+        newText.size() > scrollBarFirstLength && verticalScrollBarPolicy() == Qt::ScrollBarAsNeeded;
+    if (barFirst) setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
+    // Spares reading a large text back from the document.
+    if (MarkdownStyler::keptAsIs(newText)) m_styler->expectText(newText);
     setPlainText(newText);
+    m_styler->expectText(std::nullopt);
+    if (barFirst) setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
     QTextCursor caret = textCursor();
     caret.movePosition(isFileMode() ? QTextCursor::Start : QTextCursor::End);
     setTextCursor(caret);
@@ -228,9 +244,9 @@ void PlainTextView::replaceInPlace(const QString &newText)
     setTextCursor(caret);
 }
 
-void PlainTextView::documentChanging()
+void PlainTextView::documentChanging(int position, int removed, int added)
 {
-    m_textChanged = m_styler->documentChanging(m_composing);
+    m_textChanged = m_styler->documentChanging(position, removed, added, m_composing);
 }
 
 void PlainTextView::documentChanged()
@@ -238,7 +254,7 @@ void PlainTextView::documentChanged()
     m_styler->documentChanged();
     if (!m_textChanged) return;
     m_textChanged = false;
-    updateWrapMode();
+    updateWrapMode(m_styler->lastEdit());
     if (m_aids) {
         m_aids->scheduleJSONValidation();
         // Lines after the edit moved; apply() refreshes once when done.
@@ -250,20 +266,34 @@ void PlainTextView::documentChanged()
     refreshKeywords();
 }
 
-void PlainTextView::updateWrapMode()
+qsizetype PlainTextView::findLongWord(QStringView text, qsizetype from, qsizetype to)
+{
+    from = std::clamp<qsizetype>(from, 0, text.size());
+    to = std::clamp<qsizetype>(to, from, text.size());
+    qsizetype run = 0;
+    for (qsizetype i = from; i < to; ++i) {
+        run = text[i].isSpace() ? 0 : run + 1;
+        if (run >= longestWrappedWord) return i + 1 - longestWrappedWord;
+    }
+    return -1;
+}
+
+void PlainTextView::updateWrapMode(const MarkdownStyler::TextEdit &edit)
 {
     const QString &t = text();
-    qsizetype run = 0;
-    bool tooLong = false;
-    for (const QChar c : t) {
-        run = c.isSpace() ? 0 : run + 1;
-        if (run >= longestWrappedWord) {
-            tooLong = true;
-            break;
-        }
+    if (m_longWordAt >= 0) {
+        // The known long word stands unless the edit reached into it.
+        if (m_longWordAt >= edit.from + edit.removed)
+            m_longWordAt += edit.added - edit.removed;
+        else if (m_longWordAt + longestWrappedWord > edit.from)
+            m_longWordAt = findLongWord(t, 0, t.size());
+    } else {
+        // A new long word holds part of the edit.
+        m_longWordAt = findLongWord(t, edit.from - longestWrappedWord,
+                                    edit.from + edit.added + longestWrappedWord);
     }
     const QTextOption::WrapMode mode =
-        tooLong ? QTextOption::WrapAnywhere : QTextOption::WrapAtWordBoundaryOrAnywhere;
+        m_longWordAt >= 0 ? QTextOption::WrapAnywhere : QTextOption::WrapAtWordBoundaryOrAnywhere;
     if (wordWrapMode() != mode) setWordWrapMode(mode);
 }
 
@@ -387,16 +417,26 @@ void PlainTextView::setEnvMaskingEnabled(bool enabled)
 
 void PlainTextView::setRevealedLineStarts(const QSet<qsizetype> &starts)
 {
-    if (starts == m_styler->revealedLineStarts()) return;
     m_styler->setRevealedLineStarts(starts);
-    m_styler->restyle();
 }
 
 void PlainTextView::setIssueUnderline(std::optional<TextRange> range)
 {
-    if (range == m_styler->issueUnderline()) return;
     m_styler->setIssueUnderline(range);
-    m_styler->restyle();
+}
+
+void PlainTextView::paintEvent(QPaintEvent *event)
+{
+    // Blocks left unstyled by a large change get their styles before they
+    // are first drawn.
+    const QPointF offset = contentOffset();
+    const qreal bottom = event->rect().bottom();
+    for (QTextBlock block = firstVisibleBlock(); block.isValid(); block = block.next()) {
+        if (!block.isVisible()) continue;
+        if (blockBoundingGeometry(block).translated(offset).top() > bottom) break;
+        m_styler->styleIfStale(block);
+    }
+    QPlainTextEdit::paintEvent(event);
 }
 
 bool PlainTextView::event(QEvent *event)

@@ -2,6 +2,7 @@
 
 #include "app/editor/EditingCommands.h"
 #include "app/editor/EditorPalette.h"
+#include "app/editor/MarkdownStyler.h"
 #include "app/services/NoteCommand.h"
 #include "core/text/TextRange.h"
 #include "core/textfile/SyntaxLanguage.h"
@@ -14,7 +15,6 @@
 
 class CurrencyRatesService;
 class FileModeAids;
-class MarkdownStyler;
 class ResultsColumn;
 class SwipeSynthesizer;
 
@@ -143,6 +143,7 @@ protected:
     void mousePressEvent(QMouseEvent *event) override;
     void wheelEvent(QWheelEvent *event) override;
     void inputMethodEvent(QInputMethodEvent *event) override;
+    void paintEvent(QPaintEvent *event) override;
     void insertFromMimeData(const QMimeData *source) override;
     // In file mode, copies are tagged so that the clipboard history skips them.
     QMimeData *createMimeDataFromSelection() const override;
@@ -150,10 +151,13 @@ protected:
 private:
     void configureForNotes();
     void configureForFiles();
-    void documentChanging();
+    void documentChanging(int position, int removed, int added);
     void documentChanged();
     void replaceInPlace(const QString &text);
-    void updateWrapMode();
+    // The start of a run of longestWrappedWord characters without a space in
+    // [from, to), or -1.
+    static qsizetype findLongWord(QStringView text, qsizetype from, qsizetype to);
+    void updateWrapMode(const MarkdownStyler::TextEdit &edit);
     void keepPreeditInTextColor();
     void updateCaretColor();
     void createResultsColumn();
@@ -179,4 +183,6 @@ private:
     bool m_calculations = true;
     bool m_jsonc = false;
     int m_resultsColumnWidth = 0;
+    // Where a word too long for word wrapping starts, or -1.
+    qsizetype m_longWordAt = -1;
 };

@@ -116,7 +116,7 @@ void OndrelDocumentController::registerDocument(TextFileDocument *document)
 TextFileWindow *OndrelDocumentController::newWindow()
 {
     const QList<TextFileWindow *> open = windows();
-    auto *window = new TextFileWindow(m_prompts, m_buildMenuBar);
+    auto *window = new TextFileWindow(m_prompts, m_buildMenuBar, m_settings);
     m_windows.removeAll(nullptr);
     m_windows.append(window);
     if (!open.isEmpty()) {

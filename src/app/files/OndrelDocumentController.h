@@ -9,6 +9,7 @@
 #include <QPointer>
 #include <QStringList>
 
+class AppSettings;
 class TextFileDocument;
 
 // Opens text files into windows and keeps one document per file: a file
@@ -28,6 +29,9 @@ public:
 
     const DocumentPrompts &prompts() const { return m_prompts; }
     void setPrompts(DocumentPrompts prompts) { m_prompts = std::move(prompts); }
+    // The preferences the windows follow (the .env masking); none: masked.
+    // They must outlive the windows.
+    void setSettings(const AppSettings *settings) { m_settings = settings; }
     // Fills each new window's menu bar with the application's shared actions.
     void setMenuBarBuilder(TextFileWindow::MenuBarBuilder builder)
     {
@@ -65,6 +69,7 @@ private:
 
     DocumentPrompts m_prompts;
     TextFileWindow::MenuBarBuilder m_buildMenuBar;
+    const AppSettings *m_settings = nullptr;
     QHash<QString, QPointer<TextFileDocument>> m_documents;
     QList<QPointer<TextFileWindow>> m_windows;
 };

@@ -63,8 +63,9 @@ std::optional<TextFileDocument::Failure> TextFileDocument::read(const QString &p
     m_stamp = stampOf(m_filePath);
     m_readTextHasCR = m_text.contains(u'\r');
     if (pathChanged) Q_EMIT filePathChanged();
-    Q_EMIT textChanged();
+    // Unmarked first: the text read is the document's, not the editor's.
     setModified(false);
+    Q_EMIT textChanged();
     return std::nullopt;
 }
 
@@ -81,13 +82,15 @@ std::optional<TextFileDocument::Failure> TextFileDocument::save()
     const bool keepMode = ::stat(path.constData(), &old) == 0 && S_ISREG(old.st_mode);
 
     // An unedited text that still holds CRs is written as it was read.
-    const QByteArray bytes = TextFileCodec::encode(m_text, m_format);
+    const QString written = text();
+    const QByteArray bytes = TextFileCodec::encode(written, m_format);
     AtomicFileWriter writer(m_filePath);
     const bool ok = writer.open() && writer.write(bytes) &&
                     (!keepMode || writer.setPermissions(old.st_mode & 07777)) && writer.commit();
     if (!ok) return Failure{saveFailureText(), writer.errorString()};
 
     m_stamp = stampOf(m_filePath);
+    m_text = written;
     if (m_readTextHasCR && !m_text.contains(u'\r') && !m_noticeGiven) {
         m_noticeGiven = true;
         m_noticePending = true;
@@ -99,6 +102,10 @@ std::optional<TextFileDocument::Failure> TextFileDocument::save()
 
 void TextFileDocument::textDidChange(const QString &text)
 {
+    if (m_source) {
+        if (!m_modified && text != m_text) setModified(true);
+        return;
+    }
     if (text == m_text) return;
     m_text = text;
     if (!m_modified) setModified(true);

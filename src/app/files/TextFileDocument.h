@@ -7,6 +7,7 @@
 #include <QString>
 #include <QUuid>
 
+#include <functional>
 #include <optional>
 
 // One text file being edited: its text, how it was stored, whether it has
@@ -46,7 +47,13 @@ public:
 
     // Fixed for the document's life; the editor's id of the text.
     const QUuid &id() const { return m_id; }
-    const QString &text() const { return m_text; }
+    // The text as read or last saved until the first change, then the
+    // editor's text when an editor is its source.
+    const QString &text() const { return m_modified && m_source ? m_source() : m_text; }
+    // The editor that shows the document: its text is the document's once
+    // changed, so that a change costs no copy of a large text. Empty to
+    // detach.
+    void setTextSource(std::function<const QString &()> source) { m_source = std::move(source); }
     const TextFileFormat &format() const { return m_format; }
     // The file's absolute path with links resolved; empty before a read.
     const QString &filePath() const { return m_filePath; }
@@ -66,7 +73,8 @@ public:
     std::optional<Failure> save();
 
     // The editor's change report: a text other than the current one becomes
-    // the text, and the first such change marks the document modified.
+    // the text, and the first such change marks the document modified. With
+    // a source only the first change is looked at: the editor holds the text.
     void textDidChange(const QString &text);
 
     // The file on disk is not what was read or last saved (another
@@ -98,7 +106,9 @@ private:
     static std::optional<DiskStamp> stampOf(const QString &path);
 
     QUuid m_id;
+    // The text as read or last saved, or the last one reported without a source.
     QString m_text;
+    std::function<const QString &()> m_source;
     TextFileFormat m_format;
     QString m_filePath;
     bool m_modified = false;

@@ -1,14 +1,21 @@
 #include "app/files/TextFileView.h"
 
+#include "app/editor/FileModeAids.h"
 #include "app/editor/NoteEditor.h"
 #include "app/files/JSONStatusBar.h"
 #include "app/files/TextFileDocument.h"
-#include "core/textfile/JSONValidator.h"
 
-#include <QTextCursor>
+#include <QCoreApplication>
+#include <QLoggingCategory>
 #include <QVBoxLayout>
 
-TextFileView::TextFileView(TextFileDocument *document, QWidget *parent)
+namespace {
+
+Q_LOGGING_CATEGORY(filesLog, "files")
+
+} // namespace
+
+TextFileView::TextFileView(TextFileDocument *document, const AppSettings *settings, QWidget *parent)
     : QWidget(parent), m_document(document), m_language(document->syntaxLanguage()),
       m_jsonc(document->allowsJSONComments())
 {
@@ -17,7 +24,29 @@ TextFileView::TextFileView(TextFileDocument *document, QWidget *parent)
     setMinimumSize(320, 200);
     createWidgets();
     connectSignals();
+    // Before the text, so that a large file is styled once.
+    m_editor->textView()->fileModeAids()->followMaskPreference(settings);
+}
+
+void TextFileView::ensureLoaded()
+{
+    if (m_loaded) return;
+    // The editor takes its size first: a text loaded before would be laid
+    // out again, line by line, when the editor first takes its width.
+    if (isVisible()) QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
     loadText();
+}
+
+void TextFileView::showEvent(QShowEvent *event)
+{
+    QWidget::showEvent(event);
+    // The window's layout settles after its children are shown.
+    QMetaObject::invokeMethod(this, &TextFileView::ensureLoaded, Qt::QueuedConnection);
+}
+
+TextFileView::~TextFileView()
+{
+    m_document->setTextSource({});
 }
 
 void TextFileView::createWidgets()
@@ -32,30 +61,34 @@ void TextFileView::createWidgets()
         layout->addWidget(m_jsonBar);
     }
     setFocusProxy(m_editor);
-
-    m_jsonTimer.setSingleShot(true);
-    m_jsonTimer.setInterval(jsonCheckDelay);
 }
 
 void TextFileView::connectSignals()
 {
+    PlainTextView *textView = m_editor->textView();
+    m_document->setTextSource([textView]() -> const QString & { return textView->text(); });
     m_editor->onChange = [this](const QUuid &, const QString &text) {
         m_document->textDidChange(text);
-        if (m_jsonBar) m_jsonTimer.start();
     };
     m_editor->onCommand = [](NoteCommand) {};
     m_editor->onEscape = [] {};
     m_editor->onJSONIssue = [this](const std::optional<JSONValidationIssue> &issue) {
-        setJSONIssue(issue);
+        if (!m_jsonBar) return;
+        m_jsonBar->setIssue(issue);
+        // What the bar says goes to the log when it changes.
+        const QString shown = issue ? issue->display() : JSONStatusBar::validText();
+        if (shown == m_loggedJSONStatus) return;
+        m_loggedJSONStatus = shown;
+        qCInfo(filesLog, "%s : %s", qUtf8Printable(m_document->fileName()), qUtf8Printable(shown));
     };
     connect(m_document, &TextFileDocument::textChanged, this, &TextFileView::loadText);
-    connect(&m_jsonTimer, &QTimer::timeout, this, &TextFileView::checkJSON);
     if (m_jsonBar)
         connect(m_jsonBar, &JSONStatusBar::revealRequested, this, &TextFileView::revealJSONIssue);
 }
 
 void TextFileView::loadText()
 {
+    m_loaded = true;
     NoteEditor::State state;
     state.noteID = m_document->id();
     state.text = m_document->text();
@@ -65,30 +98,9 @@ void TextFileView::loadText()
     state.syntaxLanguage = m_language;
     state.jsonc = m_jsonc;
     m_editor->update(state);
-    if (m_jsonBar) m_jsonTimer.start();
-}
-
-void TextFileView::checkJSON()
-{
-    if (!m_jsonBar) return;
-    setJSONIssue(JSONValidator::validate(m_editor->textView()->text(), m_jsonc));
-}
-
-void TextFileView::setJSONIssue(const std::optional<JSONValidationIssue> &issue)
-{
-    if (m_jsonBar) m_jsonBar->setIssue(issue);
 }
 
 void TextFileView::revealJSONIssue()
 {
-    if (!m_jsonBar || !m_jsonBar->issue()) return;
-    PlainTextView *view = m_editor->textView();
-    const qsizetype length = view->text().size();
-    const qsizetype at = std::clamp<qsizetype>(m_jsonBar->issue()->offset, 0, length);
-    QTextCursor cursor(view->document());
-    cursor.setPosition(int(at));
-    if (at < length) cursor.setPosition(int(at + 1), QTextCursor::KeepAnchor);
-    view->setTextCursor(cursor);
-    view->ensureCursorVisible();
-    view->setFocus(Qt::OtherFocusReason);
+    m_editor->textView()->revealJSONIssue();
 }

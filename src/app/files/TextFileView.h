@@ -3,27 +3,29 @@
 #include "core/textfile/JSONValidationIssue.h"
 #include "core/textfile/SyntaxLanguage.h"
 
-#include <QTimer>
 #include <QWidget>
 
-#include <chrono>
 #include <optional>
 
+class AppSettings;
 class JSONStatusBar;
 class NoteEditor;
 class TextFileDocument;
 
 // One file's content in its window: the editor in file mode and, for JSON,
-// the status bar. The language and the JSONC flag are read once, when the
-// view is built. The view owns its document.
+// the status bar, which shows the editor's own delayed checks. The language
+// and the JSONC flag are read once, when the view is built; the text is
+// loaded once the view is shown and sized (ensureLoaded()). The view owns its
+// document and is the source of its text while it exists. The .env masking
+// follows the "maskEnvValues" preference of `settings` (masked without
+// settings).
 class TextFileView : public QWidget {
     Q_OBJECT
 
 public:
-    // The pause after the last change before the JSON check runs.
-    static constexpr std::chrono::milliseconds jsonCheckDelay{300};
-
-    explicit TextFileView(TextFileDocument *document, QWidget *parent = nullptr);
+    explicit TextFileView(TextFileDocument *document, const AppSettings *settings = nullptr,
+                          QWidget *parent = nullptr);
+    ~TextFileView() override;
 
     TextFileDocument *document() const { return m_document; }
     NoteEditor *editor() const { return m_editor; }
@@ -32,22 +34,27 @@ public:
     SyntaxLanguage syntaxLanguage() const { return m_language; }
     bool jsonc() const { return m_jsonc; }
 
+    // Loads the document's text into the editor, the first time only.
+    void ensureLoaded();
+
 public Q_SLOTS:
     // Selects the character at the JSON issue (clamped to the text), scrolls
     // to it and gives the editor the keyboard focus.
     void revealJSONIssue();
 
+protected:
+    void showEvent(QShowEvent *event) override;
+
 private:
     void createWidgets();
     void connectSignals();
     void loadText();
-    void checkJSON();
-    void setJSONIssue(const std::optional<JSONValidationIssue> &issue);
 
     TextFileDocument *m_document;
     const SyntaxLanguage m_language;
     const bool m_jsonc;
     NoteEditor *m_editor = nullptr;
     JSONStatusBar *m_jsonBar = nullptr;
-    QTimer m_jsonTimer;
+    QString m_loggedJSONStatus;
+    bool m_loaded = false;
 };

@@ -11,8 +11,8 @@
 #include <QTabWidget>
 
 TextFileWindow::TextFileWindow(const DocumentPrompts &prompts, const MenuBarBuilder &buildMenuBar,
-                               QWidget *parent)
-    : QMainWindow(parent), m_prompts(prompts)
+                               const AppSettings *settings, QWidget *parent)
+    : QMainWindow(parent), m_prompts(prompts), m_settings(settings)
 {
     setObjectName(QStringLiteral("textFileWindow"));
     setAttribute(Qt::WA_DeleteOnClose);
@@ -84,7 +84,7 @@ QList<TextFileDocument *> TextFileWindow::documents() const
 
 TextFileView *TextFileWindow::addDocument(TextFileDocument *document)
 {
-    auto *view = new TextFileView(document, m_tabs);
+    auto *view = new TextFileView(document, m_settings, m_tabs);
     const int index = m_tabs->addTab(view, document->fileName());
     m_tabs->setTabToolTip(index, document->filePath());
     connect(document, &TextFileDocument::modifiedChanged, this, [this, document] {
@@ -100,13 +100,15 @@ TextFileView *TextFileWindow::addDocument(TextFileDocument *document)
 
 void TextFileWindow::showDocument(const TextFileDocument *document)
 {
-    if (TextFileView *view = viewFor(document)) m_tabs->setCurrentWidget(view);
+    TextFileView *view = viewFor(document);
+    if (view) m_tabs->setCurrentWidget(view);
     if (isMinimized())
         showNormal();
     else
         show();
     raise();
     activateWindow();
+    if (view) view->ensureLoaded();
 }
 
 bool TextFileWindow::closeDocument(TextFileDocument *document)
@@ -191,10 +193,7 @@ bool TextFileWindow::revertDocumentToSaved()
 
 void TextFileWindow::toggleEnvMasking()
 {
-    if (TextFileView *view = currentView()) {
-        PlainTextView *text = view->editor()->textView();
-        text->setEnvMaskingEnabled(!text->envMaskingEnabled());
-    }
+    if (TextFileView *view = currentView()) view->editor()->textView()->toggleEnvMasking();
 }
 
 bool TextFileWindow::review(TextFileDocument *document)

@@ -6,6 +6,7 @@
 
 #include <functional>
 
+class AppSettings;
 class QMenuBar;
 class QTabWidget;
 class TextFileDocument;
@@ -23,10 +24,11 @@ public:
     static constexpr QSize defaultSize{640, 520};
     static constexpr QSize minimumWindowSize{320, 200};
 
-    // `prompts` must outlive the window; `buildMenuBar` fills the menu bar
-    // with the application's shared actions.
+    // `prompts` (and `settings`, when given) must outlive the window;
+    // `buildMenuBar` fills the menu bar with the application's shared
+    // actions; the .env masking follows the settings' preference.
     TextFileWindow(const DocumentPrompts &prompts, const MenuBarBuilder &buildMenuBar,
-                   QWidget *parent = nullptr);
+                   const AppSettings *settings = nullptr, QWidget *parent = nullptr);
 
     QTabWidget *tabs() const { return m_tabs; }
     int documentCount() const;
@@ -52,6 +54,7 @@ public Q_SLOTS:
     // went through.
     bool saveDocument();
     bool revertDocumentToSaved();
+    // Masking of the current tab's .env values; nothing in other files.
     void toggleEnvMasking();
 
 Q_SIGNALS:
@@ -72,5 +75,6 @@ private:
     void removeTab(int index);
 
     const DocumentPrompts &m_prompts;
+    const AppSettings *m_settings;
     QTabWidget *m_tabs = nullptr;
 };

@@ -76,6 +76,7 @@ AppDelegate::AppDelegate(Environment environment, QObject *parent)
     if (!m_environment.windowSystem)
         m_environment.windowSystem = std::make_unique<NullWindowSystem>();
     m_documents = new OndrelDocumentController(this);
+    m_documents->setSettings(m_settings);
     m_documents->setMenuBarBuilder(
         [actions = m_actions](QMenuBar *bar) { actions->fillMenuBar(bar); });
 }

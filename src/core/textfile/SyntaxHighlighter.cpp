@@ -383,18 +383,25 @@ void iniLine(const char16_t *s, qsizetype a, qsizetype b, SpanList &out)
     out.add(SyntaxStyle::comment, comment, b);
 }
 
-void envSpans(QStringView text, SpanList &out)
+void envSpans(QStringView text, QList<SyntaxSpan> &out)
 {
+    EnvLineInfo::forEachLine(
+        text, [&](const TextLines::Line &, const EnvLineInfo &info) { appendEnvSpans(info, out); });
+}
+
+} // namespace
+
+void appendEnvSpans(const EnvLineInfo &info, QList<SyntaxSpan> &out)
+{
+    SpanList list(out);
     auto add = [&](SyntaxStyle style, const std::optional<TextRange> &r) {
-        if (r) out.add(style, r->location, r->end());
+        if (r) list.add(style, r->location, r->end());
     };
-    EnvLineInfo::forEachLine(text, [&](const TextLines::Line &, const EnvLineInfo &info) {
-        add(SyntaxStyle::keyword, info.exportRange());
-        add(SyntaxStyle::key, info.keyRange());
-        add(SyntaxStyle::punctuation, info.equalsRange());
-        add(info.isQuoted() ? SyntaxStyle::string : SyntaxStyle::envValue, info.valueRange());
-        add(SyntaxStyle::comment, info.commentRange());
-    });
+    add(SyntaxStyle::keyword, info.exportRange());
+    add(SyntaxStyle::key, info.keyRange());
+    add(SyntaxStyle::punctuation, info.equalsRange());
+    add(info.isQuoted() ? SyntaxStyle::string : SyntaxStyle::envValue, info.valueRange());
+    add(SyntaxStyle::comment, info.commentRange());
 }
 
 bool tooLarge(QStringView text)
@@ -403,8 +410,6 @@ bool tooLarge(QStringView text)
     if (text.size() * 3 <= maxBytes) return false;
     return Utf8::byteLength(text) > maxBytes;
 }
-
-} // namespace
 
 bool CodeRules::isKeyword(QStringView word) const
 {
@@ -469,7 +474,7 @@ QList<SyntaxSpan> spans(QStringView text, SyntaxLanguage language)
     const qsizetype n = text.size();
     switch (language) {
     case SyntaxLanguage::env:
-        envSpans(text, out);
+        envSpans(text, result);
         break;
     case SyntaxLanguage::json:
         jsonSpans(s, n, out);

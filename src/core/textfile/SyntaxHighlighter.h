@@ -1,5 +1,6 @@
 #pragma once
 
+#include "core/textfile/EnvLineInfo.h"
 #include "core/textfile/EnvMasking.h"
 #include "core/textfile/SyntaxLanguage.h"
 #include "core/textfile/SyntaxSpan.h"
@@ -39,5 +40,13 @@ const CodeRules &shellRules();
 // Spans in the order they are found; none is empty. They overlap only in INI
 // section headers such as [[a]].
 QList<SyntaxSpan> spans(QStringView text, SyntaxLanguage language);
+
+// True when the text has more than maxBytes UTF-8 bytes.
+bool tooLarge(QStringView text);
+
+// The spans of one parsed .env line, as spans() gives them for that line; an
+// editor colouring line by line uses it with the quote an earlier line left
+// open.
+void appendEnvSpans(const EnvLineInfo &info, QList<SyntaxSpan> &out);
 
 } // namespace SyntaxHighlighter

@@ -1,6 +1,7 @@
 #include "app/editor/MarkdownStyler.h"
 #include "app/editor/PlainTextView.h"
 #include "app/editor/TextViewChecks.h"
+#include "core/textfile/SyntaxHighlighter.h"
 
 #include <QTest>
 #include <QTextBlock>
@@ -35,6 +36,30 @@ bool documentHasNoStyles(const PlainTextView &view)
         }
     }
     return true;
+}
+
+// The character at `position` is drawn as a mask.
+bool maskedAt(const PlainTextView &view, int position)
+{
+    const QTextCharFormat f = formatAt(view, position);
+    const EditorPalette &palette = view.editorPalette();
+    return f.foreground().color() == palette.color(Role::clear) &&
+           f.background().color() == palette.color(Role::mask);
+}
+
+// `count` lines "KEY_<i>=value<i>", then `tail`.
+QString envLines(int count, const QString &tail = QString())
+{
+    QString text;
+    for (int i = 0; i < count; ++i)
+        text += QStringLiteral("KEY_%1=value%1\n").arg(i);
+    return text + tail;
+}
+
+// Paints the view at its current scroll position, as the screen would.
+void paint(PlainTextView &view)
+{
+    view.viewport()->grab();
 }
 
 struct Load {
@@ -262,6 +287,10 @@ private Q_SLOTS:
         QTest::newRow("string in c")        << int(SyntaxLanguage::cLike) << "x = \"s\";"       << 5  << Role::green;
         QTest::newRow("ini section")        << int(SyntaxLanguage::ini)   << "[s]\nk=v"         << 1  << Role::teal;
         QTest::newRow("markdown in file")   << int(SyntaxLanguage::markdown) << "# T"           << 2  << Role::label;
+        QTest::newRow("env key")            << int(SyntaxLanguage::env)   << "KEY=v # c"        << 1  << Role::indigo;
+        QTest::newRow("env comment")        << int(SyntaxLanguage::env)   << "KEY=v # c"        << 7  << Role::secondary;
+        QTest::newRow("env export")         << int(SyntaxLanguage::env)   << "export A=1"       << 2  << Role::purple;
+        QTest::newRow("env key after lines")<< int(SyntaxLanguage::env)   << "A=\"x\ny\"\nB=1"    << 8  << Role::indigo;
         // clang-format on
     }
     void syntaxColors()
@@ -314,6 +343,161 @@ private Q_SLOTS:
         QCOMPARE(masked(15), secondMasked);
         QVERIFY(!masked(2));         // the key is never masked
         QCOMPARE(view.text(), text); // the value keeps its characters
+    }
+
+    // A value in quotes goes on over the following lines: they are masked
+    // whole, up to the closing quote; edits that open or close the quote
+    // restyle the lines after it.
+    void envValueOverLines()
+    {
+        PlainTextView view(PlainTextView::Mode::file);
+        view.setSyntaxLanguage(SyntaxLanguage::env, false);
+        const QString text = QStringLiteral("PEM=\"-----BEGIN\nabcdef\n-----END\"\nNEXT=1\n");
+        view.apply(QUuid::createUuid(), text);
+        view.setRevealedLineStarts({});
+        const int inside = int(text.indexOf(u"abcdef"));
+        const int next = int(text.indexOf(u"NEXT"));
+        QVERIFY(maskedAt(view, inside));
+        QVERIFY(!maskedAt(view, next));
+        QVERIFY(maskedAt(view, next + 5));
+
+        // Without its opening quote the value ends with its line.
+        QTextCursor cursor(view.document());
+        cursor.setPosition(4);
+        cursor.deleteChar();
+        view.setRevealedLineStarts({});
+        QVERIFY(!maskedAt(view, inside - 1));
+        QVERIFY(!maskedAt(view, next - 1));
+        cursor.insertText(QStringLiteral("'"));
+        view.setRevealedLineStarts({});
+        QVERIFY(maskedAt(view, inside));
+        QVERIFY(maskedAt(view, next + 2)); // the quote stays open to the end
+    }
+
+    // Styling line by line, a keystroke lays out its own line only, and a
+    // change of the revealed lines the lines that change.
+    void lineByLineRestylesLittle_data()
+    {
+        QTest::addColumn<int>("language");
+        QTest::addColumn<int>("lines");
+        // clang-format off
+        QTest::newRow("plain")            << int(SyntaxLanguage::plain) << 2000;
+        QTest::newRow("env")              << int(SyntaxLanguage::env)   << 2000;
+        QTest::newRow("env, no colours")  << int(SyntaxLanguage::env)   << 40000;
+        QTest::newRow("json, too large")  << int(SyntaxLanguage::json)  << 40000;
+        // clang-format on
+    }
+    void lineByLineRestylesLittle()
+    {
+        QFETCH(int, language);
+        QFETCH(int, lines);
+        PlainTextView view(PlainTextView::Mode::file);
+        view.setSyntaxLanguage(SyntaxLanguage::Value(language), false);
+        view.resize(500, 300);
+        view.show();
+        const QString text = envLines(lines);
+        view.apply(QUuid::createUuid(), text);
+        paint(view);
+        const int middle = int(text.indexOf(u'\n', text.size() / 2));
+        const int lineStart = int(text.lastIndexOf(u'\n', middle - 1)) + 1;
+
+        int before = view.styler()->highlightedBlockCount();
+        QTextCursor(view.document()).insertText(QStringLiteral("x"));
+        QTextCursor at(view.document());
+        at.setPosition(middle + 1);
+        at.insertText(QStringLiteral("y"));
+        QCOMPARE(view.styler()->highlightedBlockCount() - before, 2);
+
+        before = view.styler()->highlightedBlockCount();
+        view.setRevealedLineStarts({0, lineStart + 1}); // the caret's line and another
+        view.setRevealedLineStarts({lineStart + 1});
+        const int expected = language == SyntaxLanguage::env ? 2 : 0;
+        QCOMPARE(view.styler()->highlightedBlockCount() - before, expected);
+        QCOMPARE(view.text(), u'x' + text.left(middle) + u'y' + text.mid(middle));
+    }
+
+    // A large text is styled as it is shown, not all at once; its masks are
+    // there wherever the view goes, also on the lines of a value in quotes
+    // that starts far from what was shown.
+    void largeTextStyledWhenShown()
+    {
+        PlainTextView view(PlainTextView::Mode::file);
+        view.setSyntaxLanguage(SyntaxLanguage::env, false);
+        view.resize(500, 300);
+        view.show();
+        const int lines = 12000;
+        const QString text =
+            envLines(lines, QStringLiteral("PEM=\"-----BEGIN\nabcdef\n-----END\"\nLAST=1\n"));
+        QVERIFY(lines > MarkdownStyler::eagerStyleBlocks);
+        const int before = view.styler()->highlightedBlockCount();
+        view.apply(QUuid::createUuid(), text);
+        paint(view);
+        QVERIFY(view.styler()->highlightedBlockCount() - before < 200);
+        QVERIFY(maskedAt(view, 20)); // KEY_1's value; the caret reveals line 0
+        QVERIFY(!maskedAt(view, 16));
+
+        view.moveCursor(QTextCursor::End);
+        view.ensureCursorVisible();
+        paint(view);
+        QVERIFY(maskedAt(view, int(text.indexOf(u"abcdef"))));
+        QVERIFY(maskedAt(view, int(text.indexOf(u"-----END"))));
+        QVERIFY(!maskedAt(view, int(text.indexOf(u"LAST"))));
+        QVERIFY(maskedAt(view, int(text.indexOf(u"LAST")) + 5));
+
+        // A quote that no line closes, far above, makes value of every line
+        // after it: the lines shown are styled, the others when shown.
+        const int styled = view.styler()->highlightedBlockCount();
+        QTextCursor quote(view.document());
+        quote.setPosition(int(text.indexOf(u"KEY_100=")) + 8);
+        quote.insertText(QStringLiteral("'"));
+        paint(view);
+        QVERIFY(view.styler()->highlightedBlockCount() - styled < 200);
+        const int lastKey = int(text.indexOf(u"LAST")) + 1;
+        QVERIFY(maskedAt(view, lastKey));
+        quote.deletePreviousChar();
+        paint(view);
+        QVERIFY(!maskedAt(view, lastKey));
+        QVERIFY(maskedAt(view, int(text.indexOf(u"abcdef")) + 1));
+
+        // Toggling the masks restyles the shown lines at once, the others
+        // when shown.
+        view.setEnvMaskingEnabled(false);
+        paint(view);
+        QVERIFY(!maskedAt(view, int(text.indexOf(u"abcdef"))));
+        view.moveCursor(QTextCursor::Start);
+        view.ensureCursorVisible();
+        paint(view);
+        QVERIFY(!maskedAt(view, 20));
+    }
+
+    // Past the size bound an .env file loses its colours, never its masks;
+    // a JSON file gets its colours back when an edit brings it under.
+    void sizeBound()
+    {
+        PlainTextView env(PlainTextView::Mode::file);
+        env.setSyntaxLanguage(SyntaxLanguage::env, false);
+        const QString large = envLines(40000);
+        QVERIFY(large.size() > SyntaxHighlighter::maxBytes);
+        env.apply(QUuid::createUuid(), large);
+        env.setRevealedLineStarts({});
+        paint(env);
+        QCOMPARE(formatAt(env, 1).foreground().color(), env.editorPalette().color(Role::label));
+        QVERIFY(maskedAt(env, 10));
+
+        PlainTextView json(PlainTextView::Mode::file);
+        json.setSyntaxLanguage(SyntaxLanguage::json, false);
+        QString bounded = QStringLiteral("[1") + QString(SyntaxHighlighter::maxBytes - 3, u' ');
+        bounded += u']';
+        json.apply(QUuid::createUuid(), bounded);
+        paint(json);
+        QCOMPARE(formatAt(json, 1).foreground().color(), json.editorPalette().color(Role::orange));
+        QTextCursor cursor(json.document());
+        cursor.insertText(QStringLiteral(" "));
+        paint(json);
+        QCOMPARE(formatAt(json, 2).foreground().color(), json.editorPalette().color(Role::label));
+        cursor.deletePreviousChar();
+        paint(json);
+        QCOMPARE(formatAt(json, 1).foreground().color(), json.editorPalette().color(Role::orange));
     }
 
     // The language change forgets the revealed lines.

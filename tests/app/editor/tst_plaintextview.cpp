@@ -1,3 +1,4 @@
+#include "app/editor/EditorText.h"
 #include "app/editor/KeywordPalette.h"
 #include "app/editor/MarkdownStyler.h"
 #include "app/editor/PlainTextView.h"
@@ -386,6 +387,52 @@ private Q_SLOTS:
         QCOMPARE(refreshed.count(), 3);
     }
 
+    // The view's text follows every kind of edit as the document holds it:
+    // each change is read from its range only, so a wrong range would show.
+    void textFollowsEdits_data()
+    {
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<int>("position");
+        QTest::addColumn<int>("removed");
+        QTest::addColumn<QString>("inserted");
+        // clang-format off
+        QTest::newRow("typing at the end")       << "abc"               << 3  << 0  << "d";
+        QTest::newRow("typing at the start")     << "abc\ndef"          << 0  << 0  << "x";
+        QTest::newRow("line break")              << "ab"                << 1  << 0  << "\n";
+        QTest::newRow("lines joined")            << "a\nb"              << 1  << 1  << "";
+        QTest::newRow("across lines")            << "one\ntwo\nthree"   << 2  << 7  << "X\nY";
+        QTest::newRow("all replaced")            << "a\nb"              << 0  << 3  << "c";
+        QTest::newRow("all removed")             << "a\nb\n"            << 0  << 4  << "";
+        QTest::newRow("after a final break")     << "a\n"               << 2  << 0  << "b";
+        QTest::newRow("same text typed over")    << "abc"               << 1  << 1  << "b";
+        QTest::newRow("no-break space, LS")      << "a b"               << 1  << 0  << "\u00a0\u2028";
+        QTest::newRow("CR LF pasted")            << "ab"                << 1  << 0  << "x\r\ny\rz";
+        QTest::newRow("paragraph separator")     << "ab"                << 1  << 0  << "\u2029";
+        // clang-format on
+    }
+    void textFollowsEdits()
+    {
+        QFETCH(QString, text);
+        QFETCH(int, position);
+        QFETCH(int, removed);
+        QFETCH(QString, inserted);
+        PlainTextView view(PlainTextView::Mode::file);
+        view.apply(QUuid::createUuid(), text);
+        QSignalSpy edited(&view, &PlainTextView::textEdited);
+        QTextCursor cursor(view.document());
+        cursor.setPosition(position);
+        cursor.setPosition(position + removed, QTextCursor::KeepAnchor);
+        cursor.insertText(inserted);
+        const QString expected = EditorText::text(*view.document());
+        QCOMPARE(view.text(), expected);
+        QCOMPARE(edited.count(), expected == text ? 0 : 1);
+        view.undo();
+        QCOMPARE(view.text(), EditorText::text(*view.document()));
+        QCOMPARE(view.text(), text);
+        view.redo();
+        QCOMPARE(view.text(), expected);
+    }
+
     // A word too long for Qt's quadratic word wrapping makes the text wrap
     // anywhere, until it is broken up.
     void longWordWrapsAnywhere()
@@ -397,10 +444,18 @@ private Q_SLOTS:
         view.moveCursor(QTextCursor::End);
         view.textCursor().insertText(QStringLiteral("`"));
         QCOMPARE(view.wordWrapMode(), QTextOption::WrapAnywhere);
+        // Edits away from the word, before it and after it, keep it.
+        QTextCursor(view.document()).insertText(QStringLiteral("a b\n"));
+        view.moveCursor(QTextCursor::End);
+        view.textCursor().insertText(QStringLiteral(" c"));
+        QCOMPARE(view.wordWrapMode(), QTextOption::WrapAnywhere);
         QTextCursor middle(view.document());
-        middle.setPosition(6 + 2000);
+        middle.setPosition(4 + 6 + 2000);
         middle.insertText(QStringLiteral(" "));
         QCOMPARE(view.wordWrapMode(), QTextOption::WrapAtWordBoundaryOrAnywhere);
+        // Removing the space makes one word of the two halves again.
+        middle.deletePreviousChar();
+        QCOMPARE(view.wordWrapMode(), QTextOption::WrapAnywhere);
     }
 
     // Typing a calculation shows its result in the column, in the text's

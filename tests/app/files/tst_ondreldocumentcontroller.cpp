@@ -1,10 +1,13 @@
+#include "app/editor/FileModeAids.h"
 #include "app/editor/NoteEditor.h"
 #include "app/files/JSONStatusBar.h"
 #include "app/files/OndrelDocumentController.h"
 #include "app/files/TextFileDocument.h"
 #include "app/files/TextFileView.h"
 #include "app/files/TextFileWindow.h"
+#include "app/services/AppSettings.h"
 #include "app/services/ClipboardMonitor.h"
+#include "fakes/FakeKeyboardLayout.h"
 #include "support/TestSupport.h"
 
 #include <QApplication>
@@ -16,6 +19,8 @@
 #include <QMessageBox>
 #include <QMimeData>
 #include <QPushButton>
+#include <QSettings>
+#include <QSignalSpy>
 #include <QStatusBar>
 #include <QTabBar>
 #include <QTabWidget>
@@ -145,6 +150,14 @@ private Q_SLOTS:
         QVERIFY(window->saveDocument());
         QVERIFY(!window->isWindowModified());
         QCOMPARE(readFile(document->filePath()), QByteArray("# Titre\nx"));
+
+        // The edited text is the editor's, edit after edit and after a save.
+        typeAtEnd(view, QStringLiteral("yz"));
+        QVERIFY(window->isWindowModified());
+        QCOMPARE(document->text(), QStringLiteral("# Titre\nxyz"));
+        QVERIFY(window->saveDocument());
+        QCOMPARE(readFile(document->filePath()), QByteArray("# Titre\nxyz"));
+        QCOMPARE(document->text(), QStringLiteral("# Titre\nxyz"));
     }
 
     // An open file, by any name, raises its window instead of a second one.
@@ -391,6 +404,51 @@ private Q_SLOTS:
         QTest::keyClick(text, Qt::Key_Backspace);
         QTRY_VERIFY(valid->isVisible());
         QVERIFY(!bar->issue());
+    }
+
+    // The JSON bar shows the editor's own check: one check after a burst of
+    // typing, none while it goes on.
+    void oneJSONCheck()
+    {
+        TextFileDocument *document = m_controller->openFile(file("package.json", "[]"));
+        TextFileView *view = m_controller->windowFor(document)->currentView();
+        FileModeAids *aids = view->editor()->textView()->fileModeAids();
+        QTRY_VERIFY(!aids->jsonCheckTimer().isActive());
+        QSignalSpy checked(aids, &FileModeAids::jsonChecked);
+        typeAtEnd(view, QStringLiteral(" {"));
+        QVERIFY(aids->jsonCheckTimer().isActive());
+        QCOMPARE(checked.count(), 0);
+        QTRY_COMPARE(checked.count(), 1);
+        QVERIFY(!aids->jsonCheckTimer().isActive());
+        QVERIFY(aids->jsonIssue());
+        QCOMPARE(view->jsonStatusBar()->issue()->display(), aids->jsonIssue()->display());
+    }
+
+    // Each window's .env masking starts from the preference and follows its
+    // changes; the window's own command switches it in .env files only.
+    void maskingFollowsThePreference()
+    {
+        QSettings store(m_dir->filePath(QStringLiteral("settings.conf")), QSettings::IniFormat);
+        FakeKeyboardLayout layout;
+        AppSettings settings(&store, layout);
+        settings.setMaskEnvValues(false);
+        m_controller->setSettings(&settings);
+        TextFileDocument *env = m_controller->openFile(file(".env", "KEY=secret\n"));
+        TextFileWindow *window = m_controller->windowFor(env);
+        PlainTextView *envText = window->currentView()->editor()->textView();
+        QVERIFY(!envText->envMaskingEnabled());
+        settings.setMaskEnvValues(true);
+        QVERIFY(envText->envMaskingEnabled());
+        window->toggleEnvMasking();
+        QVERIFY(!envText->envMaskingEnabled());
+
+        TextFileDocument *plain = m_controller->openFiles({file("a.txt", "a")}).value(0);
+        TextFileWindow *plainWindow = m_controller->windowFor(plain);
+        PlainTextView *plainText = plainWindow->currentView()->editor()->textView();
+        const bool before = plainText->envMaskingEnabled();
+        plainWindow->toggleEnvMasking();
+        QCOMPARE(plainText->envMaskingEnabled(), before);
+        m_controller.reset(); // before the settings
     }
 
     // Copies from a file window carry the tag that keeps them out of the

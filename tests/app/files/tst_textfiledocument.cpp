@@ -175,30 +175,55 @@ private Q_SLOTS:
     }
 
     // The same text does not mark; the first change marks once; a read, a
-    // revert and a save clear the mark.
+    // revert and a save clear the mark. With an editor as the text's source
+    // the edited text is the editor's, and a revert hands out the file's.
+    void modifiedAndRevert_data()
+    {
+        QTest::addColumn<bool>("source");
+        QTest::newRow("reported texts") << false;
+        QTest::newRow("editor as source") << true;
+    }
     void modifiedAndRevert()
     {
+        QFETCH(bool, source);
         const QString path = m_dir->filePath(QStringLiteral("a.txt"));
         QVERIFY(writeFile(path, "one\r\n"));
         TextFileDocument document;
+        QString shown; // the editor's text
+        if (source) document.setTextSource([&]() -> const QString & { return shown; });
+        auto edit = [&](const QString &text) {
+            shown = text;
+            document.textDidChange(text);
+        };
         QSignalSpy modified(&document, &TextFileDocument::modifiedChanged);
-        QSignalSpy replaced(&document, &TextFileDocument::textChanged);
+        QStringList replaced; // the text as each replacement hands it out
+        connect(&document, &TextFileDocument::textChanged, this,
+                [&] { replaced << (shown = document.text()); });
         QVERIFY(!document.read(path));
-        QCOMPARE(replaced.size(), 1);
-        QCOMPARE(document.text(), QStringLiteral("one\n"));
-        document.textDidChange(QStringLiteral("one\n"));
+        QCOMPARE(replaced, QStringList{QStringLiteral("one\n")});
+        edit(QStringLiteral("one\n"));
         QVERIFY(!document.isModified());
-        document.textDidChange(QStringLiteral("one\ntwo"));
-        document.textDidChange(QStringLiteral("one\ntwo!"));
+        edit(QStringLiteral("one\ntwo"));
+        edit(QStringLiteral("one\ntwo!"));
         QVERIFY(document.isModified());
         QCOMPARE(modified.size(), 1);
+        QCOMPARE(document.text(), QStringLiteral("one\ntwo!"));
 
         QVERIFY(!document.revert());
+        QCOMPARE(replaced.size(), 2);
+        QCOMPARE(replaced.last(), QStringLiteral("one\n"));
         QCOMPARE(document.text(), QStringLiteral("one\n"));
         QVERIFY(!document.isModified());
         QCOMPARE(modified.size(), 2);
-        QCOMPARE(replaced.size(), 2);
         QCOMPARE(readFile(path), QByteArray("one\r\n"));
+
+        edit(QStringLiteral("three"));
+        QVERIFY(!document.save());
+        QCOMPARE(readFile(path), QByteArray("three"));
+        edit(QStringLiteral("three"));
+        QVERIFY(!document.isModified());
+        edit(QStringLiteral("four"));
+        QVERIFY(document.isModified());
     }
 
     // Another program's change since the read or the last save is noticed:
