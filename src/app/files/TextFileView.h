@@ -1,11 +1,9 @@
 #pragma once
 
-#include "core/textfile/JSONValidationIssue.h"
 #include "core/textfile/SyntaxLanguage.h"
 
+#include <QString>
 #include <QWidget>
-
-#include <optional>
 
 class AppSettings;
 class JSONStatusBar;
