@@ -1,4 +1,5 @@
 #include "app/shell/AppDelegate.h"
+#include "app/shell/DelegateFixture.h"
 
 #include "app/panel/NotePanel.h"
 #include "app/panel/NotePanelController.h"
@@ -12,14 +13,6 @@
 #include "app/shell/HotKeyRegistrar.h"
 #include "app/shell/LoginItem.h"
 #include "app/shell/ScreenCapture.h"
-#include "fakes/FakeAutostartService.h"
-#include "fakes/FakeClipboardSource.h"
-#include "fakes/FakeFileRevealer.h"
-#include "fakes/FakeHotKeyService.h"
-#include "fakes/FakeKeyboardLayout.h"
-#include "fakes/FakeRegionTool.h"
-#include "fakes/FakeTextRecognizer.h"
-#include "fakes/FakeWindowSystem.h"
 #include "support/TestSupport.h"
 
 #include <QAction>
@@ -32,57 +25,28 @@
 class TestAppDelegate : public QObject {
     Q_OBJECT
 
-    std::unique_ptr<QTemporaryDir> m_dir;
-    std::unique_ptr<QSettings> m_defaults;
-    std::unique_ptr<QSettings> m_updateState;
+    std::unique_ptr<DelegateFixture> m_fixture;
 
-    // The backends of the last delegate made, owned by it.
+    // The fakes of the last delegate made, owned by it.
+    FakeKeyboardLayout *m_layout = nullptr;
     FakeHotKeyService *m_hotKeys = nullptr;
     FakeRegionTool *m_regionTool = nullptr;
     FakeWindowSystem *m_windows = nullptr;
 
-    QString path(const QString &name) const { return m_dir->filePath(name); }
+    QString path(const QString &name) const { return m_fixture->path(name); }
 
-    // A delegate over fakes, a private preferences store holding `stored`,
-    // and a notes file in another folder (ONDREL_NOTES_FILE).
     std::unique_ptr<AppDelegate> make(const QVariantMap &stored = {})
     {
-        for (auto it = stored.begin(); it != stored.end(); ++it)
-            m_defaults->setValue(it.key(), it.value());
-        AppDelegate::Environment environment;
-        environment.keyboardLayout = std::make_unique<FakeKeyboardLayout>();
-        environment.clipboardSource = std::make_unique<FakeClipboardSource>();
-        environment.fileRevealer = std::make_unique<FakeFileRevealer>();
-        environment.autostart = std::make_unique<FakeAutostartService>();
-        auto windows = std::make_unique<FakeWindowSystem>();
-        m_windows = windows.get();
-        environment.windowSystem = std::move(windows);
-        auto hotKeys = std::make_unique<FakeHotKeyService>();
-        m_hotKeys = hotKeys.get();
-        environment.hotKeyService = std::move(hotKeys);
-        auto regionTool = std::make_unique<FakeRegionTool>();
-        regionTool->holds = true;
-        m_regionTool = regionTool.get();
-        environment.regionTool = std::move(regionTool);
-        environment.textRecognizer = std::make_unique<FakeTextRecognizer>();
-        environment.defaults = m_defaults.get();
-        environment.updateState = m_updateState.get();
-        environment.ratesCacheFile = path(QStringLiteral("default/rates.json"));
-        // Never reached: a download would fail at once.
-        environment.rates.baseUrl = QUrl(QStringLiteral("https://127.0.0.1:1"));
-        return std::make_unique<AppDelegate>(std::move(environment));
+        auto delegate = m_fixture->make(stored, {});
+        m_layout = m_fixture->layout;
+        m_hotKeys = m_fixture->hotKeys;
+        m_regionTool = m_fixture->regionTool;
+        m_windows = m_fixture->windows;
+        return delegate;
     }
 
 private Q_SLOTS:
-    void init()
-    {
-        m_dir = std::make_unique<QTemporaryDir>();
-        m_defaults =
-            std::make_unique<QSettings>(path(QStringLiteral("prefs.conf")), QSettings::IniFormat);
-        m_updateState =
-            std::make_unique<QSettings>(path(QStringLiteral("updates.conf")), QSettings::IniFormat);
-        qputenv("ONDREL_NOTES_FILE", path(QStringLiteral("elsewhere/notes.json")).toLocal8Bit());
-    }
+    void init() { m_fixture = std::make_unique<DelegateFixture>(); }
 
     void launchRunsTheStepsInOrder()
     {

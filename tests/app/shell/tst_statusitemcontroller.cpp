@@ -8,15 +8,8 @@
 #include "app/services/NoteController.h"
 #include "app/settings/SettingsWindow.h"
 #include "app/shell/AppDelegate.h"
+#include "app/shell/DelegateFixture.h"
 #include "app/shell/ScreenCapture.h"
-#include "fakes/FakeAutostartService.h"
-#include "fakes/FakeClipboardSource.h"
-#include "fakes/FakeFileRevealer.h"
-#include "fakes/FakeHotKeyService.h"
-#include "fakes/FakeKeyboardLayout.h"
-#include "fakes/FakeRegionTool.h"
-#include "fakes/FakeTextRecognizer.h"
-#include "fakes/FakeWindowSystem.h"
 #include "support/TestSupport.h"
 
 #include <QAction>
@@ -54,44 +47,24 @@ std::optional<KeyShortcut> shortcut(int keyCode, quint32 modifiers)
 class TestStatusItemController : public QObject {
     Q_OBJECT
 
-    std::unique_ptr<QTemporaryDir> m_dir;
-    std::unique_ptr<QSettings> m_defaults;
-    std::unique_ptr<QSettings> m_updateState;
+    std::unique_ptr<DelegateFixture> m_fixture;
 
-    // The backends of the last delegate made, owned by it.
+    // The fakes of the last delegate made, owned by it.
     FakeKeyboardLayout *m_layout = nullptr;
     FakeHotKeyService *m_hotKeys = nullptr;
     FakeRegionTool *m_regionTool = nullptr;
     FakeWindowSystem *m_windows = nullptr;
 
-    QString path(const QString &name) const { return m_dir->filePath(name); }
+    QString path(const QString &name) const { return m_fixture->path(name); }
 
-    // A delegate over fakes with a us layout and private files.
-    std::unique_ptr<AppDelegate> make()
+    std::unique_ptr<AppDelegate> make(const QVariantMap &stored = {})
     {
-        AppDelegate::Environment environment;
-        auto layout = std::make_unique<FakeKeyboardLayout>(layoutKeys(QStringLiteral("us")));
-        m_layout = layout.get();
-        environment.keyboardLayout = std::move(layout);
-        environment.clipboardSource = std::make_unique<FakeClipboardSource>();
-        environment.fileRevealer = std::make_unique<FakeFileRevealer>();
-        environment.autostart = std::make_unique<FakeAutostartService>();
-        auto windows = std::make_unique<FakeWindowSystem>();
-        m_windows = windows.get();
-        environment.windowSystem = std::move(windows);
-        auto hotKeys = std::make_unique<FakeHotKeyService>();
-        m_hotKeys = hotKeys.get();
-        environment.hotKeyService = std::move(hotKeys);
-        auto regionTool = std::make_unique<FakeRegionTool>();
-        regionTool->holds = true;
-        m_regionTool = regionTool.get();
-        environment.regionTool = std::move(regionTool);
-        environment.textRecognizer = std::make_unique<FakeTextRecognizer>();
-        environment.defaults = m_defaults.get();
-        environment.updateState = m_updateState.get();
-        environment.ratesCacheFile = path(QStringLiteral("rates.json"));
-        environment.rates.baseUrl = QUrl(QStringLiteral("https://127.0.0.1:1"));
-        return std::make_unique<AppDelegate>(std::move(environment));
+        auto delegate = m_fixture->make(stored, layoutKeys(QStringLiteral("us")));
+        m_layout = m_fixture->layout;
+        m_hotKeys = m_fixture->hotKeys;
+        m_regionTool = m_fixture->regionTool;
+        m_windows = m_fixture->windows;
+        return delegate;
     }
 
     // Opens the menu as the tray does, then closes it again.
@@ -136,15 +109,7 @@ class TestStatusItemController : public QObject {
     }
 
 private Q_SLOTS:
-    void init()
-    {
-        m_dir = std::make_unique<QTemporaryDir>();
-        m_defaults =
-            std::make_unique<QSettings>(path(QStringLiteral("prefs.conf")), QSettings::IniFormat);
-        m_updateState =
-            std::make_unique<QSettings>(path(QStringLiteral("updates.conf")), QSettings::IniFormat);
-        qputenv("ONDREL_NOTES_FILE", path(QStringLiteral("notes/notes.json")).toLocal8Bit());
-    }
+    void init() { m_fixture = std::make_unique<DelegateFixture>(); }
 
     // The icon paints, and the menu holds the twelve entries in order with
     // their key texts; no entry takes a key itself. There is no tray here,
