@@ -189,6 +189,15 @@ void SettingsWindow::createWidgets()
         return std::pair{box, layout};
     };
 
+    // A toggle with its help line below it.
+    auto toggleWithHelp = [](QVBoxLayout *l, QGroupBox *box, const QString &name,
+                             const QString &text, const QString &helpName, const QString &help) {
+        QCheckBox *checkBox = toggle(name, text, box);
+        l->addWidget(checkBox);
+        l->addWidget(helpLine(helpName, help, box));
+        return checkBox;
+    };
+
     // 1. Fenetre
     {
         auto [box, l] = section(u"sectionWindow"_s, u"Fenetre"_s);
@@ -241,45 +250,35 @@ void SettingsWindow::createWidgets()
     // 3. Markdown
     {
         auto [box, l] = section(u"sectionMarkdown"_s, u"Markdown"_s);
-        m_markdown = toggle(u"markdown"_s, u"Rendu Markdown en direct"_s, box);
-        l->addWidget(m_markdown);
-        l->addWidget(helpLine(u"markdownHelp"_s,
-                              u"Titres, gras, italique, code, listes, cases a cocher, citations "
-                              "et liens. La syntaxe reste visible et la note est enregistree en "
-                              "Markdown brut."_s,
-                              box));
+        m_markdown =
+            toggleWithHelp(l, box, u"markdown"_s, u"Rendu Markdown en direct"_s, u"markdownHelp"_s,
+                           u"Titres, gras, italique, code, listes, cases a cocher, citations "
+                           "et liens. La syntaxe reste visible et la note est enregistree en "
+                           "Markdown brut."_s);
     }
     // 4. Mots-cles
     {
         auto [box, l] = section(u"sectionKeywords"_s, u"Mots-cles"_s);
-        m_keywords = toggle(u"keywords"_s, u"Mots-cles en premiere ligne"_s, box);
-        l->addWidget(m_keywords);
-        l->addWidget(helpLine(u"keywordsHelp"_s,
-                              u"list, sum, avg, count (ou liste, somme, moyenne, compte) seuls "
-                              "sur la premiere ligne. Tapez / en debut de ligne pour les "
-                              "inserer."_s,
-                              box));
+        m_keywords = toggleWithHelp(
+            l, box, u"keywords"_s, u"Mots-cles en premiere ligne"_s, u"keywordsHelp"_s,
+            u"list, sum, avg, count (ou liste, somme, moyenne, compte) seuls "
+            "sur la premiere ligne. Tapez / en debut de ligne pour les "
+            "inserer."_s);
     }
     // 5. Calcul
     {
         auto [box, l] = section(u"sectionCalculation"_s, u"Calcul"_s);
-        m_calculations = toggle(u"calculations"_s, u"Calcul en direct"_s, box);
-        l->addWidget(m_calculations);
-        l->addWidget(helpLine(
-            u"calculationsHelp"_s,
+        m_calculations = toggleWithHelp(
+            l, box, u"calculations"_s, u"Calcul en direct"_s, u"calculationsHelp"_s,
             u"Une ligne qui calcule (2 + 3 * 4, loyer = 950, loyer * 12, 10 km en mi, 100 + "
             "20%) affiche son resultat a droite ; un clic le copie. Fonctions : sqrt, abs, "
-            "round(x; n), min, max, log, ln, sin, cos, tan."_s,
-            box));
-        m_currencyRates = toggle(u"currencyRates"_s, u"Taux de change du jour (BCE)"_s, box);
-        l->addWidget(m_currencyRates);
-        l->addWidget(helpLine(
-            u"currencyRatesHelp"_s,
+            "round(x; n), min, max, log, ln, sin, cos, tan."_s);
+        m_currencyRates = toggleWithHelp(
+            l, box, u"currencyRates"_s, u"Taux de change du jour (BCE)"_s, u"currencyRatesHelp"_s,
             u"Connexion reseau facultative : au lancement, puis au plus toutes les 12 heures, "
             "telecharge les taux de reference publics de la Banque centrale europeenne (aucune "
             "donnee envoyee, aucun compte). Hors ligne, les derniers taux restent utilises. "
-            "Desactive : 50 € en $ n’affiche rien."_s,
-            box));
+            "Desactive : 50 € en $ n’affiche rien."_s);
         m_ratesRow = new QWidget(box);
         m_ratesRow->setObjectName(u"ratesRow"_s);
         auto *ratesLayout = new QHBoxLayout(m_ratesRow);
@@ -322,14 +321,12 @@ void SettingsWindow::createWidgets()
     // 7. Fichiers
     {
         auto [box, l] = section(u"sectionFiles"_s, u"Fichiers"_s);
-        m_maskEnv = toggle(u"maskEnvValues"_s, u"Masquer les valeurs des fichiers .env"_s, box);
-        l->addWidget(m_maskEnv);
-        l->addWidget(helpLine(
+        m_maskEnv = toggleWithHelp(
+            l, box, u"maskEnvValues"_s, u"Masquer les valeurs des fichiers .env"_s,
             u"maskEnvHelp"_s,
             u"La valeur apres = est masquee a l'ecran ; elle reste copiee et enregistree telle "
             "quelle. Une valeur se revele au survol de sa ligne et quand le curseur y est. "
-            "Bascule pour la seule fenetre du fichier : Ctrl+Shift+M (menu Fichier)."_s,
-            box));
+            "Bascule pour la seule fenetre du fichier : Ctrl+Shift+M (menu Fichier)."_s);
     }
     // 8. Raccourci global
     {

@@ -27,22 +27,11 @@ class TestAppDelegate : public QObject {
 
     std::unique_ptr<DelegateFixture> m_fixture;
 
-    // The fakes of the last delegate made, owned by it.
-    FakeKeyboardLayout *m_layout = nullptr;
-    FakeHotKeyService *m_hotKeys = nullptr;
-    FakeRegionTool *m_regionTool = nullptr;
-    FakeWindowSystem *m_windows = nullptr;
-
     QString path(const QString &name) const { return m_fixture->path(name); }
 
     std::unique_ptr<AppDelegate> make(const QVariantMap &stored = {})
     {
-        auto delegate = m_fixture->make(stored, {});
-        m_layout = m_fixture->layout;
-        m_hotKeys = m_fixture->hotKeys;
-        m_regionTool = m_fixture->regionTool;
-        m_windows = m_fixture->windows;
-        return delegate;
+        return m_fixture->make(stored, {});
     }
 
 private Q_SLOTS:
@@ -131,14 +120,14 @@ private Q_SLOTS:
         auto delegate = make({{"showInDock", true}});
         delegate->launch();
         QTRY_VERIFY(delegate->panel()->panel()->isVisible());
-        const qsizetype before = m_windows->stateCalls.size();
+        const qsizetype before = m_fixture->windows->stateCalls.size();
         delegate->settings().setShowInDock(false);
-        QCOMPARE(m_windows->stateCalls.size(), before + 1);
-        QVERIFY(m_windows->stateCalls.last().skipTaskbar);
+        QCOMPARE(m_fixture->windows->stateCalls.size(), before + 1);
+        QVERIFY(m_fixture->windows->stateCalls.last().skipTaskbar);
         delegate->settings().setShowInDock(false);
-        QCOMPARE(m_windows->stateCalls.size(), before + 1);
+        QCOMPARE(m_fixture->windows->stateCalls.size(), before + 1);
         delegate->settings().setShowInDock(true);
-        QVERIFY(!m_windows->stateCalls.last().skipTaskbar);
+        QVERIFY(!m_fixture->windows->stateCalls.last().skipTaskbar);
     }
 
     // Ctrl+, and showSettings() give one window, kept when closed, brought
@@ -158,7 +147,7 @@ private Q_SLOTS:
         delegate->showSettings(4242);
         QCOMPARE(delegate->settingsWindow(), window);
         QVERIFY(window->isVisible());
-        QCOMPARE(m_windows->activations.last(), 4242u);
+        QCOMPARE(m_fixture->windows->activations.last(), 4242u);
         // The application's keys are there too.
         QVERIFY(window->actions().contains(delegate->actions().quit()));
     }
@@ -174,7 +163,7 @@ private Q_SLOTS:
         QVERIFY(panel);
         QVERIFY(panel->panel()->isVisible());
         // The show/hide key; the capture key has none by default.
-        QCOMPARE(m_hotKeys->registrations(), 1);
+        QCOMPARE(m_fixture->hotKeys->registrations(), 1);
 
         delegate->perform(NoteCommand::Search);
         QVERIFY(panel->search()->isActive());
@@ -187,19 +176,19 @@ private Q_SLOTS:
             [&alerts](const QString &message, const QString &) { alerts << message; });
         panel->onPanelCommand(NoteCommand::CaptureText);
         QVERIFY(delegate->screenCapture()->isCapturing());
-        QVERIFY(m_regionTool->isSelecting());
-        m_regionTool->failure = QStringLiteral("annule");
-        m_regionTool->finish();
+        QVERIFY(m_fixture->regionTool->isSelecting());
+        m_fixture->regionTool->failure = QStringLiteral("annule");
+        m_fixture->regionTool->finish();
         QTRY_VERIFY(!delegate->screenCapture()->isCapturing());
         delegate->perform(NoteCommand::CaptureText);
         QVERIFY(delegate->screenCapture()->isCapturing());
-        m_regionTool->finish();
+        m_fixture->regionTool->finish();
         QTRY_VERIFY(!delegate->screenCapture()->isCapturing());
 
         panel->panel()->activateWindow();
         QTRY_VERIFY(panel->panel()->isVisible());
         const bool wasActive = panel->panel()->isActiveWindow();
-        QVERIFY(m_hotKeys->press(HotKeyRegistrar::showHideID, 9));
+        QVERIFY(m_fixture->hotKeys->press(HotKeyRegistrar::showHideID, 9));
         QCOMPARE(panel->panel()->isVisible(), !wasActive);
     }
 

@@ -49,22 +49,11 @@ class TestStatusItemController : public QObject {
 
     std::unique_ptr<DelegateFixture> m_fixture;
 
-    // The fakes of the last delegate made, owned by it.
-    FakeKeyboardLayout *m_layout = nullptr;
-    FakeHotKeyService *m_hotKeys = nullptr;
-    FakeRegionTool *m_regionTool = nullptr;
-    FakeWindowSystem *m_windows = nullptr;
-
     QString path(const QString &name) const { return m_fixture->path(name); }
 
     std::unique_ptr<AppDelegate> make(const QVariantMap &stored = {})
     {
-        auto delegate = m_fixture->make(stored, layoutKeys(QStringLiteral("us")));
-        m_layout = m_fixture->layout;
-        m_hotKeys = m_fixture->hotKeys;
-        m_regionTool = m_fixture->regionTool;
-        m_windows = m_fixture->windows;
-        return delegate;
+        return m_fixture->make(stored, layoutKeys(QStringLiteral("us")));
     }
 
     // Opens the menu as the tray does, then closes it again.
@@ -188,7 +177,7 @@ private Q_SLOTS:
 
         auto delegate = make();
         delegate->launch();
-        m_layout->setKeys(layoutKeys(layout));
+        m_fixture->layout->setKeys(layoutKeys(layout));
         delegate->settings().setHotKey(shortcut(hotKeyCode, hotKeyMods));
         delegate->settings().setCaptureHotKey(shortcut(captureCode, captureMods));
         QMenu *menu = delegate->statusItem()->menu();
@@ -222,12 +211,12 @@ private Q_SLOTS:
         QTRY_COMPARE(entry(menu, "statusCaptureAction")->text(),
                      u"Capturer du texte a l’ecran…\tAlt+T");
 
-        m_layout->setKeys({{40, "y"}});
+        m_fixture->layout->setKeys({{40, "y"}});
         QCOMPARE(show(), u"Afficher Ondrel\tCtrl+K");
-        m_hotKeys->changeLayout();
+        m_fixture->hotKeys->changeLayout();
         QTRY_COMPARE(show(), u"Afficher Ondrel\tCtrl+Y");
 
-        m_layout->setKeys({{40, "z"}});
+        m_fixture->layout->setKeys({{40, "z"}});
         open(menu);
         QCOMPARE(show(), u"Afficher Ondrel\tCtrl+Z");
     }
@@ -283,7 +272,7 @@ private Q_SLOTS:
 
         choose(menu, entryName.constData(), 4242);
         QVERIFY(delegate->panel()->panel()->isVisible());
-        QCOMPARE(m_windows->activations.last(), 4242u);
+        QCOMPARE(m_fixture->windows->activations.last(), 4242u);
         QCOMPARE(notes.stack().count(), before + added);
         if (entryName == "statusNewNoteAction") {
             QVERIFY(!notes.hasPendingSave());
@@ -318,9 +307,9 @@ private Q_SLOTS:
         delegate->screenCapture()->setAlertPresenter([](const QString &, const QString &) {});
         entry(delegate->statusItem()->menu(), "statusCaptureAction")->trigger();
         QVERIFY(delegate->screenCapture()->isCapturing());
-        QVERIFY(m_regionTool->isSelecting());
-        m_regionTool->failure = QStringLiteral("annule");
-        m_regionTool->finish();
+        QVERIFY(m_fixture->regionTool->isSelecting());
+        m_fixture->regionTool->failure = QStringLiteral("annule");
+        m_fixture->regionTool->finish();
         QTRY_VERIFY(!delegate->screenCapture()->isCapturing());
     }
 
@@ -339,7 +328,7 @@ private Q_SLOTS:
         DocumentPrompts prompts = delegate->documents().prompts();
         prompts.chooseFiles = [&](QWidget *) {
             chosen = entry(menu, "statusOpenAction");
-            m_hotKeys->changeLayout();
+            m_fixture->hotKeys->changeLayout();
             QCoreApplication::processEvents();
             QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
             aliveInDialog = !chosen.isNull() && !menu->actions().contains(chosen.data());
@@ -362,7 +351,7 @@ private Q_SLOTS:
         choose(menu, "statusSettingsAction", 777);
         QVERIFY(delegate->settingsWindow());
         QVERIFY(delegate->settingsWindow()->isVisible());
-        QCOMPARE(m_windows->activations.last(), 777u);
+        QCOMPARE(m_fixture->windows->activations.last(), 777u);
 
         QSignalSpy toShow(delegate.get(), &AppDelegate::updateResultToShow);
         entry(menu, "statusCheckForUpdatesAction")->trigger();
@@ -399,7 +388,7 @@ private Q_SLOTS:
         entry(menu, "statusSearchAction")->trigger();
         entry(menu, "statusClipboardAction")->trigger();
         QVERIFY(!delegate->panel());
-        QVERIFY(m_windows->activations.isEmpty());
+        QVERIFY(m_fixture->windows->activations.isEmpty());
         delegate->notes().updateText(QStringLiteral("avant"));
         entry(menu, "statusNewNoteAction")->trigger();
         QCOMPARE(delegate->notes().stack().count(), 2);
