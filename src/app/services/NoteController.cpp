@@ -131,6 +131,9 @@ void NoteController::saveNow()
 
 void NoteController::retryFailedSave()
 {
+    // The outcome of a try may still be on its way: a failure counted as
+    // still queued would make this one wait for the timer.
+    takeOutcomes();
     if (m_showsSaveFailure) startSave();
 }
 

@@ -384,6 +384,10 @@ private Q_SLOTS:
         QVERIFY(detached != notes);
         c->updateText(QStringLiteral("C12345"));
         QCOMPARE(c->stack().notes().constData(), detached);
+        // Once a save is over, the saving thread holds no copy either.
+        c->saveNow();
+        c->updateText(QStringLiteral("C123456"));
+        QCOMPARE(c->stack().notes().constData(), detached);
     }
 
     void saveNowCancelsPendingSave()
@@ -554,7 +558,9 @@ private Q_SLOTS:
     {
         QList<Note> notes;
         const QString text(2000, u'n');
-        for (int i = 0; i < 4000; ++i)
+        // 20 MB: writing it takes long enough that the checks below run
+        // before it ends.
+        for (int i = 0; i < 10000; ++i)
             notes.append(Note(QUuid::createUuid(), text + QString::number(i), fixedNow));
         NoteRepository(m_path).save(NoteStack(notes));
         const auto c = make();
@@ -568,7 +574,7 @@ private Q_SLOTS:
         QVERIFY(!c->isSaving());
         QVERIFY(!c->isDirty());
         QCOMPARE(TestSupport::readFile(m_path), NoteRepository::encode(c->stack()));
-        QCOMPARE(c->stack().count(), 4001);
+        QCOMPARE(c->stack().count(), 10001);
     }
 
     // A disk that takes no more than 8 KiB per file: a note too long to fit
