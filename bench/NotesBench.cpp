@@ -84,6 +84,20 @@ void BM_NotesSave(benchmark::State &state)
         repo.save(stack);
 }
 
+// The save the program makes, on its saving thread: the same, plus the hash of
+// the bytes written and a look at the file on disk before the replace.
+void BM_NotesSaveChecked(benchmark::State &state)
+{
+    QTemporaryDir dir;
+    const NoteRepository repo(dir.filePath(QStringLiteral("notes.json")));
+    const NoteStack &stack = heavyStack();
+    FileStamp known;
+    QString kept;
+    for (auto _ : state)
+        repo.save(stack, benchNow, known, &kept);
+    if (!kept.isEmpty()) state.SkipWithError("a version was kept");
+}
+
 void BM_NotesLoad(benchmark::State &state)
 {
     QTemporaryDir dir;
@@ -207,6 +221,7 @@ void BM_KeystrokeWhileSaving(benchmark::State &state)
 
 BENCHMARK(BM_NotesEncode)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_NotesSave)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_NotesSaveChecked)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_NotesLoad)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_NoteControllerUpdateText)->Arg(1)->Arg(10000)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_KeystrokeWhileSaving)->Arg(0)->Arg(1)->Iterations(300)->Unit(benchmark::kMillisecond);
