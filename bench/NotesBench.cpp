@@ -1,11 +1,29 @@
 // The notes file and the notes controller at the size of a heavy user: 10,000
-// notes, 20 MB on disk. Saving runs on the UI thread at every pause in typing.
+// notes, 20 MB on disk. Saving runs on a thread of its own at every pause in
+// typing; a keystroke in the panel while it runs.
+#include "app/editor/NoteEditor.h"
+#include "app/editor/PlainTextView.h"
+#include "app/panel/NoteView.h"
+#include "app/panel/SearchModel.h"
+#include "app/services/AppSettings.h"
+#include "app/services/ClipboardMonitor.h"
 #include "app/services/NoteController.h"
+#include "app/services/ThemeStore.h"
 #include "core/notes/NoteRepository.h"
+#include "platform/ClipboardSource.h"
+#include "platform/FileRevealer.h"
+#include "platform/KeyboardLayout.h"
 
+#include <QApplication>
+#include <QKeyEvent>
+#include <QSettings>
 #include <QTemporaryDir>
 
 #include <benchmark/benchmark.h>
+
+#include <algorithm>
+#include <chrono>
+#include <vector>
 
 namespace {
 
@@ -66,6 +84,20 @@ void BM_NotesSave(benchmark::State &state)
         repo.save(stack);
 }
 
+// The save the program makes, on its saving thread: the same, plus the hash of
+// the bytes written and a look at the file on disk before the replace.
+void BM_NotesSaveChecked(benchmark::State &state)
+{
+    QTemporaryDir dir;
+    const NoteRepository repo(dir.filePath(QStringLiteral("notes.json")));
+    const NoteStack &stack = heavyStack();
+    FileStamp known;
+    QString kept;
+    for (auto _ : state)
+        repo.save(stack, benchNow, known, &kept);
+    if (!kept.isEmpty()) state.SkipWithError("a version was kept");
+}
+
 void BM_NotesLoad(benchmark::State &state)
 {
     QTemporaryDir dir;
@@ -102,9 +134,94 @@ void BM_NoteControllerUpdateText(benchmark::State &state)
     state.counters["notes"] = double(controller.stack().count());
 }
 
+struct NoLayout final : KeyboardLayout {
+    std::optional<quint32> keyCode(const QString &) const override { return std::nullopt; }
+    std::optional<QString> character(quint32) const override { return std::nullopt; }
+};
+struct NoClipboard final : ClipboardSource {
+    qint64 changeCount() const override { return 0; }
+    QStringList formats() const override { return {}; }
+    std::optional<QString> text() const override { return std::nullopt; }
+};
+struct NoRevealer final : FileRevealer {
+    void reveal(const QString &) override {}
+};
+
+// One key typed in the panel's editor (real widgets, offscreen) up to the
+// paint, in the newest note of the 20 MB stack, while a save of the whole
+// stack is being written (1) or while none is (0). A save takes a few hundred
+// milliseconds: keys come during it and must not wait for it. The editor's
+// keystroke bar is a key on screen within 50 ms under load (95th
+// percentile); the counters give the median, the 95th percentile and the
+// slowest key in ms, and the share of keys that came during a save.
+void BM_KeystrokeWhileSaving(benchmark::State &state)
+{
+    const bool saving = state.range(0) != 0;
+    QTemporaryDir dir;
+    const QString notesPath = dir.filePath(QStringLiteral("notes.json"));
+    NoteRepository(notesPath).save(heavyStack());
+    QSettings store(dir.filePath(QStringLiteral("s.ini")), QSettings::IniFormat);
+    NoLayout layout;
+    NoClipboard source;
+    NoRevealer revealer;
+    AppSettings settings(&store, layout);
+    NoteController controller{NoteRepository(notesPath)};
+    ThemeStore themes(dir.filePath(QStringLiteral("Themes")), revealer);
+    ClipboardMonitor clipboard(source);
+    SearchModel search;
+    NoteView view(controller, settings, search, clipboard, themes);
+    view.resize(420, 700);
+    view.show();
+    PlainTextView *editor = view.editor()->textView();
+    editor->setFocus();
+    editor->moveCursor(QTextCursor::End);
+    QCoreApplication::processEvents();
+
+    std::vector<double> keys;
+    int during = 0;
+    int i = 0;
+    for (auto _ : state) {
+        state.PauseTiming();
+        if (saving && !controller.isSaving())
+            controller.modifyStack([](NoteStack &, const QDateTime &) {});
+        // Idle: any write that typing started (after a pause, or 3 s into
+        // steady typing) ends before the key.
+        while (!saving && controller.isSaving())
+            QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+        const bool savingBefore = controller.isSaving();
+        state.ResumeTiming();
+
+        const auto start = std::chrono::steady_clock::now();
+        const bool erase = i++ % 2;
+        QKeyEvent press(QEvent::KeyPress, erase ? Qt::Key_Backspace : Qt::Key_7, Qt::NoModifier,
+                        erase ? QString() : QStringLiteral("7"));
+        QApplication::sendEvent(editor, &press);
+        QCoreApplication::processEvents();
+        QCoreApplication::processEvents();
+        const std::chrono::duration<double, std::milli> took =
+            std::chrono::steady_clock::now() - start;
+
+        state.PauseTiming();
+        keys.push_back(took.count());
+        if (savingBefore && controller.isSaving()) ++during;
+        state.ResumeTiming();
+    }
+    controller.saveNow();
+    std::sort(keys.begin(), keys.end());
+    const auto at = [&](double share) {
+        return keys.empty() ? 0.0 : keys[std::min(keys.size() - 1, size_t(share * keys.size()))];
+    };
+    state.counters["p50_ms"] = at(0.5);
+    state.counters["p95_ms"] = at(0.95);
+    state.counters["max_ms"] = keys.empty() ? 0.0 : keys.back();
+    state.counters["during_save"] = keys.empty() ? 0.0 : double(during) / double(keys.size());
+}
+
 } // namespace
 
 BENCHMARK(BM_NotesEncode)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_NotesSave)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_NotesSaveChecked)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_NotesLoad)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_NoteControllerUpdateText)->Arg(1)->Arg(10000)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_KeystrokeWhileSaving)->Arg(0)->Arg(1)->Iterations(300)->Unit(benchmark::kMillisecond);

@@ -240,6 +240,9 @@ bool NotePanelController::eventFilter(QObject *watched, QEvent *event)
             if (QWindow *window = m_panel->windowHandle()) window->installEventFilter(this);
         } else if (event->type() == QEvent::Hide) {
             if (m_frameRestored) saveFrame();
+        } else if (event->type() == QEvent::WindowActivate) {
+            // The user is back: a save that failed is tried again now.
+            m_notes.retryFailedSave();
         }
     } else if (event->type() == QEvent::Expose && m_mapPending) {
         // The window manager forgets the desktop and the state at every

@@ -2,6 +2,7 @@
 
 #include "core/desktop/ClipboardHistory.h"
 #include "core/desktop/Theme.h"
+#include "core/io/PrivateFiles.h"
 #include "platform/KeyboardLayout.h"
 
 #include <QSettings>
@@ -139,8 +140,11 @@ qint64 readClipboardLimit(const QSettings &s)
 
 QSettings *userStore(QObject *parent)
 {
-    return new QSettings(QSettings::NativeFormat, QSettings::UserScope, QStringLiteral("Ondrel"),
-                         QStringLiteral("Ondrel"), parent);
+    auto *store = new QSettings(QSettings::NativeFormat, QSettings::UserScope,
+                                QStringLiteral("Ondrel"), QStringLiteral("Ondrel"), parent);
+    // Private from the start: QSettings replaces its file keeping the mode.
+    PrivateFiles::createFile(store->fileName());
+    return store;
 }
 
 } // namespace

@@ -3,10 +3,10 @@
 #include "core/calc/CurrencyRateStore.h"
 #include "core/calc/ECBRates.h"
 #include "core/io/AtomicFileWriter.h"
+#include "core/io/PrivateFiles.h"
 #include "core/io/RegularFile.h"
 #include "core/notes/NoteRepository.h"
 
-#include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QLoggingCategory>
@@ -282,7 +282,7 @@ void CurrencyRatesService::writeCache(const CurrencyRates &rates)
         qCCritical(ratesLog, "Cache des taux non ecrit : %s", qUtf8Printable(why));
     };
     const QFileInfo info(m_cacheFile);
-    if (!QDir().mkpath(info.absolutePath()))
+    if (!PrivateFiles::makePath(info.absolutePath()))
         return failed(QStringLiteral("dossier %1 impossible a creer").arg(info.absolutePath()));
     QByteArray bytes;
     try {
@@ -291,7 +291,7 @@ void CurrencyRatesService::writeCache(const CurrencyRates &rates)
         return failed(QStringLiteral("taux impossibles a encoder"));
     }
     QString why;
-    if (!AtomicFileWriter::writeFile(m_cacheFile, bytes, &why))
+    if (!AtomicFileWriter::writeFile(m_cacheFile, bytes, &why, PrivateFiles::fileMode))
         return failed(QStringLiteral("ecriture de %1 impossible : %2").arg(m_cacheFile, why));
 }
 

@@ -1,13 +1,22 @@
 #include "app/services/NoteController.h"
 
+#include "app/services/NoteSaveQueue.h"
+
 #include <QFileInfo>
 #include <QLoggingCategory>
+
+#include <algorithm>
 
 Q_LOGGING_CATEGORY(lcNotes, "notes")
 
 namespace {
-constexpr int saveDelayMs = 600;
-}
+// After the last edit.
+constexpr qint64 saveDelayMs = 600;
+// After the first unsaved edit, however steady the typing.
+constexpr qint64 maxSaveDelayMs = 3000;
+// Between tries while saves fail.
+constexpr int retryDelayMs = 5000;
+} // namespace
 
 NoteController::NoteController(NoteRepository repository, QObject *parent)
     : NoteController(
@@ -35,15 +44,18 @@ NoteController::NoteController(NoteRepository repository, Clock clock, PendingLo
     : QObject(parent), m_repository(std::move(repository)), m_clock(std::move(clock))
 {
     m_pendingSave.setSingleShot(true);
-    m_pendingSave.setInterval(saveDelayMs);
     // A coarse timer may fire up to 5% early.
     m_pendingSave.setTimerType(Qt::PreciseTimer);
-    connect(&m_pendingSave, &QTimer::timeout, this, &NoteController::saveNow);
+    connect(&m_pendingSave, &QTimer::timeout, this, &NoteController::startSave);
+    m_retry.setSingleShot(true);
+    m_retry.setInterval(retryDelayMs);
+    connect(&m_retry, &QTimer::timeout, this, &NoteController::retryFailedSave);
 
     try {
         const NoteRepository::LoadResult result =
             load.valid() ? load.get() : m_repository.load(m_clock());
         m_stack = result.stack();
+        m_loadedStamp = result.stamp();
         if (result.kind() == NoteRepository::LoadResult::Recovered)
             m_persistenceError =
                 QStringLiteral("Le fichier de notes etait illisible ; il a ete mis de cote (%1).")
@@ -60,36 +72,98 @@ NoteController::NoteController(NoteRepository repository, Clock clock, PendingLo
         qCCritical(lcNotes, "%s", qUtf8Printable(m_persistenceError));
 }
 
-void NoteController::setPersistenceError(const QString &message)
+NoteController::~NoteController()
+{
+    // Joins the thread once it has written what it was given.
+    m_saves.reset();
+}
+
+void NoteController::setPersistenceError(const QString &message, bool saveFailure)
 {
     m_persistenceError = message;
+    m_showsSaveFailure = saveFailure;
     Q_EMIT persistenceErrorChanged(m_persistenceError);
+}
+
+bool NoteController::isSaving() const
+{
+    return m_saves && m_saves->isBusy();
 }
 
 void NoteController::updateText(const QString &text)
 {
     if (m_stack.current().text == text) return;
     m_stack.updateCurrentText(text, m_clock());
-    m_dirty = true;
+    markChanged();
     Q_EMIT stackChanged(m_stack);
     scheduleSave();
 }
 
 void NoteController::scheduleSave()
 {
-    m_pendingSave.start();
+    if (!m_firstUnsavedEdit.isValid()) m_firstUnsavedEdit.start();
+    const qint64 left = maxSaveDelayMs - m_firstUnsavedEdit.elapsed();
+    m_pendingSave.start(int(std::clamp<qint64>(left, 0, saveDelayMs)));
+}
+
+void NoteController::startSave()
+{
+    m_pendingSave.stop();
+    m_firstUnsavedEdit.invalidate();
+    if (!m_canSave || !isDirty() || m_queuedGeneration == m_generation) return;
+    if (!m_saves) {
+        m_saves = std::make_unique<NoteSaveQueue>(m_repository, m_loadedStamp, [this] {
+            // From the saving thread: the outcome is applied on this one.
+            QMetaObject::invokeMethod(this, &NoteController::takeOutcomes, Qt::QueuedConnection);
+        });
+    }
+    m_saves->submit({m_stack, m_generation, m_clock()});
+    m_queuedGeneration = m_generation;
 }
 
 void NoteController::saveNow()
 {
-    m_pendingSave.stop();
-    if (!m_canSave || !m_dirty) return;
-    try {
-        m_repository.save(m_stack);
-        m_dirty = false;
-    } catch (const NoteFileError &error) {
-        setPersistenceError(QStringLiteral("Enregistrement impossible : ") + error.message());
-        qCCritical(lcNotes, "Enregistrement impossible : %s", qUtf8Printable(error.detail()));
+    startSave();
+    if (!m_saves) return;
+    m_saves->waitUntilIdle();
+    takeOutcomes();
+}
+
+void NoteController::retryFailedSave()
+{
+    // The outcome of a try may still be on its way: a failure counted as
+    // still queued would make this one wait for the timer.
+    takeOutcomes();
+    if (m_showsSaveFailure) startSave();
+}
+
+void NoteController::takeOutcomes()
+{
+    if (!m_saves) return;
+    for (const NoteSaveQueue::Outcome &outcome : m_saves->takeOutcomes()) {
+        if (!outcome.keptPath.isEmpty()) {
+            m_keptPath = outcome.keptPath;
+            qCWarning(lcNotes, "Fichier de notes modifié par un autre programme, gardé dans %s",
+                      qUtf8Printable(m_keptPath));
+        }
+        if (outcome.ok) {
+            m_savedGeneration = std::max(m_savedGeneration, outcome.generation);
+            m_retry.stop();
+            if (!m_keptPath.isEmpty()) {
+                setPersistenceError(QStringLiteral("Le fichier de notes a été modifié par un autre "
+                                                   "programme : sa version est gardée dans %1.")
+                                        .arg(std::exchange(m_keptPath, {})));
+            } else if (m_showsSaveFailure) {
+                setPersistenceError(QString());
+            }
+        } else {
+            // Tried again by the timer, the focus or the next edit.
+            if (m_queuedGeneration == outcome.generation) m_queuedGeneration = 0;
+            setPersistenceError(QStringLiteral("Enregistrement impossible : ") + outcome.message,
+                                true);
+            qCCritical(lcNotes, "Enregistrement impossible : %s", qUtf8Printable(outcome.detail));
+            m_retry.start();
+        }
     }
 }
 
@@ -97,9 +171,9 @@ void NoteController::modifyStack(
     const std::function<void(NoteStack &stack, const QDateTime &now)> &operation)
 {
     operation(m_stack, m_clock());
-    m_dirty = true;
+    markChanged();
     Q_EMIT stackChanged(m_stack);
-    saveNow();
+    startSave();
 }
 
 void NoteController::perform(NoteCommand command)

@@ -5,15 +5,24 @@
 #include "core/notes/NoteStack.h"
 
 #include <QDateTime>
+#include <QElapsedTimer>
 #include <QObject>
 #include <QTimer>
 
 #include <functional>
 #include <future>
+#include <memory>
+
+class NoteSaveQueue;
 
 // The one owner of the note stack while the application runs: loads the notes
 // file at creation, applies editor text and commands, and saves through the
-// repository 600 ms after the last edit or at once. Main thread only.
+// repository 600 ms after the last edit (3 s at most after the first unsaved
+// one, so that steady typing is saved too) or at once. The file is encoded
+// and written on a thread of its own from a snapshot of the stack; saveNow()
+// waits for it. A file that another program changed meanwhile is kept under
+// a backup name first. A failed save is tried again every few seconds, and
+// when asked (retryFailedSave), until one succeeds. Main thread only.
 class NoteController : public QObject {
     Q_OBJECT
     Q_PROPERTY(NoteStack stack READ stack NOTIFY stackChanged)
@@ -28,6 +37,8 @@ public:
     NoteController(NoteRepository repository, Clock clock, QObject *parent = nullptr);
     // Takes the outcome of loadAhead() over `repository`, waiting for it.
     NoteController(NoteRepository repository, PendingLoad load, QObject *parent = nullptr);
+    // Waits for the writes handed to the saving thread; starts none.
+    ~NoteController() override;
 
     // Starts loading the file of `repository` on another thread, with the
     // system clock: the program reads a large notes file while it builds its
@@ -41,13 +52,25 @@ public:
     const NoteRepository &repository() const { return m_repository; }
     // False for the rest of the process after a load that left the file in place.
     bool canSave() const { return m_canSave; }
-    bool isDirty() const { return m_dirty; }
+    // The stack holds changes that are not on disk yet (also while they are
+    // being written).
+    bool isDirty() const { return m_generation != m_savedGeneration; }
+    // A delayed save is waiting for its time.
     bool hasPendingSave() const { return m_pendingSave.isActive(); }
+    // A snapshot is being written, or waits for the write under way.
+    bool isSaving() const;
 
     // The editor's whole new text; an unchanged text does nothing.
     void updateText(const QString &text);
-    // Writes now when saving is on and something changed; cancels the debounce.
+    // Writes now when saving is on and something changed, and returns once
+    // the newest stack is on disk or has failed to get there (the message
+    // then shows); cancels the delayed save. For what must not end before
+    // the notes are safe: quitting, the end of the session, a signal,
+    // hiding the panel.
     void saveNow();
+    // After a failed save, tries again now (the user is back: a window
+    // gained the focus); nothing otherwise. Does not wait.
+    void retryFailedSave();
     // Stack commands save at once, even when the stack did not change; Search,
     // Clipboard and CaptureText belong to the panel and the shell.
     void perform(NoteCommand command);
@@ -64,14 +87,34 @@ Q_SIGNALS:
 
 private:
     NoteController(NoteRepository repository, Clock clock, PendingLoad load, QObject *parent);
+    // The stack changed: it needs a save.
+    void markChanged() { ++m_generation; }
     void scheduleSave();
-    void setPersistenceError(const QString &message);
+    // Hands the stack to the saving thread when it needs a save; does not wait.
+    void startSave();
+    // Applies what the saving thread reported.
+    void takeOutcomes();
+    void setPersistenceError(const QString &message, bool saveFailure = false);
 
     NoteRepository m_repository;
     Clock m_clock;
     NoteStack m_stack;
     QString m_persistenceError;
     bool m_canSave = true;
-    bool m_dirty = false;
+    // The message shown is about a failed save: the next success clears it.
+    bool m_showsSaveFailure = false;
+    // Changes are counted: the stack is saved when the count written matches.
+    quint64 m_generation = 0;
+    quint64 m_savedGeneration = 0;
+    // The count handed to the saving thread and not failed; 0 for none.
+    quint64 m_queuedGeneration = 0;
+    // The file as loaded, until the saving thread takes it over.
+    FileStamp m_loadedStamp;
+    // Another program's version kept during a save that then failed; told
+    // once a save succeeds.
+    QString m_keptPath;
     QTimer m_pendingSave;
+    QElapsedTimer m_firstUnsavedEdit; // invalid when no edit waits for a save
+    QTimer m_retry;
+    std::unique_ptr<NoteSaveQueue> m_saves; // made at the first save
 };

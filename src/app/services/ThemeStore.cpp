@@ -1,8 +1,8 @@
 #include "app/services/ThemeStore.h"
 
+#include "core/io/PrivateFiles.h"
 #include "platform/FileRevealer.h"
 
-#include <QDir>
 #include <QFile>
 #include <QFileInfo>
 
@@ -53,7 +53,8 @@ void ThemeStore::revealDirectory()
     const QFileInfo info(m_directory);
     // A dangling link counts as something: nothing is created through it.
     if (!info.exists() && !info.isSymLink()) {
-        QDir().mkpath(m_directory);
+        // Beside the notes: a folder made on the way is private.
+        PrivateFiles::makePath(m_directory);
         // New only: the folder was just made, and a file that appeared there
         // meanwhile is left alone.
         QFile sample(m_directory + u'/' + sampleFileName);

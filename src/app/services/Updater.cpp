@@ -1,5 +1,7 @@
 #include "app/services/Updater.h"
 
+#include "core/io/PrivateFiles.h"
+
 #include <QDir>
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -59,10 +61,12 @@ Updater::Updater(Options options, QSettings *state, QObject *parent)
     if (!isHttps(m_options.feed)) m_options.feed = QUrl();
     if (!m_options.clock) m_options.clock = [] { return QDateTime::currentDateTimeUtc(); };
     if (!m_state) {
-        m_state =
-            new QSettings(QStandardPaths::writableLocation(QStandardPaths::GenericConfigLocation) +
-                              QStringLiteral("/Ondrel/Updates.conf"),
-                          QSettings::IniFormat);
+        const QString file =
+            QStandardPaths::writableLocation(QStandardPaths::GenericConfigLocation) +
+            QStringLiteral("/Ondrel/Updates.conf");
+        // Private from the start: QSettings replaces its file keeping the mode.
+        PrivateFiles::createFile(file);
+        m_state = new QSettings(file, QSettings::IniFormat);
         m_ownsState = true;
     }
     m_network->setCookieJar(new RefusingCookieJar(m_network));

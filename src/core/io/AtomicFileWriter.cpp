@@ -44,6 +44,7 @@ bool AtomicFileWriter::open()
 bool AtomicFileWriter::write(QByteArrayView bytes)
 {
     if (!m_file) return false;
+    m_synced = false;
     // Straight to the descriptor rather than through QSaveFile::write: Qt
     // turns a failure into a text and drops the errno, which alone tells a
     // full disk from a quota or a size limit. A short write is followed by
@@ -80,9 +81,10 @@ bool AtomicFileWriter::setPermissions(unsigned mode)
     return true;
 }
 
-bool AtomicFileWriter::commit()
+bool AtomicFileWriter::sync()
 {
     if (!m_file) return false;
+    if (m_synced) return true;
     // Nothing is buffered, but a failed flush must stop the replace all the same.
     if (!m_file->flush()) {
         fail(0, m_file->errorString());
@@ -95,6 +97,20 @@ bool AtomicFileWriter::commit()
         fail(errno);
         return false;
     }
+    m_synced = true;
+    return true;
+}
+
+std::optional<FileStamp> AtomicFileWriter::stamp() const
+{
+    struct stat st;
+    if (!m_file || ::fstat(m_file->handle(), &st) != 0) return std::nullopt;
+    return FileStamp::fromStatus(st);
+}
+
+bool AtomicFileWriter::commit()
+{
+    if (!sync()) return false;
     errno = 0;
     if (!m_file->commit()) {
         // commit() has already removed the temporary file.
@@ -127,10 +143,12 @@ void AtomicFileWriter::fail(int code, const QString &qtText)
     cancel();
 }
 
-bool AtomicFileWriter::writeFile(const QString &path, QByteArrayView bytes, QString *error)
+bool AtomicFileWriter::writeFile(const QString &path, QByteArrayView bytes, QString *error,
+                                 std::optional<unsigned> mode)
 {
     AtomicFileWriter writer(path);
-    const bool ok = writer.open() && writer.write(bytes) && writer.commit();
+    const bool ok = writer.open() && (!mode || writer.setPermissions(*mode)) &&
+                    writer.write(bytes) && writer.commit();
     if (!ok && error) *error = writer.errorString();
     return ok;
 }

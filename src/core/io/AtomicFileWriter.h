@@ -1,9 +1,12 @@
 #pragma once
 
+#include "core/io/FileStamp.h"
+
 #include <QByteArrayView>
 #include <QString>
 
 #include <memory>
+#include <optional>
 
 class QSaveFile;
 
@@ -17,7 +20,8 @@ class QSaveFile;
 // truncated file over the target, and opened unbuffered it lets a short write
 // pass unnoticed.
 //
-// One use per object: open(), write() as many pieces as needed, commit().
+// One use per object: open(), write() as many pieces as needed, optionally
+// sync() to have every byte on disk before a last look around, commit().
 // After the first failure every call does nothing and returns false, and
 // errorString() names the cause.
 class AtomicFileWriter {
@@ -38,7 +42,13 @@ public:
     // it keeps once it replaces the target; QSaveFile alone drops setuid,
     // setgid and the sticky bit.
     bool setPermissions(unsigned mode);
-    // Syncs the temporary file and moves it over the target.
+    // Flushes and syncs the temporary file: once true, commit() only moves it.
+    bool sync();
+    // The temporary file's attributes after the last write (no hash): the
+    // target's once committed, since the move keeps them. None before
+    // open() or after a failure.
+    std::optional<FileStamp> stamp() const;
+    // Syncs the temporary file unless done, and moves it over the target.
     bool commit();
     // Discards the temporary file; the target stays as it was.
     void cancel();
@@ -49,9 +59,10 @@ public:
     // The errno of the first failure; 0 when only Qt's text was available.
     int errorCode() const { return m_errorCode; }
 
-    // open(), write(bytes), commit() in one call; on failure *error receives
-    // errorString().
-    static bool writeFile(const QString &path, QByteArrayView bytes, QString *error = nullptr);
+    // open(), setPermissions(*mode) when given, write(bytes), commit() in one
+    // call; on failure *error receives errorString().
+    static bool writeFile(const QString &path, QByteArrayView bytes, QString *error = nullptr,
+                          std::optional<unsigned> mode = std::nullopt);
 
 private:
     // Records the first failure (its French text when `code` has one, else
@@ -64,4 +75,5 @@ private:
     int m_errorCode = 0;
     bool m_failed = false;
     bool m_used = false;
+    bool m_synced = false;
 };

@@ -12,7 +12,7 @@ namespace {
 
 RegularFile::Result failure(RegularFile::Status status, int error = 0)
 {
-    return {status, {}, error};
+    return {status, {}, error, {}};
 }
 
 // A large buffer is filled in one go: backed by huge pages where the kernel
@@ -89,5 +89,5 @@ RegularFile::Result RegularFile::readNative(const QByteArray &path, qint64 limit
     }
     if (used > limit) return failure(Status::TooLarge);
     data.resize(qsizetype(used));
-    return {Status::Read, std::move(data), 0};
+    return {Status::Read, std::move(data), 0, FileStamp::fromStatus(st)};
 }

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "core/io/FileStamp.h"
+
 #include <QByteArray>
 #include <QString>
 
@@ -26,6 +28,8 @@ public:
         Status status = Status::Unreadable;
         QByteArray data; // the contents when Read, else empty
         int error = 0;   // errno for Missing, Inaccessible and Unreadable
+        // The opened file's attributes when Read (no hash), else none.
+        FileStamp stamp;
 
         bool ok() const { return status == Status::Read; }
     };

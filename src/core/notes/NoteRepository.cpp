@@ -1,6 +1,9 @@
 #include "core/notes/NoteRepository.h"
 
 #include "core/io/AtomicFileWriter.h"
+#include "core/io/ContentHash.h"
+#include "core/io/FileErrorText.h"
+#include "core/io/PrivateFiles.h"
 #include "core/io/RegularFile.h"
 #include "core/io/RenameNoReplace.h"
 #include "core/json/IsoDateTime.h"
@@ -14,7 +17,9 @@
 
 #include <cerrno>
 #include <cmath>
+#include <fcntl.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 namespace {
 
@@ -148,10 +153,12 @@ QString NoteRepository::filePathFromEnvironment()
     return QFileInfo(value).absoluteFilePath();
 }
 
-QString NoteRepository::backupFileName(const QDateTime &now)
+QString NoteRepository::backupFileName(const QDateTime &now, int number)
 {
-    return QStringLiteral("notes.unreadable-") + now.toLocalTime().toString(u"yyyyMMdd-HHmmss") +
-           QStringLiteral(".json");
+    QString name =
+        QStringLiteral("notes.unreadable-") + now.toLocalTime().toString(u"yyyyMMdd-HHmmss");
+    if (number > 1) name += u'-' + QString::number(number);
+    return name + QStringLiteral(".json");
 }
 
 NoteRepository::LoadResult NoteRepository::load(const QDateTime &now) const
@@ -161,7 +168,11 @@ NoteRepository::LoadResult NoteRepository::load(const QDateTime &now) const
     const RegularFile::Result file = RegularFile::readNative(name, RegularFile::noLimit);
     switch (file.status) {
     case RegularFile::Status::Read:
-        if (auto stack = decode(file.data)) return LoadResult::loaded(std::move(*stack));
+        if (auto stack = decode(file.data)) {
+            FileStamp stamp = file.stamp;
+            stamp.contentHash = ContentHash::of(file.data);
+            return LoadResult::loaded(std::move(*stack), stamp);
+        }
         break;
     case RegularFile::Status::Missing:
         return LoadResult::fresh(NoteStack());
@@ -194,30 +205,133 @@ NoteRepository::LoadResult NoteRepository::load(const QDateTime &now) const
                 .arg(m_filePath, backupPath, systemError(code))
                 .arg(code));
     }
+    // The notes it holds are the user's alone, whatever the file's mode was.
+    ::chmod(QFile::encodeName(backupPath).constData(), mode_t(PrivateFiles::fileMode));
     return LoadResult::recovered(NoteStack(), backupPath);
 }
 
 void NoteRepository::save(const NoteStack &stack) const
 {
+    write(stack, QDateTime(), nullptr, nullptr);
+}
+
+void NoteRepository::save(const NoteStack &stack, const QDateTime &now, FileStamp &known,
+                          QString *kept) const
+{
+    write(stack, now, &known, kept);
+}
+
+void NoteRepository::write(const NoteStack &stack, const QDateTime &now, FileStamp *known,
+                           QString *kept) const
+{
     const QString folder = QFileInfo(m_filePath).absolutePath();
-    if (!QDir().mkpath(folder))
+    if (!PrivateFiles::makePath(folder))
         throw NoteFileError(QStringLiteral("impossible de creer le dossier %1").arg(folder),
                             QStringLiteral("mkpath %1 failed").arg(folder));
     // The atomic replace would put a file where a folder, FIFO or device is.
     struct stat st;
-    if (::stat(QFile::encodeName(m_filePath).constData(), &st) == 0 && !S_ISREG(st.st_mode))
-        throw notRegularFile(m_filePath);
+    const bool exists = ::stat(QFile::encodeName(m_filePath).constData(), &st) == 0;
+    if (exists && !S_ISREG(st.st_mode)) throw notRegularFile(m_filePath);
 
     AtomicFileWriter file(m_filePath);
-    if (file.open()) {
+    // The replacement keeps the mode of the file it replaces; a new one is private.
+    if (file.open() && (exists || file.setPermissions(PrivateFiles::fileMode))) {
+        ContentHash hash;
         // After a failure the remaining pieces are still encoded, but written nowhere.
-        encode(stack.notes(), stack.current().id, [&](QByteArrayView bytes) { file.write(bytes); });
-        if (file.commit()) return;
+        encode(stack.notes(), stack.current().id, [&](QByteArrayView bytes) {
+            if (known) hash.add(bytes);
+            file.write(bytes);
+        });
+        // The last look at the disk comes once the long part, writing, is
+        // over, so that a change made meanwhile is seen too.
+        if (known && file.sync()) {
+            const QString backup = keepOtherVersion(now, *known);
+            if (kept && !backup.isEmpty()) *kept = backup;
+        }
+        const std::optional<FileStamp> written = known ? file.stamp() : std::nullopt;
+        if (file.commit()) {
+            if (known) {
+                // The move keeps the attributes; should they be unknown, the
+                // next save reads the file and compares the bytes.
+                *known = written.value_or(FileStamp{true, 0, 0, -1, 0, 0});
+                known->contentHash = hash.result();
+            }
+            return;
+        }
     }
     const QString reason = file.errorString();
     throw NoteFileError(
         QStringLiteral("impossible d’ecrire %1 : %2").arg(m_filePath, reason),
         QStringLiteral("write %1: %2 (errno %3)").arg(m_filePath, reason).arg(file.errorCode()));
+}
+
+QString NoteRepository::keepOtherVersion(const QDateTime &now, FileStamp &known) const
+{
+    const QByteArray name = QFile::encodeName(m_filePath);
+    auto cannot = [&](const QString &what, int code) {
+        return NoteFileError(QStringLiteral("impossible de garder la version de %1 modifiée par un "
+                                            "autre programme (%2 : %3)")
+                                 .arg(m_filePath, what, FileErrorText::describe(code)),
+                             QStringLiteral("keep other version of %1: %2: %3 (errno %4)")
+                                 .arg(m_filePath, what, systemError(code))
+                                 .arg(code));
+    };
+    struct stat st;
+    if (::stat(name.constData(), &st) != 0) {
+        // Removed by someone else: nothing to keep, ours takes its place.
+        if (errno == ENOENT) return QString();
+        throw cannot(QStringLiteral("accès"), errno);
+    }
+    if (!S_ISREG(st.st_mode)) throw notRegularFile(m_filePath);
+    if (known.exists && FileStamp::fromStatus(st).sameAttributes(known)) return QString();
+
+    const RegularFile::Result other = RegularFile::readNative(name, RegularFile::noLimit);
+    if (other.status == RegularFile::Status::Missing) return QString();
+    if (!other.ok()) throw cannot(QStringLiteral("lecture"), other.error ? other.error : EIO);
+    FileStamp seen = other.stamp;
+    seen.contentHash = ContentHash::of(other.data);
+    if (known.exists && seen.size == known.size && seen.contentHash == known.contentHash) {
+        // Touched, or the same bytes written back: nothing of theirs to lose.
+        known = seen;
+        return QString();
+    }
+
+    // A name of its own, never one taken: O_EXCL.
+    const QString folder = QFileInfo(m_filePath).absolutePath();
+    for (int number = 1; number <= 100; ++number) {
+        const QString path = folder + u'/' + backupFileName(now, number);
+        const QByteArray backupName = QFile::encodeName(path);
+        const int fd = ::open(backupName.constData(),
+                              O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOCTTY | O_NOFOLLOW,
+                              mode_t(PrivateFiles::fileMode));
+        if (fd < 0) {
+            if (errno == EEXIST) continue;
+            throw cannot(path, errno);
+        }
+        const char *data = other.data.constData();
+        qsizetype left = other.data.size();
+        int code = 0;
+        while (left > 0) {
+            const ssize_t n = ::write(fd, data, size_t(left));
+            if (n < 0 && errno == EINTR) continue;
+            if (n <= 0) {
+                code = n < 0 ? errno : EIO;
+                break;
+            }
+            data += n;
+            left -= n;
+        }
+        if (code == 0 && ::fdatasync(fd) != 0 && errno != EINVAL) code = errno;
+        if (::close(fd) != 0 && code == 0 && errno != EINTR) code = errno;
+        if (code != 0) {
+            ::unlink(backupName.constData());
+            throw cannot(path, code);
+        }
+        // Kept: a write that fails after this will not keep it a second time.
+        known = seen;
+        return path;
+    }
+    throw cannot(folder, EEXIST);
 }
 
 void NoteRepository::encode(const QList<Note> &notes, const std::optional<QUuid> &currentId,

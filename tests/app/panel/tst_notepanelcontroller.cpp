@@ -11,7 +11,10 @@
 
 #include <QApplication>
 #include <QDir>
+#include <QElapsedTimer>
+#include <QLabel>
 #include <QLineEdit>
+#include <QRegularExpression>
 #include <QScreen>
 #include <QTest>
 #include <QWindow>
@@ -95,6 +98,45 @@ private Q_SLOTS:
         QVERIFY(p.panel()->isHidden());
         QVERIFY(!f.notes->isDirty());
         QVERIFY(f.store->contains(NotePanelController::frameKey));
+    }
+
+    // A save that failed is tried again as soon as the panel gains the
+    // focus (the user is back), without waiting for a keystroke: the text
+    // reaches the disk and the red line goes away.
+    void failedSaveRetriedWhenThePanelIsActivated()
+    {
+        PanelFixture f(PanelFixture::stackOf({"A"}, 0));
+        Panel p(f);
+        p.controller.show();
+        QTRY_VERIFY(p.text()->hasFocus());
+        p.text()->moveCursor(QTextCursor::End);
+        QTest::keyClicks(p.text(), QStringLiteral("b"));
+        // Something the save cannot replace takes the file's place.
+        QVERIFY(QFile::remove(f.notesPath()));
+        QVERIFY(QDir().mkdir(f.notesPath()));
+        QTest::ignoreMessage(QtCriticalMsg, QRegularExpression(QStringLiteral("^Enregistrement")));
+        f.notes->saveNow();
+        auto *errorLine = p.panel()->findChild<QLabel *>(QStringLiteral("persistenceErrorLabel"));
+        QVERIFY(errorLine);
+        QVERIFY(errorLine->isVisible());
+        QVERIFY(errorLine->text().startsWith(u"Enregistrement impossible : "));
+        QElapsedTimer sinceFailure;
+        sinceFailure.start();
+
+        QVERIFY(QDir().rmdir(f.notesPath()));
+        QWidget elsewhere;
+        elsewhere.show();
+        elsewhere.activateWindow();
+        QTRY_VERIFY(!p.panel()->isActiveWindow());
+        QVERIFY(!QFileInfo::exists(f.notesPath()));
+        p.panel()->activateWindow();
+        QTRY_VERIFY(QFileInfo(f.notesPath()).isFile());
+        // Before the periodic retry could have come.
+        QVERIFY2(sinceFailure.elapsed() < 4000,
+                 qPrintable(QString::number(sinceFailure.elapsed())));
+        QTRY_VERIFY(!errorLine->isVisible());
+        QCOMPARE(NoteRepository(f.notesPath()).load(PanelFixture::now).stack().current().text,
+                 QStringLiteral("Ab"));
     }
 
     // First show: the default size, centred; the frame comes back after a

@@ -140,8 +140,8 @@ private Q_SLOTS:
         QFile::remove(f.notesPath());
         s.button("deleteButton")->click();
         QCOMPARE(f.notes->stack().count(), 1);
+        QTRY_VERIFY(!f.notes->isDirty());
         QVERIFY(QFile::exists(f.notesPath()));
-        QVERIFY(!f.notes->isDirty());
         QVERIFY(!s.button("restoreButton")->isHidden());
         QCOMPARE(s.label("counterLabel")->text(), QStringLiteral("1 / 1"));
         QCOMPARE(s.view.editor()->textView()->text(), QStringLiteral("A"));

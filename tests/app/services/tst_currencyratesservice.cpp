@@ -12,6 +12,7 @@
 #include <QPointer>
 #include <QProcess>
 #include <QRegularExpression>
+#include <QScopeGuard>
 #include <QSignalSpy>
 #include <QSslKey>
 #include <QSslServer>
@@ -216,6 +217,12 @@ class TestCurrencyRatesService : public QObject {
     QSslCertificate m_ca;
 
     QString cachePath() const { return m_dir->filePath(QStringLiteral("Ondrel/rates.json")); }
+    static unsigned modeOf(const QString &path)
+    {
+        struct stat st {};
+        ::stat(QFile::encodeName(path).constData(), &st);
+        return unsigned(st.st_mode & 07777);
+    }
 
     CurrencyRatesService::Options options(const QUrl &base, std::chrono::milliseconds timeout = 5s,
                                           std::chrono::milliseconds interval = 1h)
@@ -314,6 +321,9 @@ private Q_SLOTS:
 
     void successWritesCacheSetsSnapshotAndPostsOnce()
     {
+        // The usual umask: the folder and the cache are private all the same.
+        const mode_t umaskBefore = ::umask(022);
+        const auto restoreUmask = qScopeGuard([&] { ::umask(umaskBefore); });
         LocalServer server(LocalServer::Mode::Document);
         CurrencyRatesService service(cachePath(), options(server.base()));
         QVERIFY(!service.rates());
@@ -336,6 +346,8 @@ private Q_SLOTS:
         QCOMPARE(rates.fetchedAt, m_now);
         QCOMPARE(rates.perEuro.size(), 31);
         QCOMPARE(ECBRates::decode(cacheBytes()), rates);
+        QCOMPARE(modeOf(m_dir->filePath(QStringLiteral("Ondrel"))), 0700u);
+        QCOMPARE(modeOf(cachePath()), 0600u);
         QCOMPARE(CurrencyRateStore::current(), rates);
         QCOMPARE(service.lastError(), std::nullopt);
         QCOMPARE(lastErrorChanged.size(), 1);

@@ -11,9 +11,29 @@
 #include <QTest>
 #include <QTimeZone>
 
+#include <fcntl.h>
+#include <sys/stat.h>
+
 namespace {
 
 const QDateTime fixedNow(QDate(2024, 3, 5), QTime(13, 7, 9), Qt::UTC);
+
+struct stat statusOf(const QString &path)
+{
+    struct stat st {};
+    ::stat(QFile::encodeName(path).constData(), &st);
+    return st;
+}
+
+// Sets a file's modification time `seconds` later than it is.
+bool moveTime(const QString &path, int seconds)
+{
+    struct timespec times[2];
+    times[0].tv_nsec = UTIME_OMIT;
+    times[1] = statusOf(path).st_mtim;
+    times[1].tv_sec += seconds;
+    return ::utimensat(AT_FDCWD, QFile::encodeName(path).constData(), times, 0) == 0;
+}
 
 } // namespace
 
@@ -194,12 +214,128 @@ private Q_SLOTS:
         const auto saved = NoteRepository::decode(TestSupport::readFile(m_path));
         QVERIFY(saved);
         QCOMPARE(saved->current().text, QStringLiteral("abc"));
-        QVERIFY(!c->isDirty());
+        QTRY_VERIFY(!c->isDirty());
         QVERIFY(!c->hasPendingSave());
         // Exactly one write: nothing comes later.
         QVERIFY(QFile::remove(m_path));
         QTest::qWait(700);
         QVERIFY(!written());
+    }
+
+    // Typing without a pause is saved too: at the latest 3 s after the first
+    // unsaved edit, while the typing goes on; the end of the typing is saved
+    // 600 ms after the last key.
+    void steadyTypingIsSaved()
+    {
+        const auto c = make();
+        QElapsedTimer typing;
+        typing.start();
+        QString text;
+        qint64 firstWrite = -1;
+        QString firstSaved;
+        while (typing.elapsed() < 4500) {
+            text += u'x';
+            c->updateText(text);
+            QTest::qWait(100);
+            if (firstWrite < 0 && written()) {
+                firstWrite = typing.elapsed();
+                const auto saved = NoteRepository::decode(TestSupport::readFile(m_path));
+                QVERIFY(saved);
+                firstSaved = saved->current().text;
+            }
+        }
+        QVERIFY2(firstWrite >= 0, "nothing was saved during 4.5 s of typing");
+        QVERIFY2(firstWrite >= 3000, qPrintable(QString::number(firstWrite)));
+        QVERIFY(!firstSaved.isEmpty() && text.startsWith(firstSaved) && firstSaved != text);
+        QTRY_COMPARE(NoteRepository::decode(TestSupport::readFile(m_path))->current().text, text);
+        QTRY_VERIFY(!c->isDirty());
+    }
+
+    // Another program changed the notes file since this process read or
+    // wrote it: its version is kept beside the file under a backup name, the
+    // stack is saved, and the line above the editor says where the other
+    // version went. A change of the time alone keeps nothing.
+    void anotherProgramsChangeIsKept_data()
+    {
+        QTest::addColumn<QString>("change");
+        QTest::addColumn<bool>("kept");
+        QTest::newRow("renamed into place") << "rename" << true;
+        QTest::newRow("rewritten in place") << "rewrite" << true;
+        QTest::newRow("rewritten in place, same size") << "same size" << true;
+        QTest::newRow("created after a fresh start") << "create" << true;
+        QTest::newRow("touched") << "touch" << false;
+        QTest::newRow("removed") << "remove" << false;
+    }
+    void anotherProgramsChangeIsKept()
+    {
+        QFETCH(QString, change);
+        QFETCH(bool, kept);
+        if (change != u"create") seed();
+        const auto c = make();
+        if (change != u"create") {
+            c->updateText(QStringLiteral("mine"));
+            c->saveNow();
+        }
+        const QByteArray ours = TestSupport::readFile(m_path);
+
+        // The other program's version: other notes, or our bytes changed in
+        // one place, so that size and all but the time stay.
+        NoteStack other({Note(QUuid::createUuid(), QStringLiteral("theirs"), fixedNow)});
+        QByteArray theirs = NoteRepository::encode(other);
+        if (change == u"rename") {
+            const QString temporary = m_dir->filePath(QStringLiteral(".sync-tmp"));
+            QVERIFY(TestSupport::writeFile(temporary, theirs));
+            QCOMPARE(::rename(QFile::encodeName(temporary).constData(),
+                              QFile::encodeName(m_path).constData()),
+                     0);
+        } else if (change == u"rewrite" || change == u"same size" || change == u"create") {
+            const auto inode = statusOf(m_path).st_ino;
+            if (change == u"same size") {
+                theirs = ours;
+                theirs.replace("mine", "MINE");
+            }
+            QFile file(m_path);
+            QVERIFY(file.open(QIODevice::ReadWrite | QIODevice::Truncate));
+            QCOMPARE(file.write(theirs), theirs.size());
+            file.close();
+            if (change != u"create") QCOMPARE(statusOf(m_path).st_ino, inode);
+            // However close to our save, a real writer moves the time on.
+            if (change == u"same size") QVERIFY(moveTime(m_path, 1));
+        } else if (change == u"touch") {
+            theirs = ours;
+            QVERIFY(moveTime(m_path, 1));
+        } else {
+            QVERIFY(QFile::remove(m_path));
+        }
+
+        QSignalSpy errors(c.get(), &NoteController::persistenceErrorChanged);
+        if (kept)
+            QTest::ignoreMessage(QtWarningMsg,
+                                 QRegularExpression(QStringLiteral("^Fichier de notes modifié")));
+        c->updateText(QStringLiteral("mine, later"));
+        c->saveNow();
+        QCOMPARE(TestSupport::readFile(m_path), NoteRepository::encode(c->stack()));
+        const QString backup =
+            m_dir->filePath(QStringLiteral("notes.unreadable-20240305-140709.json"));
+        QCOMPARE(QFileInfo::exists(backup), kept);
+        if (kept) {
+            QCOMPARE(TestSupport::readFile(backup), theirs);
+            QCOMPARE(statusOf(backup).st_mode & 07777, 0600u);
+            QCOMPARE(c->persistenceError(),
+                     QString::fromUtf16(u"Le fichier de notes a \u00e9t\u00e9 modifi\u00e9 par un "
+                                        u"autre programme : sa version est gard\u00e9e dans %1.")
+                         .arg(backup));
+            QCOMPARE(errors.size(), 1);
+        } else {
+            QVERIFY(c->persistenceError().isEmpty());
+            QCOMPARE(errors.size(), 0);
+        }
+        // Told once: the next save keeps nothing more.
+        c->updateText(QStringLiteral("mine, even later"));
+        c->saveNow();
+        QCOMPARE(QDir(m_dir->path()).entryList({QStringLiteral("notes.unreadable-*")}).size(),
+                 kept ? 1 : 0);
+        QCOMPARE(errors.size(), kept ? 1 : 0);
     }
 
     void sameTextDoesNothing()
@@ -248,6 +384,10 @@ private Q_SLOTS:
         QVERIFY(detached != notes);
         c->updateText(QStringLiteral("C12345"));
         QCOMPARE(c->stack().notes().constData(), detached);
+        // Once a save is over, the saving thread holds no copy either.
+        c->saveNow();
+        c->updateText(QStringLiteral("C123456"));
+        QCOMPARE(c->stack().notes().constData(), detached);
     }
 
     void saveNowCancelsPendingSave()
@@ -291,11 +431,11 @@ private Q_SLOTS:
         QVERIFY(QFile::remove(m_path));
         QSignalSpy changes(c.get(), &NoteController::stackChanged);
         c->perform(NoteCommand::Kind(command));
+        QTRY_VERIFY(!c->isDirty());
         QCOMPARE(written(), writes);
         QCOMPARE(changes.size(), writes ? 1 : 0);
         QCOMPARE(c->stack().current().text, currentText);
         QCOMPARE(c->stack().count(), count);
-        QVERIFY(!c->isDirty());
         if (writes) QCOMPARE(TestSupport::readFile(m_path), NoteRepository::encode(c->stack()));
     }
 
@@ -305,9 +445,10 @@ private Q_SLOTS:
         const auto c = make();
         c->perform(NoteCommand::Older);
         c->perform(NoteCommand::Older);
+        c->saveNow();
         QVERIFY(QFile::remove(m_path));
         c->perform(NoteCommand::Older);
-        QVERIFY(written());
+        QTRY_VERIFY(written());
         QCOMPARE(c->stack().currentIndex(), 0);
     }
 
@@ -318,6 +459,7 @@ private Q_SLOTS:
         c->perform(NoteCommand::Delete);
         c->perform(NoteCommand::Restore);
         QCOMPARE(c->stack().current().text, QStringLiteral("C"));
+        QTRY_VERIFY(!c->isDirty());
         QCOMPARE(NoteRepository::decode(TestSupport::readFile(m_path))->count(), 3);
     }
 
@@ -330,6 +472,7 @@ private Q_SLOTS:
         QVERIFY(!c->select(QUuid::createUuid()));
         QVERIFY(!written());
         QVERIFY(c->select(stack.notes().at(0).id));
+        QTRY_VERIFY(!c->isDirty());
         QVERIFY(written());
         QCOMPARE(c->stack().currentIndex(), 0);
         QCOMPARE(NoteRepository::decode(TestSupport::readFile(m_path))->currentIndex(), 0);
@@ -356,17 +499,87 @@ private Q_SLOTS:
         QCOMPARE(errors.size(), 1);
         QVERIFY(c->isDirty());
 
-        // A later successful save keeps the message.
+        // A successful save clears the message at once.
         QVERIFY(QFile::remove(folder));
         c->saveNow();
         QVERIFY(!c->isDirty());
         QVERIFY(written());
-        QCOMPARE(c->persistenceError(), message);
+        QCOMPARE(c->persistenceError(), QString());
+        QCOMPARE(errors.size(), 2);
+    }
+
+    // After a failed save nothing needs to happen for the next try: it comes
+    // by itself a few seconds later, and at once when asked (the window
+    // gains the focus). The first success clears the message.
+    void failedSaveIsRetried_data()
+    {
+        QTest::addColumn<bool>("asked");
+        QTest::newRow("by itself") << false;
+        QTest::newRow("when asked") << true;
+    }
+    void failedSaveIsRetried()
+    {
+        QFETCH(bool, asked);
+        m_path = m_dir->filePath(QStringLiteral("sub/notes.json"));
+        const auto c = make();
+        const QString folder = m_dir->filePath(QStringLiteral("sub"));
+        QVERIFY(TestSupport::writeFile(folder, "x"));
+        QTest::ignoreMessage(QtCriticalMsg, QRegularExpression(QStringLiteral("^Enregistrement")));
+        c->updateText(QStringLiteral("x"));
+        c->saveNow();
+        QVERIFY(c->persistenceError().startsWith(u"Enregistrement impossible : "));
+        // Still failing: asking again changes nothing.
+        QTest::ignoreMessage(QtCriticalMsg, QRegularExpression(QStringLiteral("^Enregistrement")));
+        c->retryFailedSave();
+        QTRY_VERIFY(!c->isSaving());
+        QVERIFY(c->persistenceError().startsWith(u"Enregistrement impossible : "));
+
+        QVERIFY(QFile::remove(folder));
+        QElapsedTimer clock;
+        clock.start();
+        if (asked) c->retryFailedSave();
+        QTRY_VERIFY_WITH_TIMEOUT(written(), 10000);
+        if (asked) QVERIFY2(clock.elapsed() < 2000, qPrintable(QString::number(clock.elapsed())));
+        QTRY_VERIFY(c->persistenceError().isEmpty());
+        QVERIFY(!c->isDirty());
+        QCOMPARE(NoteRepository::decode(TestSupport::readFile(m_path))->current().text,
+                 QStringLiteral("x"));
+        // With nothing failing, asking writes nothing.
+        QVERIFY(QFile::remove(m_path));
+        c->retryFailedSave();
+        QTest::qWait(100);
+        QVERIFY(!written());
+    }
+
+    // A save is encoded and written on a thread of its own: a command returns
+    // before the file is replaced, typing goes on meanwhile, and saveNow()
+    // returns once the newest text is on disk.
+    void savesRunOffTheCallersThread()
+    {
+        QList<Note> notes;
+        const QString text(2000, u'n');
+        // 20 MB: writing it takes long enough that the checks below run
+        // before it ends.
+        for (int i = 0; i < 10000; ++i)
+            notes.append(Note(QUuid::createUuid(), text + QString::number(i), fixedNow));
+        NoteRepository(m_path).save(NoteStack(notes));
+        const auto c = make();
+        const auto before = statusOf(m_path).st_ino;
+
+        c->perform(NoteCommand::NewNote);
+        QCOMPARE(statusOf(m_path).st_ino, before);
+        QVERIFY(c->isSaving());
+        c->updateText(QStringLiteral("dernier mot"));
+        c->saveNow();
+        QVERIFY(!c->isSaving());
+        QVERIFY(!c->isDirty());
+        QCOMPARE(TestSupport::readFile(m_path), NoteRepository::encode(c->stack()));
+        QCOMPARE(c->stack().count(), 10001);
     }
 
     // A disk that takes no more than 8 KiB per file: a note too long to fit
     // fails in the middle of its write and stays unsaved; once it is
-    // shortened, the save fits.
+    // shortened, the save fits and the message goes.
     void saveFailingUnderFileSizeLimit()
     {
         seed();
@@ -396,7 +609,7 @@ private Q_SLOTS:
                 .arg(m_path);
         QCOMPARE(QString::fromUtf8(run.output).split(u'|'),
                  (QStringList{"dirty", message, "file as seeded", // after the failure
-                              "clean", message, "file holds the stack"}));
+                              "clean", "", "file holds the stack"}));
         QCOMPARE(
             QDir(m_dir->path()).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot),
             QStringList{"notes.json"});

@@ -48,13 +48,19 @@ public:
         // The tool waits until the test finishes it.
         regionTool->holds = true;
         environment.textRecognizer = std::make_unique<FakeTextRecognizer>();
-        environment.defaults = &m_defaults;
-        environment.updateState = &m_updateState;
+        if (!userStores) {
+            environment.defaults = &m_defaults;
+            environment.updateState = &m_updateState;
+        }
         environment.ratesCacheFile = path(QStringLiteral("default/rates.json"));
         // Never reached: a download would fail at once.
         environment.rates.baseUrl = QUrl(QStringLiteral("https://127.0.0.1:1"));
         return std::make_unique<AppDelegate>(std::move(environment));
     }
+
+    // The delegate makes the user's own preference stores, as the program
+    // does, instead of taking the fixture's files.
+    bool userStores = false;
 
     FakeKeyboardLayout *layout = nullptr;
     FakeHotKeyService *hotKeys = nullptr;

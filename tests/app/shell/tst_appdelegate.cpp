@@ -16,11 +16,14 @@
 #include "support/TestSupport.h"
 
 #include <QAction>
+#include <QScopeGuard>
 #include <QSettings>
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
+
+#include <sys/stat.h>
 
 class TestAppDelegate : public QObject {
     Q_OBJECT
@@ -203,7 +206,7 @@ private Q_SLOTS:
         delegate->actions().noteCommand(NoteCommand::NewNote)->trigger();
         QCOMPARE(delegate->notes().stack().count(), before + 1);
         QVERIFY(!delegate->notes().hasPendingSave());
-        QVERIFY(QFileInfo::exists(delegate->notes().filePath()));
+        QTRY_VERIFY(QFileInfo::exists(delegate->notes().filePath()));
         delegate->perform(NoteCommand::Search);
         delegate->perform(NoteCommand::Clipboard);
         QCOMPARE(delegate->notes().stack().count(), before + 1);
@@ -222,6 +225,44 @@ private Q_SLOTS:
         timeout.start(10000);
         QCOMPARE(QCoreApplication::exec(), 0);
         QVERIFY(TestSupport::readFile(delegate->notes().filePath()).contains("pas encore"));
+    }
+
+    // A first start, with the usual umask, leaves nothing that others can
+    // read: the notes folder is 0700; the notes file, the preferences and
+    // the update state 0600, in a 0700 folder.
+    void freshStartIsPrivate()
+    {
+        const mode_t umaskBefore = ::umask(022);
+        const QByteArray configBefore = qgetenv("XDG_CONFIG_HOME");
+        const auto restore = qScopeGuard([&] {
+            ::umask(umaskBefore);
+            qputenv("XDG_CONFIG_HOME", configBefore);
+        });
+        qputenv("XDG_CONFIG_HOME", path(QStringLiteral("config")).toLocal8Bit());
+        QSettings::setPath(QSettings::NativeFormat, QSettings::UserScope,
+                           path(QStringLiteral("config")));
+        const auto mode = [this](const char *name) {
+            struct stat st {};
+            ::stat(QFile::encodeName(path(QLatin1StringView(name))).constData(), &st);
+            return unsigned(st.st_mode & 07777);
+        };
+
+        m_fixture->userStores = true;
+        auto delegate = make();
+        delegate->launch();
+        delegate->notes().updateText(QStringLiteral("rien que pour moi"));
+        delegate->notes().saveNow();
+        delegate->settings().setPinOnTop(true);
+        delegate->settings().defaults()->sync();
+        QCOMPARE(mode("elsewhere"), 0700u);
+        QCOMPARE(mode("elsewhere/notes.json"), 0600u);
+        QVERIFY(TestSupport::readFile(path(QStringLiteral("elsewhere/notes.json")))
+                    .contains("rien que pour moi"));
+        QCOMPARE(mode("config/Ondrel"), 0700u);
+        QCOMPARE(mode("config/Ondrel/Ondrel.conf"), 0600u);
+        QVERIFY(TestSupport::readFile(path(QStringLiteral("config/Ondrel/Ondrel.conf")))
+                    .contains("pinOnTop=true"));
+        QCOMPARE(mode("config/Ondrel/Updates.conf"), 0600u);
     }
 
     // Without a feed, the menu's update check asks the program to say where

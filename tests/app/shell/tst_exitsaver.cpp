@@ -22,9 +22,24 @@ namespace {
 // --exit-with-pending: an edit is pending when the process calls exit(1),
 // as Qt does when the display goes away.
 constexpr char pendingExitOption[] = "--exit-with-pending";
+// --exit-while-saving: the same while a large save is being written.
+constexpr char savingExitOption[] = "--exit-while-saving";
 // --write-past-limit: a write past the file-size limit, with the default
 // SIGXFSZ action until the saver is made.
 constexpr char pastLimitOption[] = "--write-past-limit";
+
+// Makes the stack some 8 MB and starts writing it; the write is still under
+// way when this returns.
+void startLargeSave(NoteController &notes)
+{
+    notes.modifyStack([](NoteStack &stack, const QDateTime &now) {
+        const QString text(2000, u'n');
+        for (int i = 0; i < 4000; ++i) {
+            stack.newNote(now);
+            stack.updateCurrentText(text + QString::number(i), now);
+        }
+    });
+}
 
 int child(int argc, char **argv)
 {
@@ -35,6 +50,13 @@ int child(int argc, char **argv)
         ExitSaver saver([&notes] { notes.saveNow(); });
         notes.updateText(QStringLiteral("tapé avant la perte de l’affichage"));
         std::exit(notes.hasPendingSave() ? 1 : 2);
+    }
+    if (qstrcmp(argv[1], savingExitOption) == 0) {
+        NoteController notes{NoteRepository(path)};
+        ExitSaver saver([&notes] { notes.saveNow(); });
+        startLargeSave(notes);
+        notes.updateText(QStringLiteral("tapé pendant l’enregistrement"));
+        std::exit(notes.isSaving() ? 1 : 2);
     }
     const rlimit limit{4096, RLIM_INFINITY};
     if (::setrlimit(RLIMIT_FSIZE, &limit) != 0) return 3;
@@ -63,20 +85,27 @@ private Q_SLOTS:
     void signalSavesAndExits_data()
     {
         QTest::addColumn<int>("signalNumber");
+        QTest::addColumn<bool>("saving");
         // clang-format off
-        QTest::newRow("SIGTERM") << SIGTERM;
-        QTest::newRow("SIGINT")  << SIGINT;
-        QTest::newRow("SIGHUP")  << SIGHUP;
+        QTest::newRow("SIGTERM")                   << SIGTERM << false;
+        QTest::newRow("SIGINT")                    << SIGINT  << false;
+        QTest::newRow("SIGHUP")                    << SIGHUP  << false;
+        QTest::newRow("SIGTERM, a save under way") << SIGTERM << true;
         // clang-format on
     }
     void signalSavesAndExits()
     {
         QFETCH(int, signalNumber);
+        QFETCH(bool, saving);
         QTemporaryDir dir;
         const QString path = dir.filePath(QStringLiteral("notes.json"));
         NoteController notes{NoteRepository(path)};
         ExitSaver saver([&notes] { notes.saveNow(); });
         QSignalSpy received(&saver, &ExitSaver::signalReceived);
+        if (saving) {
+            startLargeSave(notes);
+            QVERIFY(notes.isSaving());
+        }
         notes.updateText(QStringLiteral("édition en attente"));
         QVERIFY(notes.hasPendingSave());
 
@@ -92,19 +121,32 @@ private Q_SLOTS:
         QVERIFY(!notes.hasPendingSave());
         const auto saved = NoteRepository::decode(TestSupport::readFile(path));
         QVERIFY(saved);
-        QVERIFY(TestSupport::readFile(path).contains("en attente"));
+        QCOMPARE(saved->current().text, QStringLiteral("édition en attente"));
+        QCOMPARE(saved->count(), saving ? 4000 : 1);
     }
 
+    // exit() with an edit pending, as when the display goes away: the edit
+    // is on disk, also when a save was being written at that moment.
+    void pendingEditSurvivesExit_data()
+    {
+        QTest::addColumn<QString>("option");
+        QTest::addColumn<QString>("text");
+        QTest::newRow("edit pending") << pendingExitOption << "tapé avant la perte de l’affichage";
+        QTest::newRow("a save under way") << savingExitOption << "tapé pendant l’enregistrement";
+    }
     void pendingEditSurvivesExit()
     {
+        QFETCH(QString, option);
+        QFETCH(QString, text);
         QTemporaryDir dir;
         const QString path = dir.filePath(QStringLiteral("notes.json"));
-        std::unique_ptr<QProcess> process(runChild(pendingExitOption, path));
-        QVERIFY(process->waitForFinished(15000));
+        std::unique_ptr<QProcess> process(runChild(qPrintable(option), path));
+        QVERIFY(process->waitForFinished(30000));
         QCOMPARE(process->exitStatus(), QProcess::NormalExit);
         QCOMPARE(process->exitCode(), 1);
-        const QByteArray saved = TestSupport::readFile(path);
-        QVERIFY2(saved.contains("avant la perte"), saved.constData());
+        const auto saved = NoteRepository::decode(TestSupport::readFile(path));
+        QVERIFY(saved);
+        QCOMPARE(saved->current().text, text);
     }
 
     void writePastFileSizeLimitIsAnError()
@@ -122,7 +164,8 @@ private Q_SLOTS:
 int main(int argc, char **argv)
 {
     if (argc >= 3 &&
-        (qstrcmp(argv[1], pendingExitOption) == 0 || qstrcmp(argv[1], pastLimitOption) == 0))
+        (qstrcmp(argv[1], pendingExitOption) == 0 || qstrcmp(argv[1], savingExitOption) == 0 ||
+         qstrcmp(argv[1], pastLimitOption) == 0))
         return child(argc, argv);
     QCoreApplication app(argc, argv);
     TestExitSaver test;

@@ -276,7 +276,7 @@ private Q_SLOTS:
         QCOMPARE(notes.stack().count(), before + added);
         if (entryName == "statusNewNoteAction") {
             QVERIFY(!notes.hasPendingSave());
-            QVERIFY(QFileInfo::exists(notes.filePath()));
+            QTRY_VERIFY(QFileInfo::exists(notes.filePath()));
             QCOMPARE(notes.stack().currentIndex(), notes.stack().count() - 1);
             QVERIFY(notes.stack().current().isBlank());
         }

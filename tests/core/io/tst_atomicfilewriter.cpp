@@ -54,22 +54,35 @@ private Q_SLOTS:
         QVERIFY(writer.open());
         for (const QByteArray &piece : pieces)
             QVERIFY(writer.write(piece));
+        QVERIFY(writer.sync());
+        const std::optional<FileStamp> written = writer.stamp();
         QVERIFY(writer.commit());
         QVERIFY(!writer.failed());
         QVERIFY(writer.errorString().isNull());
         QCOMPARE(TestSupport::readFile(m_path), pieces.join());
-        // The target's mode carries over.
+        // The target's mode carries over; the stamp taken before the move is
+        // the target's.
         struct stat st;
         QCOMPARE(::stat(QFile::encodeName(m_path).constData(), &st), 0);
         QCOMPARE(st.st_mode & 07777, 0640u);
+        QCOMPARE(written, FileStamp::fromStatus(st));
         QCOMPARE(entries(m_dir->path()), QStringList{"target"});
 
-        // A new file; and the one-call form.
+        // A new file; and the one-call form, with the usual umask and without
+        // or with a mode.
+        const mode_t umaskBefore = ::umask(022);
         const QString other = m_dir->filePath(QStringLiteral("other"));
         QString error = QStringLiteral("untouched");
         QVERIFY(AtomicFileWriter::writeFile(other, "abc", &error));
         QCOMPARE(error, QStringLiteral("untouched"));
         QCOMPARE(TestSupport::readFile(other), QByteArray("abc"));
+        QCOMPARE(::stat(QFile::encodeName(other).constData(), &st), 0);
+        QCOMPARE(st.st_mode & 07777, 0644u);
+        QVERIFY(AtomicFileWriter::writeFile(other, "def", &error, 0600));
+        QCOMPARE(::stat(QFile::encodeName(other).constData(), &st), 0);
+        QCOMPARE(st.st_mode & 07777, 0600u);
+        QCOMPARE(TestSupport::readFile(other), QByteArray("def"));
+        ::umask(umaskBefore);
     }
 
     void cancelledOrAbandonedWriteKeepsTheFile_data()

@@ -447,6 +447,113 @@ private Q_SLOTS:
         QCOMPARE(TestSupport::readFile(path), old);
     }
 
+    // What the program creates for the notes is the user's alone, whatever
+    // the umask: folders 0700, files 0600. What exists keeps its mode.
+    void privateModes()
+    {
+        const mode_t umaskBefore = ::umask(022);
+        QTemporaryDir dir;
+        const auto mode = [&](const QString &name) {
+            struct stat st {};
+            ::stat(QFile::encodeName(dir.filePath(name)).constData(), &st);
+            return unsigned(st.st_mode & 07777);
+        };
+        QVERIFY(QDir().mkpath(dir.filePath(QStringLiteral("home"))));
+        QVERIFY(QFile::setPermissions(dir.filePath(QStringLiteral("home")),
+                                      QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner |
+                                          QFile::ReadOther | QFile::ExeOther));
+
+        // A first save makes the missing folders and the file.
+        const NoteRepository fresh(dir.filePath(QStringLiteral("home/data/Ondrel/notes.json")));
+        fresh.save(goldenStack());
+        QCOMPARE(mode(QStringLiteral("home")), 0705u);
+        QCOMPARE(mode(QStringLiteral("home/data")), 0700u);
+        QCOMPARE(mode(QStringLiteral("home/data/Ondrel")), 0700u);
+        QCOMPARE(mode(QStringLiteral("home/data/Ondrel/notes.json")), 0600u);
+
+        // The user opened it to the group: saves keep that.
+        QVERIFY(QFile::setPermissions(fresh.filePath(),
+                                      QFile::ReadOwner | QFile::WriteOwner | QFile::ReadGroup));
+        fresh.save(NoteStack());
+        QCOMPARE(mode(QStringLiteral("home/data/Ondrel/notes.json")), 0640u);
+
+        // An unreadable file moved aside is private, whatever its mode was.
+        const QString shared = dir.filePath(QStringLiteral("home/notes.json"));
+        QVERIFY(TestSupport::writeFile(shared, "garbage"));
+        QVERIFY(QFile::setPermissions(shared, QFile::ReadOwner | QFile::WriteOwner |
+                                                  QFile::ReadGroup | QFile::ReadOther));
+        const auto result = NoteRepository(shared).load(loadTime);
+        QCOMPARE(result.kind(), NoteRepository::LoadResult::Recovered);
+        QCOMPARE(mode(QStringLiteral("home/") + backupName), 0600u);
+        ::umask(umaskBefore);
+    }
+
+    // A checked save keeps another program's version under a name of its
+    // own, never replacing an earlier backup. When the disk takes no more,
+    // nothing is lost: a write that fails leaves their file in place (and is
+    // tried again later), and so does a backup that does not fit.
+    void checkedSaveKeepsTheOtherVersion_data()
+    {
+        QTest::addColumn<bool>("theirsLarge");
+        QTest::addColumn<QStringList>("outcomes");
+        QTest::newRow("our write fails, then fits")
+            << false
+            << QStringList{"impossible d’ecrire %1 : fichier trop volumineux", "", "saved",
+                           "notes.unreadable-20240305-140709-2.json"};
+        QTest::newRow("their version does not fit")
+            << true
+            << QStringList{"impossible d’ecrire %1 : fichier trop volumineux", "",
+                           "impossible de garder la version de %1 modifiée par un autre "
+                           "programme (%2/notes.unreadable-20240305-140709-2.json : "
+                           "fichier trop volumineux)",
+                           ""};
+    }
+    void checkedSaveKeepsTheOtherVersion()
+    {
+        QFETCH(bool, theirsLarge);
+        QFETCH(QStringList, outcomes);
+        QTemporaryDir dir;
+        const QString path = dir.filePath(QStringLiteral("notes.json"));
+        const NoteRepository repo(path);
+        repo.save(goldenStack());
+        FileStamp known = repo.load(loadTime).stamp();
+        QVERIFY(known.exists);
+        QVERIFY(TestSupport::writeFile(dir.filePath(backupName), "older backup"));
+        const auto stackOf = [](qsizetype size) {
+            return NoteStack({Note(idA, QString(size, u'x'), utc(2024, 3, 5, 14, 7, 9))});
+        };
+        const QByteArray theirs = NoteRepository::encode(stackOf(theirsLarge ? 20000 : 10));
+        QVERIFY(TestSupport::writeFile(path, theirs));
+
+        // Ours too large, then small enough.
+        const auto run = TestSupport::runWithFileSizeLimit(16384, [&] {
+            QStringList seen;
+            for (const qsizetype size : {20000, 20}) {
+                QString kept;
+                try {
+                    repo.save(stackOf(size), loadTime, known, &kept);
+                    seen << QStringLiteral("saved");
+                } catch (const NoteFileError &error) {
+                    seen << error.message();
+                }
+                seen << QFileInfo(kept).fileName();
+            }
+            return seen.join(u'|').toUtf8();
+        });
+        QVERIFY2(run.exited && run.exitCode == 0, run.output.constData());
+        for (QString &outcome : outcomes)
+            outcome = outcome.arg(path, dir.path());
+        QCOMPARE(QString::fromUtf8(run.output).split(u'|'), outcomes);
+        QCOMPARE(TestSupport::readFile(dir.filePath(backupName)), QByteArray("older backup"));
+        const QString second =
+            dir.filePath(QStringLiteral("notes.unreadable-20240305-140709-2.json"));
+        QCOMPARE(TestSupport::readFile(path),
+                 theirsLarge ? theirs : NoteRepository::encode(stackOf(20)));
+        if (!theirsLarge) QCOMPARE(TestSupport::readFile(second), theirs);
+        QCOMPARE(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden).size(),
+                 theirsLarge ? 2 : 3);
+    }
+
     void backupFileName()
     {
         QCOMPARE(NoteRepository::backupFileName(loadTime), backupName);
