@@ -66,6 +66,14 @@ void NoteController::setPersistenceError(const QString &message)
     Q_EMIT persistenceErrorChanged(m_persistenceError);
 }
 
+void NoteController::disableSaving(const QString &reason)
+{
+    m_pendingSave.stop();
+    m_canSave = false;
+    qCCritical(lcNotes, "%s", qUtf8Printable(reason));
+    setPersistenceError(reason);
+}
+
 void NoteController::updateText(const QString &text)
 {
     if (m_stack.current().text == text) return;
