@@ -92,21 +92,10 @@ std::unique_ptr<QApplication> makeApplication(int &argc, char **argv)
     return app;
 }
 
-// Why the launch stops, where the user sees it: launched from the desktop a
-// program's standard error goes to a log nobody reads, so a window says it
-// too when one can be shown.
-void tell(const QString &text, QMessageBox *box = nullptr)
-{
-    std::fprintf(stderr, "ondrel: %s\n", qUtf8Printable(text));
-    if (box) {
-        box->setText(text);
-        box->exec();
-    }
-}
-
 // Waits for the running instance, saying after a while that it does not
-// answer: a window that goes by itself once the instance confirms; closing
-// it gives up (Waiting).
+// answer. Launched from the desktop, a program's standard error goes to a
+// log nobody reads: a window says it too when one can be shown, and goes by
+// itself once the instance confirms; closing it gives up (Waiting).
 SingleInstance::Role waitForInstance(SingleInstance &instance,
                                      const SingleInstance::Request &request,
                                      std::unique_ptr<QApplication> &app, int &argc, char **argv)
@@ -114,13 +103,11 @@ SingleInstance::Role waitForInstance(SingleInstance &instance,
     SingleInstance::Role role = instance.claim(request, patienceMs);
     if (role != SingleInstance::Role::Waiting) return role;
     const QString notAnswering = QStringLiteral("Ondrel est déjà ouvert mais ne répond pas.");
-    if (!canShowWindows()) {
-        tell(notAnswering);
-        return instance.claim(request, -1);
-    }
+    std::fprintf(stderr, "ondrel: %s\n", qUtf8Printable(notAnswering));
+    if (!canShowWindows()) return instance.claim(request, -1);
     app = makeApplication(argc, argv);
-    QMessageBox box(QMessageBox::Warning, QStringLiteral("Ondrel"), QString(), QMessageBox::Close);
-    box.setObjectName(QStringLiteral("notAnsweringBox"));
+    QMessageBox box(QMessageBox::Warning, QStringLiteral("Ondrel"), notAnswering,
+                    QMessageBox::Close);
     box.setInformativeText(QStringLiteral("Votre demande lui sera transmise dès qu’il répondra."));
     QTimer poll;
     QObject::connect(&poll, &QTimer::timeout, &box, [&] {
@@ -128,7 +115,7 @@ SingleInstance::Role waitForInstance(SingleInstance &instance,
         if (role != SingleInstance::Role::Waiting) box.done(0);
     });
     poll.start(50);
-    tell(notAnswering, &box);
+    box.exec();
     return role;
 }
 
@@ -156,16 +143,17 @@ extern "C" Q_DECL_EXPORT int ondrel_main(int argc, char **argv,
     case SingleInstance::Role::Waiting:
         return 1;
     case SingleInstance::Role::Failed: {
-        // Running on alone would make a second instance that no later launch finds.
-        if (!canShowWindows()) {
-            tell(instance.failure());
-            return 1;
-        }
+        // Running on alone would make a second instance that no later launch
+        // finds, and that would not find this one.
+        const QString cannotStart = QStringLiteral("Ondrel ne peut pas démarrer.");
+        std::fprintf(stderr, "ondrel: %s %s.\n", qUtf8Printable(cannotStart),
+                     qUtf8Printable(instance.failure()));
+        if (!canShowWindows()) return 1;
         if (!app) app = makeApplication(argc, argv);
-        QMessageBox box(QMessageBox::Critical, QStringLiteral("Ondrel"), QString(),
+        QMessageBox box(QMessageBox::Critical, QStringLiteral("Ondrel"), cannotStart,
                         QMessageBox::Close);
-        box.setInformativeText(QStringLiteral("Ondrel ne peut pas démarrer."));
-        tell(instance.failure() + u'.', &box);
+        box.setInformativeText(instance.failure() + u'.');
+        box.exec();
         return 1;
     }
     }

@@ -475,9 +475,7 @@ void PlainTextView::keyPressEvent(QKeyEvent *event)
             return;
         }
     }
-    // A read-only view (notes another process writes) takes no edit of ours either.
-    const bool editing = !m_composing && !isReadOnly();
-    if (editing && handleEditingKey(event)) return;
+    if (!m_composing && handleEditingKey(event)) return;
     if (isBacktab(event)) {
         // Without a list edit Shift-Tab changes nothing; left alone, Qt would
         // move the focus out of the editor.
@@ -485,7 +483,7 @@ void PlainTextView::keyPressEvent(QKeyEvent *event)
         return;
     }
     QPlainTextEdit::keyPressEvent(event);
-    if (editing && !event->text().isEmpty()) handleTypedText(event->text());
+    if (!m_composing && !event->text().isEmpty()) handleTypedText(event->text());
 }
 
 bool PlainTextView::handleEditingKey(QKeyEvent *event)

@@ -178,9 +178,12 @@ SingleInstance::Role SingleInstance::claim(const Request &request, int timeoutMs
                                                 : QDeadlineTimer(timeoutMs));
     m_failure.clear();
     if (!m_lock) {
-        const QString why = m_directory.isEmpty() ? QStringLiteral("aucun dossier privé")
-                                                  : makePrivateFolder(m_directory);
-        if (!why.isEmpty()) {
+        // privateDirectory() said why each folder it tried was unusable.
+        if (m_directory.isEmpty()) {
+            m_failure = QStringLiteral("Aucun dossier privé utilisable pour l’instance");
+            return Role::Failed;
+        }
+        if (const QString why = makePrivateFolder(m_directory); !why.isEmpty()) {
             m_failure =
                 QStringLiteral("Dossier d’instance inutilisable (%1) : %2").arg(why, m_directory);
             qCWarning(instanceLog, "%s", qUtf8Printable(m_failure));

@@ -239,19 +239,15 @@ private Q_SLOTS:
     {
         auto first = make();
         first->launch();
-        first->notes().updateText(QStringLiteral("écrite par la première"));
+        first->notes().updateText(QStringLiteral("- écrite par la première"));
         first->notes().saveNow();
         const QString file = first->notes().filePath();
         const QByteArray saved = TestSupport::readFile(file);
-        QVERIFY(saved.contains("écrite par la première"));
-        const QString lockFile = NotesFileLock::lockFileFor(file);
-        struct stat st {};
-        QVERIFY(::stat(QFile::encodeName(lockFile).constData(), &st) == 0);
-        QCOMPARE(st.st_mode & 0777, 0600u);
+        QVERIFY(saved.contains("- écrite par la première"));
 
         auto second = make();
         second->launch();
-        QCOMPARE(second->notes().stack().current().text, u"écrite par la première");
+        QCOMPARE(second->notes().stack().current().text, u"- écrite par la première");
         const QString line = QStringLiteral("Les notes sont ouvertes par un autre Ondrel (machine "
                                             "%1, processus %2) : enregistrement désactivé.")
                                  .arg(QSysInfo::machineHostName())
@@ -266,7 +262,7 @@ private Q_SLOTS:
         view->setFocus();
         QTest::keyClicks(view, "x");
         QTest::keyClick(view, Qt::Key_Return);
-        QCOMPARE(second->notes().stack().current().text, u"écrite par la première");
+        QCOMPARE(second->notes().stack().current().text, u"- écrite par la première");
 
         // Commands, an edit from elsewhere, a save asked for, quitting.
         second->perform(NoteCommand::NewNote);
@@ -277,8 +273,11 @@ private Q_SLOTS:
         QCOMPARE(TestSupport::readFile(file), saved);
         second.reset();
 
-        // The first's lock stayed; it saves as before.
-        QVERIFY(QFileInfo::exists(lockFile));
+        // The first's lock stayed, private; it saves as before.
+        const QString lockFile = NotesFileLock::lockFileFor(file);
+        struct stat st {};
+        QVERIFY(::stat(QFile::encodeName(lockFile).constData(), &st) == 0);
+        QCOMPARE(st.st_mode & 0777, 0600u);
         first->notes().updateText(QStringLiteral("encore la première"));
         first->notes().saveNow();
         QVERIFY(TestSupport::readFile(file).contains("encore la première"));
