@@ -1,5 +1,6 @@
 #include "app/shell/SingleInstance.h"
 #include "support/TestProcess.h"
+#include "support/TestSupport.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -332,7 +333,7 @@ private Q_SLOTS:
     {
         QTest::addColumn<QString>("runtime");   // "@": a private folder; "!": a shared one
         QTest::addColumn<QString>("temporary"); // what holds the name in the temporary folder
-        QTest::addColumn<QString>("chosen");    // "runtime", "temporary" or "cache"
+        QTest::addColumn<QString>("chosen");    // "runtime", "temporary", "cache" or "none"
         // clang-format off
         QTest::newRow("private runtime") << "@"   << ""            << "runtime";
         QTest::newRow("runtime 0755")    << "!"   << ""            << "temporary";
@@ -342,6 +343,7 @@ private Q_SLOTS:
         QTest::newRow("another user's")  << ""    << "other"       << "cache";
         QTest::newRow("a link")          << ""    << "link"        << "cache";
         QTest::newRow("a file")          << ""    << "file"        << "cache";
+        QTest::newRow("no cache either") << ""    << "file"        << "none";
         // clang-format on
     }
     void privateDirectory()
@@ -361,21 +363,34 @@ private Q_SLOTS:
         const QProcessEnvironment saved = QProcessEnvironment::systemEnvironment();
         qputenv("XDG_RUNTIME_DIR", runtime.toLocal8Bit());
         qputenv("TMPDIR", squat.tmp.toLocal8Bit());
-        qputenv("XDG_CACHE_HOME", dir.filePath(QStringLiteral("cache")).toLocal8Bit());
-        if (chosen == u"cache") {
+        const QString cache = dir.filePath(QStringLiteral("cache"));
+        // A file where the cache folder should be.
+        if (chosen == u"none") QVERIFY(TestSupport::writeFile(cache, "x"));
+        qputenv("XDG_CACHE_HOME", cache.toLocal8Bit());
+        if (chosen == u"cache" || chosen == u"none")
             QTest::ignoreMessage(QtWarningMsg,
-                                 QRegularExpression("Dossier d’instance inutilisable"));
+                                 QRegularExpression("Dossier d’instance inutilisable .*/ondrel-"));
+        if (chosen == u"cache")
             QTest::ignoreMessage(QtWarningMsg,
                                  QRegularExpression("Dossier d’instance de remplacement"));
-        }
+        if (chosen == u"none")
+            QTest::ignoreMessage(QtWarningMsg,
+                                 QRegularExpression("Dossier d’instance inutilisable .*/cache/"));
         const QString folder = SingleInstance::privateDirectory();
         for (const char *name : {"XDG_RUNTIME_DIR", "TMPDIR", "XDG_CACHE_HOME"})
             restore(saved, name);
-        const QString expected =
-            chosen == u"runtime" ? runtime + QStringLiteral("/ondrel")
-            : chosen == u"temporary"
-                ? squat.name
-                : dir.filePath(QStringLiteral("cache/ondrel/")) + QSysInfo::machineHostName();
+        if (chosen == u"none") {
+            // The launch refuses, saying why, rather than run on alone.
+            QCOMPARE(folder, QString());
+            SingleInstance instance(folder);
+            QCOMPARE(instance.claim({}), SingleInstance::Role::Failed);
+            QCOMPARE(instance.failure(), u"Aucun dossier privé utilisable pour l’instance");
+            return;
+        }
+        const QString expected = chosen == u"runtime"     ? runtime + QStringLiteral("/ondrel")
+                                 : chosen == u"temporary" ? squat.name
+                                                          : cache + QStringLiteral("/ondrel/") +
+                                                                QSysInfo::machineHostName();
         QCOMPARE(folder, expected);
         QCOMPARE(modeOf(folder), mode_t(0700));
     }
