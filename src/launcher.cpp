@@ -1,7 +1,8 @@
 // The ondrel program's entry. A later launch hands its request to the running
 // instance from here, before the application's libraries are loaded (loading
 // them is most of a launch's time); otherwise it loads the application
-// module, which claims the instance properly and runs.
+// module, which claims the instance properly and runs. An instance that is
+// slow to confirm is left to the module, with the connection already made.
 
 #include "app/shell/QuickHandOver.h"
 
@@ -35,15 +36,16 @@ void *loadModule(std::string &errors)
 
 int main(int argc, char **argv)
 {
-    if (QuickHandOver::handOver(argc, argv)) return 0;
+    const QuickHandOver::Result handOver = QuickHandOver::handOver(argc, argv);
+    if (handOver.status == QuickHandOver::Result::Status::handedOver) return 0;
     std::string errors;
     void *module = loadModule(errors);
-    using Main = int (*)(int, char **);
+    using Main = int (*)(int, char **, const QuickHandOver::Result *);
     const auto run = module ? reinterpret_cast<Main>(::dlsym(module, "ondrel_main")) : nullptr;
     if (!run) {
         if (module) errors += std::string("\n  ") + ::dlerror();
         std::fprintf(stderr, "ondrel: the application module does not load:%s\n", errors.c_str());
         return 1;
     }
-    return run(argc, argv);
+    return run(argc, argv, &handOver);
 }

@@ -1,10 +1,13 @@
 // The application: one instance per user, started by the desktop or at
 // login. The program's entry (launcher.cpp) loads this module and runs
-// ondrel_main() unless it could hand the launch over to a running instance.
+// ondrel_main() unless it could hand the launch over to a running instance;
+// a hand-over it began and the instance has not confirmed yet goes on here.
 
 #include "app/services/NoteController.h"
+#include "app/services/NotesFileLock.h"
 #include "app/services/Updater.h"
 #include "app/shell/AppDelegate.h"
+#include "app/shell/QuickHandOver.h"
 #include "app/shell/SingleInstance.h"
 
 #include <QApplication>
@@ -15,7 +18,11 @@
 #include <QLocale>
 #include <QMessageBox>
 #include <QPushButton>
+#include <QTimer>
 #include <QTranslator>
+
+#include <cstdio>
+#include <memory>
 
 namespace {
 
@@ -53,28 +60,24 @@ void showUpdateResult(const Updater::Result &result)
     box.exec();
 }
 
-} // namespace
+// How long a launch waits for a busy instance before it says so.
+constexpr int patienceMs = 2000;
 
-extern "C" Q_DECL_EXPORT int ondrel_main(int argc, char **argv)
+// The program runs on X11 (through XWayland under Wayland) unless told
+// otherwise; without a display a message goes to the standard error alone.
+bool canShowWindows()
 {
-    // Before any application object: a later launch hands over and ends.
-    QStringList arguments;
-    for (int i = 1; i < argc; ++i)
-        arguments << QString::fromLocal8Bit(argv[i]);
-    SingleInstance instance;
-    const SingleInstance::Request request{
-        SingleInstance::absolutePaths(arguments, QDir::currentPath()),
-        qgetenv("DESKTOP_STARTUP_ID")};
-    const SingleInstance::Role role = instance.claim(request);
-    if (role == SingleInstance::Role::HandedOver) return 0;
-    // A large notes file is read and decoded while the interface is built.
-    NoteController::PendingLoad notesLoad =
-        NoteController::loadAhead(NoteRepository(NoteRepository::filePathFromEnvironment()));
+    return qEnvironmentVariableIsSet("QT_QPA_PLATFORM") || qEnvironmentVariableIsSet("DISPLAY");
+}
 
+// The application object with the program's names and icon, and Qt's own
+// dialogs and buttons in French ("Annuler", "Enregistrer").
+std::unique_ptr<QApplication> makeApplication(int &argc, char **argv)
+{
     // Global hot keys, the clipboard poller and the keyboard layout speak X11;
     // under Wayland the application runs through XWayland.
     if (!qEnvironmentVariableIsSet("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "xcb");
-    QApplication app(argc, argv);
+    auto app = std::make_unique<QApplication>(argc, argv);
     QApplication::setApplicationName(QStringLiteral("Ondrel"));
     QApplication::setApplicationVersion(QStringLiteral(ONDREL_VERSION));
     QGuiApplication::setDesktopFileName(QLatin1StringView(AppDelegate::desktopId));
@@ -82,24 +85,94 @@ extern "C" Q_DECL_EXPORT int ondrel_main(int argc, char **argv)
     // Closing the last window never quits: the application lives on in the
     // tray and behind its hot keys.
     QApplication::setQuitOnLastWindowClosed(false);
+    auto *qtTranslation = new QTranslator(app.get());
+    if (qtTranslation->load(QLocale(QLocale::French), QStringLiteral("qtbase"), QStringLiteral("_"),
+                            QLibraryInfo::path(QLibraryInfo::TranslationsPath)))
+        QApplication::installTranslator(qtTranslation);
+    return app;
+}
 
-    // Qt's own dialogs and buttons in French ("Annuler", "Enregistrer").
-    QTranslator qtTranslation;
-    if (qtTranslation.load(QLocale(QLocale::French), QStringLiteral("qtbase"), QStringLiteral("_"),
-                           QLibraryInfo::path(QLibraryInfo::TranslationsPath)))
-        QApplication::installTranslator(&qtTranslation);
+// Waits for the running instance, saying after a while that it does not
+// answer. Launched from the desktop, a program's standard error goes to a
+// log nobody reads: a window says it too when one can be shown, and goes by
+// itself once the instance confirms; closing it gives up (Waiting).
+SingleInstance::Role waitForInstance(SingleInstance &instance,
+                                     const SingleInstance::Request &request,
+                                     std::unique_ptr<QApplication> &app, int &argc, char **argv)
+{
+    SingleInstance::Role role = instance.claim(request, patienceMs);
+    if (role != SingleInstance::Role::Waiting) return role;
+    const QString notAnswering = QStringLiteral("Ondrel est déjà ouvert mais ne répond pas.");
+    std::fprintf(stderr, "ondrel: %s\n", qUtf8Printable(notAnswering));
+    if (!canShowWindows()) return instance.claim(request, -1);
+    app = makeApplication(argc, argv);
+    QMessageBox box(QMessageBox::Warning, QStringLiteral("Ondrel"), notAnswering,
+                    QMessageBox::Close);
+    box.setInformativeText(QStringLiteral("Votre demande lui sera transmise dès qu’il répondra."));
+    QTimer poll;
+    QObject::connect(&poll, &QTimer::timeout, &box, [&] {
+        role = instance.claim(request, 0);
+        if (role != SingleInstance::Role::Waiting) box.done(0);
+    });
+    poll.start(50);
+    box.exec();
+    return role;
+}
+
+} // namespace
+
+extern "C" Q_DECL_EXPORT int ondrel_main(int argc, char **argv,
+                                         const QuickHandOver::Result *handOver)
+{
+    // Before any application object: a later launch hands over and ends.
+    QStringList arguments;
+    for (int i = 1; i < argc; ++i)
+        arguments << QString::fromLocal8Bit(argv[i]);
+    SingleInstance instance;
+    if (handOver && handOver->status == QuickHandOver::Result::Status::unanswered)
+        instance.adoptConnection(handOver->socket, handOver->sent);
+    const SingleInstance::Request request{
+        SingleInstance::absolutePaths(arguments, QDir::currentPath()),
+        qgetenv("DESKTOP_STARTUP_ID")};
+    std::unique_ptr<QApplication> app;
+    switch (waitForInstance(instance, request, app, argc, argv)) {
+    case SingleInstance::Role::First:
+        break;
+    case SingleInstance::Role::HandedOver:
+        return 0;
+    case SingleInstance::Role::Waiting:
+        return 1;
+    case SingleInstance::Role::Failed: {
+        // Running on alone would make a second instance that no later launch
+        // finds, and that would not find this one.
+        const QString cannotStart = QStringLiteral("Ondrel ne peut pas démarrer.");
+        std::fprintf(stderr, "ondrel: %s %s.\n", qUtf8Printable(cannotStart),
+                     qUtf8Printable(instance.failure()));
+        if (!canShowWindows()) return 1;
+        if (!app) app = makeApplication(argc, argv);
+        QMessageBox box(QMessageBox::Critical, QStringLiteral("Ondrel"), cannotStart,
+                        QMessageBox::Close);
+        box.setInformativeText(instance.failure() + u'.');
+        box.exec();
+        return 1;
+    }
+    }
+    // The notes file has one writer, whatever instance folder it was reached
+    // from; a large one is read and decoded while the interface is built.
+    auto notesLock = std::make_unique<NotesFileLock>(NoteRepository::filePathFromEnvironment());
+    NoteController::PendingLoad notesLoad = AppDelegate::loadNotesAhead(*notesLock);
+    if (!app) app = makeApplication(argc, argv);
 
     AppDelegate::Environment environment = AppDelegate::systemEnvironment();
+    environment.notesLock = std::move(notesLock);
     environment.notesLoad = std::move(notesLoad);
     AppDelegate delegate(std::move(environment));
     QObject::connect(&delegate, &AppDelegate::updateResultToShow, &delegate, showUpdateResult,
                      Qt::QueuedConnection);
-    if (role == SingleInstance::Role::First) {
-        delegate.serve(instance);
-        instance.listen();
-    }
+    delegate.serve(instance);
+    instance.listen();
     delegate.launch();
     // A first launch opens its own files once the panel is shown.
     if (!request.paths.isEmpty()) delegate.openRequested(request.paths);
-    return app.exec();
+    return QApplication::exec();
 }

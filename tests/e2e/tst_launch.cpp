@@ -1,11 +1,16 @@
+#include "core/notes/NoteRepository.h"
 #include "support/DesktopSession.h"
 #include "support/TestSupport.h"
 
+#include <QDir>
 #include <QElapsedTimer>
 #include <QFileInfo>
+#include <QSysInfo>
 #include <QTest>
 
 #include <csignal>
+
+#include <sys/stat.h>
 
 // The program as a user starts it, on a private X display.
 class TestLaunch : public QObject {
@@ -25,6 +30,43 @@ class TestLaunch : public QObject {
     {
         session.run(QStringLiteral("xdotool"), {QStringLiteral("type"), QStringLiteral("--delay"),
                                                 QStringLiteral("40"), text});
+    }
+
+    // The process named by the instance lock; 0 when there is none.
+    static qint64 instanceHolder(const DesktopSession &session)
+    {
+        const QByteArray lock =
+            TestSupport::readFile(session.runtimeDir() + QStringLiteral("/ondrel/instance.lock"));
+        return lock.left(lock.indexOf('\n')).toLongLong();
+    }
+
+    static ino_t socketInode(const DesktopSession &session)
+    {
+        struct stat st {};
+        const QByteArray path =
+            QFile::encodeName(session.runtimeDir() + QStringLiteral("/ondrel/instance"));
+        return ::lstat(path.constData(), &st) == 0 ? st.st_ino : 0;
+    }
+
+    // Waits until `process` has written `text` on its standard error.
+    static bool says(QProcess *process, const QByteArray &text)
+    {
+        QByteArray said;
+        return DesktopSession::waitFor([&] {
+            said += process->readAllStandardError();
+            return said.contains(text);
+        });
+    }
+
+    static constexpr char notAnswering[] = "Ondrel est déjà ouvert mais ne répond pas.";
+
+    // Ends the first instance with SIGTERM, as a logout does; its notes are saved.
+    static void terminate(QProcess *first)
+    {
+        ::kill(pid_t(first->processId()), SIGTERM);
+        QVERIFY(first->waitForFinished(10000));
+        QCOMPARE(first->exitStatus(), QProcess::NormalExit);
+        QCOMPARE(first->exitCode(), 0);
     }
 
 private Q_SLOTS:
@@ -63,6 +105,130 @@ private Q_SLOTS:
         QCOMPARE(first->exitCode(), 0);
         QVERIFY2(notes(session).contains("bonjour encore"), notes(session).constData());
         QVERIFY(!listening(session));
+    }
+
+    // A first instance that is slow to start (here stopped while it loads a
+    // large notes file, right after it took the instance lock): a second
+    // launch waits for it, says so after a few seconds, never becomes an
+    // instance, and hands over once the first answers. What the first then
+    // types is saved, next to the notes it loaded.
+    void slowFirstInstance()
+    {
+        DesktopSession session;
+        QString error;
+        QVERIFY2(session.start(&error), qPrintable(error));
+        session.run(QStringLiteral("setxkbmap"), {QStringLiteral("fr")});
+        QList<Note> many;
+        const QDateTime then(QDate(2024, 3, 5), QTime(13, 7, 9), Qt::UTC);
+        for (int i = 0; i < 50000; ++i)
+            many << Note(QUuid::createUuid(), QStringLiteral("note %1 d’un long fichier").arg(i),
+                         then);
+        QVERIFY(TestSupport::writeFile(session.notesFile(),
+                                       NoteRepository::encode(many, many.last().id)));
+
+        QProcess *first = session.launch();
+        const qint64 pid = first->processId();
+        QVERIFY(DesktopSession::waitFor([&] { return instanceHolder(session) == pid; }));
+        ::kill(pid_t(pid), SIGSTOP);
+        qInfo("first stopped %s its panel showed",
+              session.activeWindowPid() == pid ? "after" : "before");
+
+        QElapsedTimer clock;
+        clock.start();
+        QProcess *second = session.launch();
+        QVERIFY(says(second, notAnswering));
+        qInfo("the second launch said so after %lld ms", clock.elapsed());
+        QCOMPARE(second->state(), QProcess::Running);
+        QCOMPARE(instanceHolder(session), pid);
+
+        ::kill(pid_t(pid), SIGCONT);
+        QVERIFY(second->waitForFinished(30000));
+        QCOMPARE(second->exitStatus(), QProcess::NormalExit);
+        QCOMPARE(second->exitCode(), 0);
+        QVERIFY(DesktopSession::waitFor([&] { return session.activeWindowPid() == pid; }, 30000));
+        type(session, QStringLiteral(" fin"));
+        QVERIFY(
+            DesktopSession::waitFor([&] { return notes(session).contains("long fichier fin"); }));
+        terminate(first);
+        const QByteArray saved = notes(session);
+        QVERIFY(saved.contains("note 49999 d’un long fichier fin"));
+        QCOMPARE(saved.count("d’un long fichier"), 50000);
+    }
+
+    // A first instance stopped (kill -STOP) after it saved typed text: a
+    // second launch waits and says so, leaves the live socket in place, and
+    // hands over when the first resumes; one instance remains, and the text
+    // typed before and after is in the file.
+    void stoppedFirstInstance()
+    {
+        DesktopSession session;
+        QString error;
+        QVERIFY2(session.start(&error), qPrintable(error));
+        session.run(QStringLiteral("setxkbmap"), {QStringLiteral("fr")});
+        QProcess *first = session.launch();
+        const qint64 pid = first->processId();
+        QVERIFY(DesktopSession::waitFor([&] { return session.activeWindowPid() == pid; }));
+        type(session, QStringLiteral("bonjour"));
+        QVERIFY(DesktopSession::waitFor([&] { return notes(session).contains("bonjour"); }));
+        const ino_t socket = socketInode(session);
+        QVERIFY(socket != 0);
+
+        ::kill(pid_t(pid), SIGSTOP);
+        QProcess *second = session.launch();
+        QVERIFY(says(second, notAnswering));
+        QCOMPARE(second->state(), QProcess::Running);
+        QCOMPARE(instanceHolder(session), pid);
+        QCOMPARE(socketInode(session), socket);
+
+        ::kill(pid_t(pid), SIGCONT);
+        QVERIFY(second->waitForFinished(10000));
+        QCOMPARE(second->exitStatus(), QProcess::NormalExit);
+        QCOMPARE(second->exitCode(), 0);
+        QVERIFY(DesktopSession::waitFor([&] { return session.activeWindowPid() == pid; }));
+        type(session, QStringLiteral(" encore"));
+        QVERIFY(DesktopSession::waitFor([&] { return notes(session).contains("bonjour encore"); }));
+        terminate(first);
+        QVERIFY2(notes(session).contains("bonjour encore"), notes(session).constData());
+    }
+
+    // Two instances from different runtime folders (two sessions of the
+    // user, or two machines on one home) on one notes file: the second shows
+    // the notes read-only, says who writes them, and saves nothing, neither
+    // on commands nor at its end.
+    void notesFileHasOneWriter()
+    {
+        DesktopSession session;
+        QString error;
+        QVERIFY2(session.start(&error), qPrintable(error));
+        session.run(QStringLiteral("setxkbmap"), {QStringLiteral("fr")});
+        QProcess *first = session.launch();
+        const qint64 pid = first->processId();
+        QVERIFY(DesktopSession::waitFor([&] { return session.activeWindowPid() == pid; }));
+        type(session, QStringLiteral("bonjour"));
+        QVERIFY(DesktopSession::waitFor([&] { return notes(session).contains("bonjour"); }));
+        const QByteArray saved = notes(session);
+
+        const QString otherRuntime = session.home() + QStringLiteral("/run-autre");
+        QVERIFY(QDir().mkpath(otherRuntime));
+        QVERIFY(::chmod(QFile::encodeName(otherRuntime).constData(), 0700) == 0);
+        session.setEnvironmentVariable(QStringLiteral("XDG_RUNTIME_DIR"), otherRuntime);
+        QProcess *second = session.launch();
+        const qint64 secondPid = second->processId();
+        QVERIFY(says(second, QStringLiteral("Les notes sont ouvertes par un autre Ondrel (machine "
+                                            "%1, processus %2) : enregistrement désactivé.")
+                                 .arg(QSysInfo::machineHostName())
+                                 .arg(pid)
+                                 .toUtf8()));
+        QVERIFY(DesktopSession::waitFor([&] { return session.activeWindowPid() == secondPid; }));
+        type(session, QStringLiteral(" perdu"));
+        session.run(QStringLiteral("xdotool"), {QStringLiteral("key"), QStringLiteral("ctrl+n")});
+        type(session, QStringLiteral("nouvelle"));
+        terminate(second);
+        QCOMPARE(notes(session), saved);
+        QCOMPARE(first->state(), QProcess::Running);
+        terminate(first);
+        QCOMPARE(notes(session), saved);
+        QVERIFY(!QFileInfo::exists(session.notesFile() + QStringLiteral(".lock")));
     }
 
     // A second launch with a file hands it to the first and ends with 0.

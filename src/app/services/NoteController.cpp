@@ -90,6 +90,15 @@ bool NoteController::isSaving() const
     return m_saves && m_saves->isBusy();
 }
 
+void NoteController::disableSaving(const QString &reason)
+{
+    m_pendingSave.stop();
+    m_retry.stop();
+    m_canSave = false;
+    qCCritical(lcNotes, "%s", qUtf8Printable(reason));
+    setPersistenceError(reason);
+}
+
 void NoteController::updateText(const QString &text)
 {
     if (m_stack.current().text == text) return;

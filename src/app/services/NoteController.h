@@ -50,7 +50,8 @@ public:
     const QString &persistenceError() const { return m_persistenceError; }
     const QString &filePath() const { return m_repository.filePath(); }
     const NoteRepository &repository() const { return m_repository; }
-    // False for the rest of the process after a load that left the file in place.
+    // False for the rest of the process after a load that left the file in
+    // place, and after disableSaving().
     bool canSave() const { return m_canSave; }
     // The stack holds changes that are not on disk yet (also while they are
     // being written).
@@ -59,6 +60,10 @@ public:
     bool hasPendingSave() const { return m_pendingSave.isActive(); }
     // A snapshot is being written, or waits for the write under way.
     bool isSaving() const;
+
+    // Turns saving off for the rest of the process, with `reason` as the
+    // persistence line: start-up's word when another process writes the file.
+    void disableSaving(const QString &reason);
 
     // The editor's whole new text; an unchanged text does nothing.
     void updateText(const QString &text);

@@ -39,6 +39,7 @@
 #include <QWindow>
 
 #include <algorithm>
+#include <future>
 #include <limits>
 
 AppDelegate::Environment AppDelegate::systemEnvironment()
@@ -91,14 +92,31 @@ AppDelegate::~AppDelegate()
         delete *it;
 }
 
+NoteController::PendingLoad AppDelegate::loadNotesAhead(const NotesFileLock &lock)
+{
+    if (lock.isHeld()) return NoteController::loadAhead(NoteRepository(lock.notesFile()));
+    return std::async(std::launch::async, [file = lock.notesFile()] {
+        return NotesFileLock::readWithoutWriting(file);
+    });
+}
+
 NoteController &AppDelegate::notes()
 {
     if (!m_notes) {
-        NoteRepository repository(NoteRepository::filePathFromEnvironment());
+        // Before the first read: a process that may not write the file must
+        // not move an unreadable one aside either.
+        if (!m_environment.notesLock)
+            m_environment.notesLock =
+                std::make_unique<NotesFileLock>(NoteRepository::filePathFromEnvironment());
+        const NotesFileLock &lock = *m_environment.notesLock;
+        if (!lock.isHeld() && !m_environment.notesLoad.valid())
+            m_environment.notesLoad = loadNotesAhead(lock);
+        NoteRepository repository(lock.notesFile());
         m_notes = m_environment.notesLoad.valid()
                       ? new NoteController(std::move(repository),
                                            std::move(m_environment.notesLoad), this)
                       : new NoteController(std::move(repository), this);
+        if (!lock.isHeld()) m_notes->disableSaving(lock.refusal());
     }
     return *m_notes;
 }
@@ -151,6 +169,8 @@ void AppDelegate::createPanel()
                                       *m_environment.windowSystem, this);
     // The shared actions' keys work in the panel too (Ctrl+Q, Ctrl+O, Ctrl+,).
     m_actions->addTo(m_panel->panel());
+    // Another process writes the notes: they are shown, not edited.
+    if (!m_environment.notesLock->isHeld()) m_panel->textView()->setReadOnly(true);
 }
 
 void AppDelegate::connectPanelCommands()
@@ -184,7 +204,8 @@ void AppDelegate::createScreenCapture()
     panel.save = [this] { notes().saveNow(); };
     panel.show = [this] { m_panel->show(); };
     panel.insertAtCaret = [this](const QString &text) {
-        if (PlainTextView *view = m_panel->textView()) view->insertAtCaret(text);
+        if (PlainTextView *view = m_panel->textView(); view && !view->isReadOnly())
+            view->insertAtCaret(text);
     };
     m_capture = new ScreenCapture(*m_environment.regionTool, *m_environment.textRecognizer,
                                   std::move(panel), this);

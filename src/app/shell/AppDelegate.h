@@ -3,6 +3,7 @@
 #include "app/services/CurrencyRatesService.h"
 #include "app/services/NoteCommand.h"
 #include "app/services/NoteController.h"
+#include "app/services/NotesFileLock.h"
 #include "app/services/Updater.h"
 #include "platform/AutostartService.h"
 #include "platform/ClipboardSource.h"
@@ -68,13 +69,20 @@ public:
         QString ratesCacheFile;
         CurrencyRatesService::Options rates;
         Updater::Options updates;
+        // The notes file's lock, when the program took it before loading
+        // the notes; else notes() takes it first.
+        std::unique_ptr<NotesFileLock> notesLock;
         // The notes file's load, when the program started it ahead of time
-        // (NoteController::loadAhead); else notes() loads the file itself.
+        // (loadNotesAhead); else notes() loads the file itself.
         NoteController::PendingLoad notesLoad;
     };
     // The session's X11, D-Bus and XDG backends and the user's files; the
     // update feed is the build's.
     static Environment systemEnvironment();
+
+    // Starts reading the notes file of `lock` on a thread of its own: as its
+    // writer when the lock is held, else without changing anything.
+    static NoteController::PendingLoad loadNotesAhead(const NotesFileLock &lock);
 
     explicit AppDelegate(Environment environment, QObject *parent = nullptr);
     ~AppDelegate() override;
@@ -116,6 +124,8 @@ public:
     SettingsWindow *settingsWindow() const { return m_settingsWindow; }
     // Made at the first read: the notes file comes from ONDREL_NOTES_FILE
     // when set, else the default; the themes folder is "Themes" beside it.
+    // Without the notes file's lock the notes are read-only: shown, never
+    // saved, with the reason as the persistence line.
     NoteController &notes();
     ThemeStore &themes();
 

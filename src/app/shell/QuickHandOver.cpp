@@ -1,5 +1,6 @@
 #include "app/shell/QuickHandOver.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <climits>
 #include <cstdint>
@@ -122,7 +123,7 @@ bool waitFor(int fd, short events, std::int64_t deadline)
         const std::int64_t left = deadline - nowMs();
         if (left <= 0) return false;
         pollfd p{fd, events, 0};
-        const int n = ::poll(&p, 1, int(left));
+        const int n = ::poll(&p, 1, int(std::min<std::int64_t>(left, INT_MAX)));
         if (n > 0) return true;
         if (n < 0 && errno != EINTR) return false;
     }
@@ -183,56 +184,85 @@ std::optional<std::string> QuickHandOver::socketPath(const char *runtimeDirector
     return std::string(runtimeDirectory) + "/ondrel/instance";
 }
 
-bool QuickHandOver::send(const std::string &socketPath, const std::string &message, int timeoutMs)
+int QuickHandOver::connect(const std::string &socketPath)
 {
     sockaddr_un address{};
     address.sun_family = AF_UNIX;
-    if (socketPath.size() >= sizeof(address.sun_path)) return false;
+    if (socketPath.size() >= sizeof(address.sun_path)) return -1;
     std::memcpy(address.sun_path, socketPath.c_str(), socketPath.size() + 1);
 
     const int fd = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0);
-    if (fd < 0) return false;
-    struct Closer {
-        int fd;
-        ~Closer() { ::close(fd); }
-    } closer{fd};
+    if (fd < 0) return -1;
     // A local connect either succeeds or fails at once; EAGAIN means a full
-    // backlog, which SingleInstance's claim waits out instead.
-    if (::connect(fd, reinterpret_cast<const sockaddr *>(&address), sizeof address) != 0)
-        return false;
+    // backlog, which the caller's next attempt waits out.
+    if (::connect(fd, reinterpret_cast<const sockaddr *>(&address), sizeof address) != 0) {
+        ::close(fd);
+        return -1;
+    }
+    return fd;
+}
 
-    const std::int64_t deadline = nowMs() + timeoutMs;
-    std::size_t sent = 0;
+QuickHandOver::Exchange QuickHandOver::exchange(int socket, const std::string &message,
+                                                std::size_t &sent, int timeoutMs)
+{
+    const std::int64_t deadline = timeoutMs < 0 ? INT64_MAX : nowMs() + timeoutMs;
     while (sent < message.size()) {
-        const ssize_t n = ::send(fd, message.data() + sent, message.size() - sent, MSG_NOSIGNAL);
+        const ssize_t n =
+            ::send(socket, message.data() + sent, message.size() - sent, MSG_NOSIGNAL);
         if (n > 0) {
             sent += std::size_t(n);
         } else if (n < 0 && errno == EINTR) {
             continue;
         } else if (n < 0 && errno == EAGAIN) {
-            if (!waitFor(fd, POLLOUT, deadline)) return false;
+            if (!waitFor(socket, POLLOUT, deadline)) return Exchange::waiting;
         } else {
-            return false;
+            return Exchange::closed;
         }
     }
     char reply = 0;
     for (;;) {
-        const ssize_t n = ::recv(fd, &reply, 1, 0);
-        if (n == 1) return reply == ack;
-        if (n == 0 || (n < 0 && errno != EINTR && errno != EAGAIN)) return false;
-        if (n < 0 && errno == EAGAIN && !waitFor(fd, POLLIN, deadline)) return false;
+        const ssize_t n = ::recv(socket, &reply, 1, 0);
+        if (n == 1) return reply == ack ? Exchange::confirmed : Exchange::closed;
+        if (n == 0 || (n < 0 && errno != EINTR && errno != EAGAIN)) return Exchange::closed;
+        if (n < 0 && errno == EAGAIN && !waitFor(socket, POLLIN, deadline))
+            return Exchange::waiting;
     }
 }
 
-bool QuickHandOver::handOver(int argc, char **argv)
+QuickHandOver::Result QuickHandOver::send(const std::string &socketPath, const std::string &message,
+                                          int timeoutMs)
+{
+    Result result;
+    const int socket = connect(socketPath);
+    if (socket < 0) return result;
+    switch (exchange(socket, message, result.sent, timeoutMs)) {
+    case Exchange::confirmed:
+        result.status = Result::Status::handedOver;
+        break;
+    case Exchange::waiting:
+        // Left open: the application keeps waiting on this connection, so
+        // the instance never gets the request twice.
+        result.status = Result::Status::unanswered;
+        result.socket = socket;
+        return result;
+    case Exchange::closed:
+        result.sent = 0;
+        break;
+    }
+    ::close(socket);
+    return result;
+}
+
+QuickHandOver::Result QuickHandOver::handOver(int argc, char **argv)
 {
     const std::optional<std::string> socket = socketPath(std::getenv("XDG_RUNTIME_DIR"));
-    if (!socket) return false;
+    if (!socket) return {};
     const std::unique_ptr<char, decltype(&std::free)> workingDirectory(::getcwd(nullptr, 0),
                                                                        &std::free);
-    if (!workingDirectory) return false;
+    if (!workingDirectory) return {};
     const std::optional<std::string> request =
         message(std::vector<std::string>(argv + 1, argv + argc), workingDirectory.get(),
                 std::getenv("DESKTOP_STARTUP_ID"));
-    return request && send(*socket, *request);
+    if (!request) return {};
+    return send(*socket, *request);
 }

@@ -1,13 +1,24 @@
 #include "app/shell/SingleInstance.h"
 
+#include "app/shell/QuickHandOver.h"
+#include "core/io/FileErrorText.h"
+
+#include <QCoreApplication>
 #include <QDataStream>
 #include <QDir>
 #include <QFileInfo>
 #include <QLocalServer>
 #include <QLocalSocket>
 #include <QLoggingCategory>
+#include <QStandardPaths>
+#include <QSysInfo>
+#include <QThread>
+
+#include <algorithm>
+#include <climits>
 
 #include <sys/stat.h>
+#include <sys/un.h>
 #include <unistd.h>
 
 namespace {
@@ -19,18 +30,29 @@ constexpr quint32 protocolVersion = 1;
 // A request is a few paths; anything bigger is not one of ours.
 constexpr qint64 maxRequestBytes = 4 * 1024 * 1024;
 constexpr char ack = 'k';
+// The pause between two connections to an instance that is not listening
+// yet, or that ended a connection without a receipt.
+constexpr int retryMs = 50;
+// How long a listening socket found beside a lock this process took may
+// take to confirm: only an instance of an older version, which held its lock
+// only while starting, can be there.
+constexpr int unlockedInstanceMs = 5000;
 
-// A folder only this user can enter: made with mode 0700, or an existing one
-// owned by the user whose mode is tightened to 0700.
-bool makePrivateFolder(const QString &path)
+// Why `path` cannot be this user's private folder; empty once it is one:
+// made with mode 0700, or an existing folder owned by the user whose mode is
+// tightened to 0700. A link is never followed.
+QString makePrivateFolder(const QString &path)
 {
     const QByteArray native = QFile::encodeName(path);
-    if (::mkdir(native.constData(), 0700) != 0 && errno != EEXIST) return false;
+    if (::mkdir(native.constData(), 0700) != 0 && errno != EEXIST)
+        return FileErrorText::describe(errno);
     struct stat st {};
-    if (::lstat(native.constData(), &st) != 0 || !S_ISDIR(st.st_mode) || st.st_uid != ::getuid())
-        return false;
-    if ((st.st_mode & 0777) != 0700 && ::chmod(native.constData(), 0700) != 0) return false;
-    return true;
+    if (::lstat(native.constData(), &st) != 0) return FileErrorText::describe(errno);
+    if (!S_ISDIR(st.st_mode)) return QStringLiteral("ce n’est pas un dossier");
+    if (st.st_uid != ::getuid()) return QStringLiteral("il appartient à un autre utilisateur");
+    if ((st.st_mode & 0777) != 0700 && ::chmod(native.constData(), 0700) != 0)
+        return FileErrorText::describe(errno);
+    return {};
 }
 
 bool usableRuntimeDir(const QString &path)
@@ -42,13 +64,49 @@ bool usableRuntimeDir(const QString &path)
            (st.st_mode & 0077) == 0;
 }
 
+// A socket's path must fit in sockaddr_un.
+bool fitsSocketPath(const QString &folder)
+{
+    return QFile::encodeName(folder + QStringLiteral("/instance")).size() <
+           qsizetype(sizeof(sockaddr_un::sun_path));
+}
+
 } // namespace
 
-QString SingleInstance::defaultDirectory()
+QString SingleInstance::privateDirectory()
 {
     const QString runtime = qEnvironmentVariable("XDG_RUNTIME_DIR");
-    if (usableRuntimeDir(runtime)) return runtime + QStringLiteral("/ondrel");
-    return QDir::tempPath() + QStringLiteral("/ondrel-") + QString::number(::getuid());
+    if (usableRuntimeDir(runtime)) {
+        const QString folder = runtime + QStringLiteral("/ondrel");
+        const QString why = makePrivateFolder(folder);
+        if (why.isEmpty()) return folder;
+        qCWarning(instanceLog, "Dossier d’instance inutilisable (%s) : %s", qUtf8Printable(why),
+                  qUtf8Printable(folder));
+    }
+    // Anyone may take a name in the temporary folder first; the user's cache
+    // is the user's alone, but may be shared by several machines.
+    const QString temporary =
+        QDir::tempPath() + QStringLiteral("/ondrel-") + QString::number(::getuid());
+    QString cache = QStandardPaths::writableLocation(QStandardPaths::GenericCacheLocation);
+    if (cache.isEmpty()) cache = QDir::homePath() + QStringLiteral("/.cache");
+    QString host = QSysInfo::machineHostName();
+    host.replace(u'/', u'_');
+    if (host.isEmpty() || host.startsWith(u'.')) host.prepend(QStringLiteral("host"));
+    const QString perHost = cache + QStringLiteral("/ondrel/") + host;
+    for (const QString &folder : {temporary, perHost}) {
+        if (folder == perHost) QDir().mkpath(QFileInfo(folder).path());
+        const QString why =
+            fitsSocketPath(folder) ? makePrivateFolder(folder) : QStringLiteral("chemin trop long");
+        if (why.isEmpty()) {
+            if (folder == perHost)
+                qCWarning(instanceLog, "Dossier d’instance de remplacement : %s",
+                          qUtf8Printable(folder));
+            return folder;
+        }
+        qCWarning(instanceLog, "Dossier d’instance inutilisable (%s) : %s", qUtf8Printable(why),
+                  qUtf8Printable(folder));
+    }
+    return {};
 }
 
 QStringList SingleInstance::absolutePaths(const QStringList &arguments,
@@ -79,8 +137,10 @@ SingleInstance::SingleInstance(QString directory, QObject *parent)
 
 SingleInstance::~SingleInstance()
 {
-    // QLocalServer removes its socket file when it closes.
+    // QLocalServer removes its socket file when it closes, before the lock
+    // goes: a launch that takes the lock next finds no socket of ours.
     delete m_server;
+    closeConnection();
 }
 
 QByteArray SingleInstance::encode(const Request &request)
@@ -98,34 +158,98 @@ QByteArray SingleInstance::encode(const Request &request)
     return message;
 }
 
+void SingleInstance::adoptConnection(int socket, std::size_t sent)
+{
+    closeConnection();
+    m_connection = socket;
+    m_sent = sent;
+}
+
+void SingleInstance::closeConnection()
+{
+    if (m_connection >= 0) ::close(m_connection);
+    m_connection = -1;
+    m_sent = 0;
+}
+
 SingleInstance::Role SingleInstance::claim(const Request &request, int timeoutMs)
 {
-    if (!makePrivateFolder(m_directory)) {
-        qCWarning(instanceLog, "Dossier d’instance inutilisable : %s", qUtf8Printable(m_directory));
-        return Role::Failed;
+    const QDeadlineTimer deadline(timeoutMs < 0 ? QDeadlineTimer(QDeadlineTimer::Forever)
+                                                : QDeadlineTimer(timeoutMs));
+    m_failure.clear();
+    if (!m_lock) {
+        // privateDirectory() said why each folder it tried was unusable.
+        if (m_directory.isEmpty()) {
+            m_failure = QStringLiteral("Aucun dossier privé utilisable pour l’instance");
+            return Role::Failed;
+        }
+        if (const QString why = makePrivateFolder(m_directory); !why.isEmpty()) {
+            m_failure =
+                QStringLiteral("Dossier d’instance inutilisable (%1) : %2").arg(why, m_directory);
+            qCWarning(instanceLog, "%s", qUtf8Printable(m_failure));
+            return Role::Failed;
+        }
+        m_lock = std::make_unique<LifelongLock>(m_directory + QStringLiteral("/instance.lock"));
     }
-    m_lock = std::make_unique<QLockFile>(m_directory + QStringLiteral("/instance.lock"));
-    if (!m_lock->tryLock(timeoutMs)) {
-        m_lock.reset();
-        return Role::Failed;
-    }
+    if (m_message.empty()) m_message = encode(request).toStdString();
 
-    QLocalSocket socket;
-    socket.connectToServer(m_socketPath);
-    if (socket.waitForConnected(timeoutMs)) {
-        socket.write(encode(request));
-        if (socket.bytesToWrite()) socket.waitForBytesWritten(timeoutMs);
-        const QByteArray reply = socket.bytesAvailable() || socket.waitForReadyRead(timeoutMs)
-                                     ? socket.read(1)
-                                     : QByteArray();
-        if (reply == QByteArray(1, ack)) {
-            m_lock->unlock();
+    for (;;) {
+        if (m_connection < 0) {
+            const LifelongLock::Outcome lock = m_lock->tryTake();
+            if (lock == LifelongLock::Outcome::taken) return becomeFirst();
+            if (lock == LifelongLock::Outcome::failed) {
+                m_failure =
+                    QStringLiteral("Verrou d’instance impossible à créer dans %1").arg(m_directory);
+                qCWarning(instanceLog, "%s", qUtf8Printable(m_failure));
+                return Role::Failed;
+            }
+            // A live instance: it listens, or soon will.
+            if (m_nextAttempt.hasExpired()) {
+                m_connection =
+                    QuickHandOver::connect(QFile::encodeName(m_socketPath).toStdString());
+                m_sent = 0;
+                if (m_connection < 0) m_nextAttempt.setRemainingTime(retryMs);
+            }
+        }
+        const qint64 left = deadline.remainingTime(); // -1: no limit
+        if (m_connection >= 0) {
+            // A stopped or busy instance answers when it resumes, however
+            // late; a dead one closes the connection.
+            switch (QuickHandOver::exchange(m_connection, m_message, m_sent,
+                                            int(std::min<qint64>(left, INT_MAX)))) {
+            case QuickHandOver::Exchange::confirmed:
+                closeConnection();
+                return Role::HandedOver;
+            case QuickHandOver::Exchange::closed:
+                closeConnection();
+                m_nextAttempt.setRemainingTime(retryMs);
+                break;
+            case QuickHandOver::Exchange::waiting:
+                break;
+            }
+        } else if (left != 0) {
+            QThread::msleep(ulong(left < 0 ? retryMs : std::min<qint64>(left, retryMs)));
+        }
+        if (deadline.hasExpired()) return Role::Waiting;
+    }
+}
+
+SingleInstance::Role SingleInstance::becomeFirst()
+{
+    closeConnection();
+    // A socket that still answers belongs to an instance that does not hold
+    // the lock (an older version's): it gets the request, as before.
+    const std::string socketPath = QFile::encodeName(m_socketPath).toStdString();
+    if (const int socket = QuickHandOver::connect(socketPath); socket >= 0) {
+        std::size_t sent = 0;
+        const auto outcome = QuickHandOver::exchange(socket, m_message, sent, unlockedInstanceMs);
+        ::close(socket);
+        if (outcome == QuickHandOver::Exchange::confirmed) {
             m_lock.reset();
             return Role::HandedOver;
         }
     }
-    // Nobody answers: whatever socket file is left belongs to a dead
-    // instance (we hold the lock, so no live first instance is starting).
+    // What is left is a dead instance's.
     QLocalServer::removeServer(m_socketPath);
     return Role::First;
 }
@@ -140,13 +264,13 @@ bool SingleInstance::listen()
                 serve(socket);
         });
     }
+    // Only the lock's holder may replace a socket file.
+    if (!m_lock || !m_lock->isHeld()) return false;
     QLocalServer::removeServer(m_socketPath);
     const bool ok = m_server->listen(m_socketPath);
     if (!ok)
         qCWarning(instanceLog, "Instance unique indisponible : %s",
                   qUtf8Printable(m_server->errorString()));
-    if (m_lock) m_lock->unlock();
-    m_lock.reset();
     return ok;
 }
 

@@ -1,21 +1,26 @@
 #pragma once
 
+#include "app/services/LifelongLock.h"
+
 #include <QByteArray>
-#include <QLockFile>
+#include <QDeadlineTimer>
 #include <QObject>
 #include <QString>
 #include <QStringList>
 
 #include <memory>
+#include <string>
 
 class QLocalServer;
 class QLocalSocket;
 
-// One running application per user. The first launch listens on a local
-// socket in a private folder ($XDG_RUNTIME_DIR/ondrel, mode 0700); a later
-// launch hands its files (or, without files, a request to show the panel)
-// to it and ends. Connect-or-listen runs under a lock file in the same
-// folder, so two launches at the same moment make one instance.
+// One running application per user. The instance holds a lock file in a
+// private folder for its whole life (LifelongLock: a crashed instance's is
+// taken over) and listens on a local socket beside it; a later launch that
+// cannot take the lock knows a live instance exists and hands its files
+// (or, without files, a request to show the panel) to it, however long that
+// instance takes to answer. Only the lock's holder ever removes a socket
+// file.
 //
 // claim() needs no application object and runs before QApplication is
 // built; listen() runs once the event loop can serve the socket.
@@ -30,29 +35,45 @@ public:
         friend bool operator==(const Request &, const Request &) = default;
     };
 
-    enum class Role { First, HandedOver, Failed };
+    enum class Role {
+        First,      // this process is the instance, for its whole life
+        HandedOver, // the instance confirmed receipt of the request
+        Waiting,    // a live instance holds the lock and has not confirmed yet
+        Failed,     // no lock can be made: the folder is unusable
+    };
 
-    // $XDG_RUNTIME_DIR/ondrel when the runtime folder is usable; otherwise
-    // "ondrel-<uid>" in the temporary folder.
-    static QString defaultDirectory();
+    // The folder of the lock and the socket, made private to the user (mode
+    // 0700) as it is chosen: $XDG_RUNTIME_DIR/ondrel when the runtime
+    // folder is usable; else "ondrel-<uid>" in the temporary folder; else,
+    // when that name is another user's or cannot be made private, the
+    // host's folder in the user's cache ("ondrel/<host>"). Empty when none
+    // can be made.
+    static QString privateDirectory();
     // The launch's file arguments as absolute paths with links resolved
     // against `workingDirectory`; missing files are kept (their opener
     // reports them). Arguments after "--" are all files; before it, options
     // ("-…") are skipped.
     static QStringList absolutePaths(const QStringList &arguments, const QString &workingDirectory);
 
-    explicit SingleInstance(QString directory = defaultDirectory(), QObject *parent = nullptr);
+    explicit SingleInstance(QString directory = privateDirectory(), QObject *parent = nullptr);
     ~SingleInstance() override;
 
+    const QString &directory() const { return m_directory; }
     const QString &socketPath() const { return m_socketPath; }
+    // Why the last claim() failed, in French; empty otherwise.
+    const QString &failure() const { return m_failure; }
 
-    // Hands `request` to a running instance (HandedOver, once it confirmed
-    // receipt) or makes this process the first (First; the lock stays held
-    // until listen()). Failed when the folder cannot be made private or the
-    // lock cannot be had in time: the caller then runs on alone.
-    Role claim(const Request &request, int timeoutMs = 5000);
+    // Continues the hand-over the program's entry began on `socket`, which
+    // carried the first `sent` bytes of the request (QuickHandOver).
+    void adoptConnection(int socket, std::size_t sent);
+    // Makes this process the instance (First, the lock then held until
+    // destruction) or hands `request` to the live one (HandedOver, once it
+    // confirmed receipt). Gives up waiting after `timeoutMs` (0: one look,
+    // negative: no limit) with Waiting; a later call goes on from there,
+    // without sending the request again.
+    Role claim(const Request &request, int timeoutMs = -1);
     // Serves later launches; false (with a warning) when the socket cannot
-    // be made. Releases the lock taken by claim().
+    // be made.
     bool listen();
 
     // Encodes and decodes the hand-over message.
@@ -63,11 +84,22 @@ Q_SIGNALS:
     void requested(const SingleInstance::Request &request);
 
 private:
+    Role becomeFirst();
+    void closeConnection();
     void serve(QLocalSocket *socket);
 
     QString m_directory;
     QString m_socketPath;
-    std::unique_ptr<QLockFile> m_lock;
+    QString m_failure;
+    std::unique_ptr<LifelongLock> m_lock;
+    // The hand-over under way: its connection (-1: none), the message and
+    // how much of it went through.
+    int m_connection = -1;
+    std::string m_message;
+    std::size_t m_sent = 0;
+    // No new connection before this: an instance that refused a request is
+    // not flooded with it.
+    QDeadlineTimer m_nextAttempt{0};
     QLocalServer *m_server = nullptr;
 };
 

@@ -1,6 +1,7 @@
 #include "app/shell/AppDelegate.h"
 #include "app/shell/DelegateFixture.h"
 
+#include "app/editor/PlainTextView.h"
 #include "app/panel/NotePanel.h"
 #include "app/panel/NotePanelController.h"
 #include "app/panel/SearchModel.h"
@@ -16,9 +17,13 @@
 #include "support/TestSupport.h"
 
 #include <QAction>
+#include <QDir>
+#include <QLabel>
+#include <QRegularExpression>
 #include <QScopeGuard>
 #include <QSettings>
 #include <QSignalSpy>
+#include <QSysInfo>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
@@ -263,6 +268,91 @@ private Q_SLOTS:
         QVERIFY(TestSupport::readFile(path(QStringLiteral("config/Ondrel/Ondrel.conf")))
                     .contains("pinOnTop=true"));
         QCOMPARE(mode("config/Ondrel/Updates.conf"), 0600u);
+    }
+
+    // One writer per notes file: a second delegate on the same file, as a
+    // program started from another instance folder would be, shows the
+    // notes read-only with the holder named, and nothing it does reaches
+    // the file; the first saves on.
+    void notesFileHasOneWriter()
+    {
+        auto first = make();
+        first->launch();
+        first->notes().updateText(QStringLiteral("- écrite par la première"));
+        first->notes().saveNow();
+        const QString file = first->notes().filePath();
+        const QByteArray saved = TestSupport::readFile(file);
+        QVERIFY(saved.contains("- écrite par la première"));
+
+        auto second = make();
+        second->launch();
+        QCOMPARE(second->notes().stack().current().text, u"- écrite par la première");
+        const QString line = QStringLiteral("Les notes sont ouvertes par un autre Ondrel (machine "
+                                            "%1, processus %2) : enregistrement désactivé.")
+                                 .arg(QSysInfo::machineHostName())
+                                 .arg(QCoreApplication::applicationPid());
+        auto *shown =
+            second->panel()->panel()->findChild<QLabel *>(QStringLiteral("persistenceErrorLabel"));
+        QVERIFY(shown);
+        QTRY_VERIFY(shown->isVisible());
+        QCOMPARE(shown->text(), line);
+        PlainTextView *view = second->panel()->textView();
+        QVERIFY(view->isReadOnly());
+        view->setFocus();
+        QTest::keyClicks(view, "x");
+        QTest::keyClick(view, Qt::Key_Return);
+        QCOMPARE(second->notes().stack().current().text, u"- écrite par la première");
+
+        // Commands, an edit from elsewhere, a save asked for, quitting.
+        second->perform(NoteCommand::NewNote);
+        second->notes().updateText(QStringLiteral("jamais enregistrée"));
+        second->notes().saveNow();
+        QVERIFY(!second->notes().hasPendingSave());
+        second->quit();
+        QCOMPARE(TestSupport::readFile(file), saved);
+        second.reset();
+
+        // The first's lock stayed, private; it saves as before.
+        const QString lockFile = NotesFileLock::lockFileFor(file);
+        struct stat st {};
+        QVERIFY(::stat(QFile::encodeName(lockFile).constData(), &st) == 0);
+        QCOMPARE(st.st_mode & 0777, 0600u);
+        first->notes().updateText(QStringLiteral("encore la première"));
+        first->notes().saveNow();
+        QVERIFY(TestSupport::readFile(file).contains("encore la première"));
+        first.reset();
+        QVERIFY(!QFileInfo::exists(lockFile));
+    }
+
+    // A notes file that cannot be read is moved aside by the lock's holder
+    // only; the lock beside it leaves the themes and the backup names alone.
+    void unreadableNotesAndTheLock()
+    {
+        const QString file = path(QStringLiteral("elsewhere/notes.json"));
+        QVERIFY(QDir().mkpath(QFileInfo(file).path()));
+        QVERIFY(TestSupport::writeFile(file, "{ illisible"));
+        {
+            const NotesFileLock held(file);
+            QVERIFY(held.isHeld());
+            auto reader = make();
+            reader->launch();
+            QVERIFY(!reader->notes().canSave());
+            QCOMPARE(TestSupport::readFile(file), QByteArray("{ illisible"));
+            QCOMPARE(QDir(QFileInfo(file).path()).entryList(QDir::Files),
+                     QStringList({"notes.json", "notes.json.lock"}));
+        }
+        auto writer = make();
+        writer->launch();
+        QVERIFY(writer->notes().canSave());
+        QVERIFY(writer->notes().persistenceError().contains(QStringLiteral("illisible")));
+        const QStringList files = QDir(QFileInfo(file).path()).entryList(QDir::Files);
+        QCOMPARE(files.size(), 2);
+        QVERIFY(files.contains(QStringLiteral("notes.json.lock")));
+        QVERIFY2(
+            files.filter(QRegularExpression(R"(^notes\.unreadable-\d{8}-\d{6}\.json$)")).size() ==
+                1,
+            qPrintable(files.join(u',')));
+        QCOMPARE(writer->themes().directory(), path(QStringLiteral("elsewhere/Themes")));
     }
 
     // Without a feed, the menu's update check asks the program to say where

@@ -112,11 +112,15 @@ private Q_SLOTS:
         const std::optional<std::string> path =
             QuickHandOver::socketPath(runtime.isNull() ? nullptr : native.constData());
         QCOMPARE(bool(path), usable);
-        if (usable) QCOMPARE(QString::fromStdString(*path), dir.path() + QStringLiteral("/ondrel/instance"));
+        if (usable)
+            QCOMPARE(QString::fromStdString(*path),
+                     dir.path() + QStringLiteral("/ondrel/instance"));
     }
 
-    // The running instance gets the request and confirms it; no instance, or
-    // one that never confirms, leaves the launch to SingleInstance.
+    // The running instance gets the request and confirms it; no instance
+    // declines; one that does not confirm in time leaves the connection
+    // open with the request sent, and the application's wait on it gets the
+    // receipt without the instance seeing the request twice.
     void send()
     {
         QTemporaryDir dir;
@@ -132,19 +136,33 @@ private Q_SLOTS:
         auto sent =
             std::async(std::launch::async, [&] { return QuickHandOver::send(socket, message); });
         QTRY_VERIFY(sent.wait_for(std::chrono::seconds(0)) == std::future_status::ready);
-        QVERIFY(sent.get());
+        const QuickHandOver::Result confirmed = sent.get();
+        QCOMPARE(confirmed.status, QuickHandOver::Result::Status::handedOver);
+        QCOMPARE(confirmed.socket, -1);
         QCOMPARE(requested.size(), 1);
         QCOMPARE(requested.first().first().value<SingleInstance::Request>(), request);
 
-        QVERIFY(!QuickHandOver::send(dir.filePath(QStringLiteral("none")).toStdString(), message));
+        const QuickHandOver::Result none =
+            QuickHandOver::send(dir.filePath(QStringLiteral("none")).toStdString(), message);
+        QCOMPARE(none.status, QuickHandOver::Result::Status::declined);
+        QCOMPARE(none.socket, -1);
 
-        QLocalServer silent;
-        QVERIFY(silent.listen(dir.filePath(QStringLiteral("silent"))));
-        auto unanswered = std::async(std::launch::async, [&] {
-            return QuickHandOver::send(silent.fullServerName().toStdString(), message, 200);
-        });
-        QTRY_VERIFY(unanswered.wait_for(std::chrono::seconds(0)) == std::future_status::ready);
-        QVERIFY(!unanswered.get());
+        // The instance cannot answer while this thread does not return to
+        // its event loop.
+        const QuickHandOver::Result unanswered = QuickHandOver::send(socket, message, 0);
+        QCOMPARE(unanswered.status, QuickHandOver::Result::Status::unanswered);
+        QVERIFY(unanswered.socket >= 0);
+        QCOMPARE(unanswered.sent, message.size());
+        SingleInstance later(folder);
+        later.adoptConnection(unanswered.socket, unanswered.sent);
+        SingleInstance::Role role = SingleInstance::Role::Waiting;
+        QVERIFY(QTest::qWaitFor([&] {
+            role = later.claim(request, 0);
+            return role != SingleInstance::Role::Waiting;
+        }));
+        QCOMPARE(role, SingleInstance::Role::HandedOver);
+        QCOMPARE(requested.size(), 2);
+        QCOMPARE(requested.last().first().value<SingleInstance::Request>(), request);
     }
 };
 

@@ -1,4 +1,6 @@
 #include "app/shell/SingleInstance.h"
+#include "support/TestProcess.h"
+#include "support/TestSupport.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -6,36 +8,56 @@
 #include <QFile>
 #include <QProcess>
 #include <QSignalSpy>
+#include <QSysInfo>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
 
+#include <csignal>
 #include <cstdio>
 
 #include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 namespace {
 
 // The test binary started with this option is a launch of its own: it
-// claims the instance folder given next (before any application object
-// exists, as the program does) with the remaining arguments as its files.
-// The first instance serves one request, then prints it; a later launch
-// prints "handed-over".
+// claims the instance folder given next ("@": SingleInstance's own choice)
+// before any application object exists, as the program does, with the
+// remaining arguments as its files. A launch that finds the instance busy
+// says "waiting" on its standard error and waits on. The first instance
+// serves one request, then prints it; with "--slow" first it takes the lock,
+// prints "locked" and reads a line before it listens, as an instance busy
+// starting. A later launch prints "handed-over".
 constexpr char launchOption[] = "--launch";
 
 int launch(int argc, char **argv)
 {
-    SingleInstance instance(QString::fromLocal8Bit(argv[2]));
+    const QString folder = QString::fromLocal8Bit(argv[2]);
+    SingleInstance instance(folder == u"@" ? SingleInstance::privateDirectory() : folder);
+    const bool slow = argc > 3 && qstrcmp(argv[3], "--slow") == 0;
     SingleInstance::Request request;
-    for (int i = 3; i < argc; ++i)
+    for (int i = slow ? 4 : 3; i < argc; ++i)
         request.paths << QString::fromLocal8Bit(argv[i]);
     request.startupId = qgetenv("DESKTOP_STARTUP_ID");
-    const SingleInstance::Role role = instance.claim(request);
+    SingleInstance::Role role = instance.claim(request, 100);
+    if (role == SingleInstance::Role::Waiting) {
+        std::fputs("waiting\n", stderr);
+        std::fflush(stderr);
+        role = instance.claim(request, -1);
+    }
     if (role == SingleInstance::Role::HandedOver) {
         std::puts("handed-over");
         return 0;
     }
     if (role != SingleInstance::Role::First) return 3;
+    if (slow) {
+        std::puts("locked");
+        std::fflush(stdout);
+        char line[8];
+        if (!std::fgets(line, sizeof line, stdin)) return 6;
+    }
     QCoreApplication app(argc, argv);
     if (!instance.listen()) return 4;
     QByteArray out = "first";
@@ -44,7 +66,7 @@ int launch(int argc, char **argv)
                          out += ' ' + r.paths.join(u'|').toUtf8();
                          app.exit(0);
                      });
-    QTimer::singleShot(10000, &app, [&] { app.exit(5); });
+    QTimer::singleShot(30000, &app, [&] { app.exit(5); });
     const int code = app.exec();
     std::puts(out.constData());
     return code;
@@ -56,17 +78,74 @@ mode_t modeOf(const QString &path)
     return ::stat(QFile::encodeName(path).constData(), &st) == 0 ? st.st_mode & 07777 : 0;
 }
 
+ino_t inodeOf(const QString &path)
+{
+    struct stat st {};
+    return ::lstat(QFile::encodeName(path).constData(), &st) == 0 ? st.st_ino : 0;
+}
+
+// A lock file as QLockFile writes it, naming a process of this machine that
+// has ended.
+bool writeDeadLock(const QString &path)
+{
+    const pid_t ended = ::fork();
+    if (ended == 0) ::_exit(0);
+    if (ended < 0 || ::waitpid(ended, nullptr, 0) != ended) return false;
+    QFile lock(path);
+    return lock.open(QIODevice::WriteOnly) &&
+           lock.write(QByteArray::number(ended) + "\nondrel\n" +
+                      QSysInfo::machineHostName().toUtf8() + '\n' + QSysInfo::machineUniqueId() +
+                      '\n' + QSysInfo::bootUniqueId() + '\n') > 0;
+}
+
+// "ondrel-<uid>" in a temporary folder of `dir`, held as `how` says: "" (free),
+// "ours" (our folder, mode 0777), "other" (another user's folder, mode 0777;
+// needs root), "link" (a link to a folder of ours), "file".
+struct Squat {
+    bool ok = true;
+    QString tmp;
+    QString name;
+};
+Squat squatted(const QTemporaryDir &dir, const QString &how)
+{
+    Squat squat;
+    squat.tmp = dir.filePath(QStringLiteral("tmp"));
+    squat.name = squat.tmp + QStringLiteral("/ondrel-") + QString::number(::getuid());
+    QDir().mkpath(squat.tmp);
+    const QByteArray name = QFile::encodeName(squat.name);
+    if (how == u"ours" || how == u"other") {
+        squat.ok = ::mkdir(name.constData(), 0777) == 0 && ::chmod(name.constData(), 0777) == 0;
+        if (how == u"other")
+            squat.ok = squat.ok && ::getuid() == 0 && ::chown(name.constData(), 65534, 65534) == 0;
+    } else if (how == u"link") {
+        QDir().mkpath(dir.filePath(QStringLiteral("elsewhere")));
+        squat.ok = QFile::link(dir.filePath(QStringLiteral("elsewhere")), squat.name);
+    } else if (how == u"file") {
+        squat.ok = QFile(squat.name).open(QIODevice::WriteOnly);
+    }
+    return squat;
+}
+
+void restore(const QProcessEnvironment &saved, const char *name)
+{
+    if (saved.contains(QLatin1StringView(name)))
+        qputenv(name, saved.value(QLatin1StringView(name)).toLocal8Bit());
+    else
+        qunsetenv(name);
+}
+
 } // namespace
 
 class TestSingleInstance : public QObject {
     Q_OBJECT
 
     // A later launch as a separate process, started now.
-    static std::unique_ptr<QProcess> startLaunch(const QString &dir, const QStringList &files,
-                                                 const QByteArray &startupId = {})
+    static std::unique_ptr<TestProcess> startLaunch(const QString &dir, const QStringList &files,
+                                                    const QByteArray &startupId = {},
+                                                    QProcessEnvironment env = {})
     {
-        auto process = std::make_unique<QProcess>();
-        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        auto process = std::make_unique<TestProcess>();
+        if (env.isEmpty()) env = QProcessEnvironment::systemEnvironment();
         env.insert(QStringLiteral("DESKTOP_STARTUP_ID"), QString::fromLatin1(startupId));
         process->setProcessEnvironment(env);
         process->start(QCoreApplication::applicationFilePath(),
@@ -164,8 +243,60 @@ private Q_SLOTS:
                  qPrintable(outputs.join(u',')));
     }
 
-    // What a crashed instance leaves behind does not stop the next launch;
-    // a folder made by others' rules is tightened to the user alone.
+    // An instance still starting holds the lock before it listens: a later
+    // launch waits for it, however long, and hands over once it listens.
+    void waitsForAStartingInstance()
+    {
+        QTemporaryDir dir;
+        const QString folder = dir.filePath(QStringLiteral("ondrel"));
+        auto first = startLaunch(folder, {QStringLiteral("--slow")});
+        QCOMPARE(first->waitForLine(10000), std::optional<QByteArray>("locked"));
+        auto later = startLaunch(folder, {QStringLiteral("/from/later")});
+        QByteArray said;
+        QTRY_VERIFY_WITH_TIMEOUT((said += later->readAllStandardError()).contains("waiting"),
+                                 10000);
+        QCOMPARE(later->state(), QProcess::Running);
+        QVERIFY(!QFileInfo::exists(folder + QStringLiteral("/instance")));
+
+        first->write("go\n");
+        QVERIFY(first->waitForBytesWritten(5000));
+        QVERIFY(later->waitForFinished(10000));
+        QCOMPARE(later->exitCode(), 0);
+        QCOMPARE(later->readAllStandardOutput().trimmed(), QByteArray("handed-over"));
+        QVERIFY(first->waitForFinished(10000));
+        QCOMPARE(first->readAllStandardOutput().trimmed(), QByteArray("first /from/later"));
+    }
+
+    // A stopped instance keeps its socket and its place: the later launch
+    // waits and hands over once the instance resumes.
+    void waitsForAStoppedInstance()
+    {
+        QTemporaryDir dir;
+        const QString folder = dir.filePath(QStringLiteral("ondrel"));
+        const QString socket = folder + QStringLiteral("/instance");
+        auto first = startLaunch(folder, {});
+        QTRY_VERIFY_WITH_TIMEOUT(QFileInfo::exists(socket), 10000);
+        const ino_t listening = inodeOf(socket);
+        QVERIFY(::kill(pid_t(first->processId()), SIGSTOP) == 0);
+        auto later = startLaunch(folder, {QStringLiteral("/from/later")});
+        QByteArray said;
+        QTRY_VERIFY_WITH_TIMEOUT((said += later->readAllStandardError()).contains("waiting"),
+                                 10000);
+        QCOMPARE(later->state(), QProcess::Running);
+        QCOMPARE(inodeOf(socket), listening);
+
+        QVERIFY(::kill(pid_t(first->processId()), SIGCONT) == 0);
+        QVERIFY(later->waitForFinished(10000));
+        QCOMPARE(later->exitCode(), 0);
+        QCOMPARE(later->readAllStandardOutput().trimmed(), QByteArray("handed-over"));
+        QVERIFY(first->waitForFinished(10000));
+        QCOMPARE(first->readAllStandardOutput().trimmed(), QByteArray("first /from/later"));
+        QCOMPARE(inodeOf(socket), ino_t(0));
+    }
+
+    // What a crashed instance leaves behind (its socket file, its lock
+    // naming a process that ended) does not stop the next launch; a folder
+    // made by others' rules is tightened to the user alone.
     void leftovers()
     {
         QTemporaryDir dir;
@@ -177,6 +308,7 @@ private Q_SLOTS:
         QFile stale(folder + QStringLiteral("/instance"));
         QVERIFY(stale.open(QIODevice::WriteOnly));
         stale.close();
+        QVERIFY(writeDeadLock(folder + QStringLiteral("/instance.lock")));
         SingleInstance instance(folder);
         QCOMPARE(instance.claim({{QStringLiteral("/x")}, {}}, 1000), SingleInstance::Role::First);
         QCOMPARE(modeOf(folder), mode_t(0700));
@@ -191,40 +323,100 @@ private Q_SLOTS:
         SingleInstance instance(file);
         QTest::ignoreMessage(QtWarningMsg, QRegularExpression("Dossier d’instance inutilisable"));
         QCOMPARE(instance.claim({}), SingleInstance::Role::Failed);
+        QVERIFY(instance.failure().contains(file));
     }
 
-    void defaultDirectory_data()
+    // The instance folder: the runtime folder's when it is private; else
+    // the temporary folder's, unless another user took that name first,
+    // in which case the user's cache holds one per machine.
+    void privateDirectory_data()
     {
-        QTest::addColumn<QString>("runtime"); // "@": a private folder; "!": a shared one
-        QTest::addColumn<bool>("inRuntime");
+        QTest::addColumn<QString>("runtime");   // "@": a private folder; "!": a shared one
+        QTest::addColumn<QString>("temporary"); // what holds the name in the temporary folder
+        QTest::addColumn<QString>("chosen");    // "runtime", "temporary", "cache" or "none"
         // clang-format off
-        QTest::newRow("private") << "@" << true;
-        QTest::newRow("0755")    << "!" << false;
-        QTest::newRow("unset")   << ""  << false;
-        QTest::newRow("relative")<< "run" << false;
+        QTest::newRow("private runtime") << "@"   << ""            << "runtime";
+        QTest::newRow("runtime 0755")    << "!"   << ""            << "temporary";
+        QTest::newRow("unset")           << ""    << ""            << "temporary";
+        QTest::newRow("relative")        << "run" << ""            << "temporary";
+        QTest::newRow("ours, 0777")      << ""    << "ours"        << "temporary";
+        QTest::newRow("another user's")  << ""    << "other"       << "cache";
+        QTest::newRow("a link")          << ""    << "link"        << "cache";
+        QTest::newRow("a file")          << ""    << "file"        << "cache";
+        QTest::newRow("no cache either") << ""    << "file"        << "none";
         // clang-format on
     }
-    void defaultDirectory()
+    void privateDirectory()
     {
         QFETCH(QString, runtime);
-        QFETCH(bool, inRuntime);
+        QFETCH(QString, temporary);
+        QFETCH(QString, chosen);
         QTemporaryDir dir; // made 0700
-        if (runtime == QLatin1StringView("@")) runtime = dir.path();
-        if (runtime == QLatin1StringView("!")) {
-            runtime = dir.path();
-            QVERIFY(QFile::setPermissions(runtime, QFile::permissions(runtime) |
-                                                       QFileDevice::ReadOther |
-                                                       QFileDevice::ExeOther));
+        const Squat squat = squatted(dir, temporary);
+        if (!squat.ok) QSKIP("another user's folder needs root");
+        if (runtime == u"@" || runtime == u"!") {
+            QVERIFY(QDir().mkpath(dir.filePath(QStringLiteral("run"))));
+            const bool shared = runtime == u"!";
+            runtime = dir.filePath(QStringLiteral("run"));
+            QVERIFY(::chmod(QFile::encodeName(runtime).constData(), shared ? 0755 : 0700) == 0);
         }
-        const QByteArray saved = qgetenv("XDG_RUNTIME_DIR");
+        const QProcessEnvironment saved = QProcessEnvironment::systemEnvironment();
         qputenv("XDG_RUNTIME_DIR", runtime.toLocal8Bit());
-        const QString folder = SingleInstance::defaultDirectory();
-        qputenv("XDG_RUNTIME_DIR", saved);
-        if (inRuntime)
-            QCOMPARE(folder, runtime + QStringLiteral("/ondrel"));
-        else
-            QCOMPARE(folder,
-                     QDir::tempPath() + QStringLiteral("/ondrel-") + QString::number(::getuid()));
+        qputenv("TMPDIR", squat.tmp.toLocal8Bit());
+        const QString cache = dir.filePath(QStringLiteral("cache"));
+        // A file where the cache folder should be.
+        if (chosen == u"none") QVERIFY(TestSupport::writeFile(cache, "x"));
+        qputenv("XDG_CACHE_HOME", cache.toLocal8Bit());
+        if (chosen == u"cache" || chosen == u"none")
+            QTest::ignoreMessage(QtWarningMsg,
+                                 QRegularExpression("Dossier d’instance inutilisable .*/ondrel-"));
+        if (chosen == u"cache")
+            QTest::ignoreMessage(QtWarningMsg,
+                                 QRegularExpression("Dossier d’instance de remplacement"));
+        if (chosen == u"none")
+            QTest::ignoreMessage(QtWarningMsg,
+                                 QRegularExpression("Dossier d’instance inutilisable .*/cache/"));
+        const QString folder = SingleInstance::privateDirectory();
+        for (const char *name : {"XDG_RUNTIME_DIR", "TMPDIR", "XDG_CACHE_HOME"})
+            restore(saved, name);
+        if (chosen == u"none") {
+            // The launch refuses, saying why, rather than run on alone.
+            QCOMPARE(folder, QString());
+            SingleInstance instance(folder);
+            QCOMPARE(instance.claim({}), SingleInstance::Role::Failed);
+            QCOMPARE(instance.failure(), u"Aucun dossier privé utilisable pour l’instance");
+            return;
+        }
+        const QString expected = chosen == u"runtime"     ? runtime + QStringLiteral("/ondrel")
+                                 : chosen == u"temporary" ? squat.name
+                                                          : cache + QStringLiteral("/ondrel/") +
+                                                                QSysInfo::machineHostName();
+        QCOMPARE(folder, expected);
+        QCOMPARE(modeOf(folder), mode_t(0700));
+    }
+
+    // Without a runtime folder, and with the temporary folder's name taken
+    // by another user, two launches still make one instance.
+    void squattedFolder()
+    {
+        QTemporaryDir dir;
+        const Squat squat = squatted(dir, QStringLiteral("other"));
+        if (!squat.ok) QSKIP("another user's folder needs root");
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.remove(QStringLiteral("XDG_RUNTIME_DIR"));
+        env.insert(QStringLiteral("TMPDIR"), squat.tmp);
+        env.insert(QStringLiteral("XDG_CACHE_HOME"), dir.filePath(QStringLiteral("cache")));
+        auto a = startLaunch(QStringLiteral("@"), {QStringLiteral("/from/a")}, {}, env);
+        auto b = startLaunch(QStringLiteral("@"), {QStringLiteral("/from/b")}, {}, env);
+        QVERIFY(a->waitForFinished(15000));
+        QVERIFY(b->waitForFinished(15000));
+        QStringList outputs{QString::fromUtf8(a->readAllStandardOutput().trimmed()),
+                            QString::fromUtf8(b->readAllStandardOutput().trimmed())};
+        outputs.sort();
+        QVERIFY2(outputs == QStringList({"first /from/a", "handed-over"}) ||
+                     outputs == QStringList({"first /from/b", "handed-over"}),
+                 qPrintable(outputs.join(u',')));
+        QCOMPARE(modeOf(squat.name), mode_t(0777));
     }
 };
 

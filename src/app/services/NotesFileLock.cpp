@@ -1,0 +1,114 @@
+#include "app/services/NotesFileLock.h"
+
+#include "core/io/FileErrorText.h"
+#include "core/io/PrivateFiles.h"
+#include "core/io/RegularFile.h"
+#include "core/notes/NoteFileError.h"
+
+#include <QDeadlineTimer>
+#include <QDir>
+#include <QFileInfo>
+#include <QThread>
+
+#include <cerrno>
+
+#include <sys/stat.h>
+
+namespace {
+
+// Makes the notes folder when missing, private to the user like the notes;
+// an existing one keeps its mode. Why it cannot be made; empty once it is there.
+QString makeFolder(const QString &folder)
+{
+    if (QFileInfo(folder).isDir()) return {};
+    if (!PrivateFiles::makePath(folder)) return FileErrorText::describe(errno);
+    return {};
+}
+
+QString cannotLock(const QString &path, const QString &why)
+{
+    return QStringLiteral("Verrou des notes impossible à créer (%1 : %2) : enregistrement "
+                          "désactivé.")
+        .arg(path, why);
+}
+
+// How long a lock file that names nobody is waited for (LifelongLock takes
+// it over after a second).
+constexpr int unnamedWaitMs = 2000;
+
+} // namespace
+
+NotesFileLock::NotesFileLock(QString notesFile) : m_notesFile(std::move(notesFile))
+{
+    take();
+}
+
+QString NotesFileLock::lockFileFor(const QString &notesFile)
+{
+    return notesFile + QStringLiteral(".lock");
+}
+
+bool NotesFileLock::isHeld() const
+{
+    return m_lock && m_lock->isHeld();
+}
+
+void NotesFileLock::take()
+{
+    const QString path = lockFileFor(m_notesFile);
+    if (const QString why = makeFolder(QFileInfo(m_notesFile).absolutePath()); !why.isEmpty()) {
+        m_refusal = cannotLock(path, why);
+        return;
+    }
+    m_lock = std::make_unique<LifelongLock>(path);
+    const QDeadlineTimer unnamed(unnamedWaitMs);
+    for (;;) {
+        switch (m_lock->tryTake()) {
+        case LifelongLock::Outcome::taken:
+            m_refusal.clear();
+            return;
+        case LifelongLock::Outcome::failed:
+            m_refusal = cannotLock(path, m_lock->error() == QLockFile::PermissionError
+                                             ? FileErrorText::describe(EACCES)
+                                             : QStringLiteral("écriture impossible"));
+            return;
+        case LifelongLock::Outcome::held:
+            break;
+        }
+        const LifelongLock::Holder &holder = m_lock->holder();
+        if (holder.pid > 0 || unnamed.hasExpired()) {
+            const QString unknown = QStringLiteral("inconnu");
+            m_refusal = QStringLiteral("Les notes sont ouvertes par un autre Ondrel (machine %1, "
+                                       "processus %2) : enregistrement désactivé.")
+                            .arg(holder.host.isEmpty() ? unknown : holder.host,
+                                 holder.pid > 0 ? QString::number(holder.pid) : unknown);
+            return;
+        }
+        // Its holder is still writing it.
+        QThread::msleep(10);
+    }
+}
+
+NoteRepository::LoadResult NotesFileLock::readWithoutWriting(const QString &notesFile)
+{
+    const RegularFile::Result file = RegularFile::read(notesFile, RegularFile::noLimit);
+    QString why;
+    switch (file.status) {
+    case RegularFile::Status::Read:
+        if (std::optional<NoteStack> stack = NoteRepository::decode(file.data, &why))
+            return NoteRepository::LoadResult::loaded(std::move(*stack));
+        break;
+    case RegularFile::Status::Missing:
+        return NoteRepository::LoadResult::fresh(NoteStack());
+    case RegularFile::Status::NotRegular:
+        why = QStringLiteral("ce n’est pas un fichier");
+        break;
+    case RegularFile::Status::TooLarge:
+    case RegularFile::Status::Inaccessible:
+    case RegularFile::Status::Unreadable:
+        why = FileErrorText::describe(file.error);
+        break;
+    }
+    throw NoteFileError(QStringLiteral("%1 illisible : %2").arg(notesFile, why),
+                        QStringLiteral("read %1: %2").arg(notesFile, why));
+}

@@ -1,0 +1,43 @@
+#pragma once
+
+#include "app/services/LifelongLock.h"
+#include "core/notes/NoteRepository.h"
+
+#include <QString>
+
+#include <memory>
+
+// The notes file's one writer. A lock file beside the notes file
+// ("<notes file>.lock", mode 0600, see LifelongLock), taken before the first
+// load and held for the life of the object, whatever instance folder,
+// session or machine the process runs in: a process that cannot take it
+// must neither save the notes nor move an unreadable file aside. Main
+// thread only.
+class NotesFileLock {
+public:
+    // Takes the lock of `notesFile` (absolute), making the notes folder
+    // (mode 0700) when it is missing.
+    explicit NotesFileLock(QString notesFile);
+    NotesFileLock(const NotesFileLock &) = delete;
+    NotesFileLock &operator=(const NotesFileLock &) = delete;
+
+    static QString lockFileFor(const QString &notesFile);
+
+    const QString &notesFile() const { return m_notesFile; }
+    // Whether this process may write the notes file.
+    bool isHeld() const;
+    // Why not, in French, for the persistence line; empty when held.
+    const QString &refusal() const { return m_refusal; }
+
+    // The notes file as a process that does not hold the lock reads it:
+    // nothing is moved aside or written. Throws NoteFileError when the file
+    // cannot be read or decoded.
+    static NoteRepository::LoadResult readWithoutWriting(const QString &notesFile);
+
+private:
+    void take();
+
+    QString m_notesFile;
+    std::unique_ptr<LifelongLock> m_lock;
+    QString m_refusal;
+};

@@ -1,0 +1,168 @@
+#include "app/services/NotesFileLock.h"
+
+#include "core/notes/NoteFileError.h"
+#include "support/TestProcess.h"
+#include "support/TestSupport.h"
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QLockFile>
+#include <QSysInfo>
+#include <QTemporaryDir>
+#include <QTest>
+
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+namespace {
+
+mode_t modeOf(const QString &path)
+{
+    struct stat st {};
+    return ::stat(QFile::encodeName(path).constData(), &st) == 0 ? st.st_mode & 07777 : 0;
+}
+
+// A lock file as QLockFile writes it.
+QByteArray lockText(qint64 pid, const QByteArray &app, const QByteArray &host,
+                    const QByteArray &machine, const QByteArray &boot)
+{
+    return QByteArray::number(pid) + '\n' + app + '\n' + host + '\n' + machine + '\n' + boot + '\n';
+}
+
+QByteArray thisMachine(qint64 pid, const QByteArray &app)
+{
+    return lockText(pid, app, QSysInfo::machineHostName().toUtf8(), QSysInfo::machineUniqueId(),
+                    QSysInfo::bootUniqueId());
+}
+
+qint64 endedProcess()
+{
+    const pid_t pid = ::fork();
+    if (pid == 0) ::_exit(0);
+    return pid > 0 && ::waitpid(pid, nullptr, 0) == pid ? pid : -1;
+}
+
+QString refusal(const QString &host, qint64 pid)
+{
+    return QStringLiteral("Les notes sont ouvertes par un autre Ondrel (machine %1, processus %2) "
+                          ": enregistrement désactivé.")
+        .arg(host)
+        .arg(pid);
+}
+
+} // namespace
+
+class TestNotesFileLock : public QObject {
+    Q_OBJECT
+
+private Q_SLOTS:
+    // Who holds the lock beside the notes file decides whether this process
+    // may write the notes, and the persistence line names the holder.
+    void holders_data()
+    {
+        QTest::addColumn<QString>("holder");
+        QTest::addColumn<bool>("taken");
+        // clang-format off
+        QTest::newRow("nobody")                      << "nobody"     << true;
+        QTest::newRow("a process that ended")        << "ended"      << true;
+        QTest::newRow("this process's number, left") << "reused"     << true;
+        QTest::newRow("a file naming nobody")        << "empty"      << true;
+        QTest::newRow("a live process")              << "live"       << false;
+        QTest::newRow("this process, another lock")  << "here"       << false;
+        QTest::newRow("another machine")             << "elsewhere"  << false;
+        // clang-format on
+    }
+    void holders()
+    {
+        QFETCH(QString, holder);
+        QFETCH(bool, taken);
+        QTemporaryDir dir;
+        // The folder is made on the way, private.
+        const QString notes = dir.filePath(QStringLiteral("Ondrel/notes.json"));
+        const QString lockFile = notes + QStringLiteral(".lock");
+        TestProcess live;
+        std::unique_ptr<NotesFileLock> other;
+        QString expected;
+        if (holder != u"nobody") QVERIFY(QDir().mkpath(dir.filePath(QStringLiteral("Ondrel"))));
+        if (holder == u"ended") {
+            QVERIFY(TestSupport::writeFile(lockFile, thisMachine(endedProcess(), "ondrel")));
+        } else if (holder == u"reused") {
+            QVERIFY(TestSupport::writeFile(
+                lockFile, thisMachine(QCoreApplication::applicationPid(), "ondrel")));
+        } else if (holder == u"empty") {
+            QVERIFY(TestSupport::writeFile(lockFile, QByteArray()));
+        } else if (holder == u"live") {
+            live.start(QStringLiteral("sleep"), {QStringLiteral("60")});
+            QVERIFY(live.waitForStarted());
+            QVERIFY(TestSupport::writeFile(lockFile, thisMachine(live.processId(), "sleep")));
+            expected = refusal(QSysInfo::machineHostName(), live.processId());
+        } else if (holder == u"here") {
+            other = std::make_unique<NotesFileLock>(notes);
+            QVERIFY(other->isHeld());
+            expected = refusal(QSysInfo::machineHostName(), QCoreApplication::applicationPid());
+        } else if (holder == u"elsewhere") {
+            QVERIFY(TestSupport::writeFile(
+                lockFile, lockText(1, "ondrel", "autre-poste", "0123456789abcdef0123456789abcdef",
+                                   "00000000-0000-0000-0000-000000000000")));
+            expected = refusal(QStringLiteral("autre-poste"), 1);
+        }
+
+        const NotesFileLock lock(notes);
+        QCOMPARE(lock.isHeld(), taken);
+        QCOMPARE(lock.refusal(), expected);
+        if (!taken) return;
+        qint64 pid = 0;
+        QVERIFY(QLockFile(lockFile).getLockInfo(&pid, nullptr, nullptr));
+        QCOMPARE(pid, QCoreApplication::applicationPid());
+        QCOMPARE(modeOf(lockFile), mode_t(0600));
+        if (holder == u"nobody") QCOMPARE(modeOf(QFileInfo(notes).path()), mode_t(0700));
+    }
+
+    // The lock goes with its object; a folder that cannot be made refuses
+    // saving with the reason.
+    void releaseAndFailure()
+    {
+        QTemporaryDir dir;
+        const QString notes = dir.filePath(QStringLiteral("notes.json"));
+        {
+            const NotesFileLock first(notes);
+            QVERIFY(first.isHeld());
+        }
+        QVERIFY(!QFileInfo::exists(NotesFileLock::lockFileFor(notes)));
+        QVERIFY(NotesFileLock(notes).isHeld());
+
+        QVERIFY(TestSupport::writeFile(dir.filePath(QStringLiteral("file")), "x"));
+        const NotesFileLock blocked(dir.filePath(QStringLiteral("file/notes.json")));
+        QVERIFY(!blocked.isHeld());
+        QVERIFY2(
+            blocked.refusal().startsWith(QStringLiteral("Verrou des notes impossible à créer")),
+            qPrintable(blocked.refusal()));
+        QVERIFY(blocked.refusal().endsWith(QStringLiteral(": enregistrement désactivé.")));
+    }
+
+    // A process that may not write reads the notes and leaves an unreadable
+    // file where it is.
+    void readWithoutWriting()
+    {
+        QTemporaryDir dir;
+        const QString notes = dir.filePath(QStringLiteral("notes.json"));
+        QCOMPARE(NotesFileLock::readWithoutWriting(notes).kind(),
+                 NoteRepository::LoadResult::Fresh);
+
+        const NoteStack stack({Note(QUuid::createUuid(), QStringLiteral("lue"),
+                                    QDateTime(QDate(2024, 3, 5), QTime(13, 7, 9), Qt::UTC))});
+        NoteRepository(notes).save(stack);
+        const NoteRepository::LoadResult loaded = NotesFileLock::readWithoutWriting(notes);
+        QCOMPARE(loaded.kind(), NoteRepository::LoadResult::Loaded);
+        QCOMPARE(loaded.stack(), stack);
+
+        QVERIFY(TestSupport::writeFile(notes, "{ pas du JSON"));
+        QVERIFY_THROWS_EXCEPTION(NoteFileError, NotesFileLock::readWithoutWriting(notes));
+        QCOMPARE(TestSupport::readFile(notes), QByteArray("{ pas du JSON"));
+        QCOMPARE(QDir(dir.path()).entryList(QDir::Files), QStringList{"notes.json"});
+    }
+};
+
+QTEST_GUILESS_MAIN(TestNotesFileLock)
+#include "tst_notesfilelock.moc"
