@@ -6,7 +6,6 @@
 #include "core/notes/NoteFileError.h"
 
 #include <QDeadlineTimer>
-#include <QDir>
 #include <QFileInfo>
 #include <QThread>
 
