@@ -88,7 +88,7 @@ private Q_SLOTS:
         QString error;
         QVERIFY2(session.start(&error), qPrintable(error));
         const QDateTime now = QDateTime::currentDateTimeUtc();
-        const Note first(QUuid::createUuid(), QStringLiteral("premiere note"), now);
+        const Note first(QUuid::createUuid(), QStringLiteral("première note"), now);
         QVERIFY(
             TestSupport::writeFile(session.notesFile(), NoteRepository::encode({first}, first.id)));
         QCOMPARE(noteCount(session), 1);
@@ -98,7 +98,7 @@ private Q_SLOTS:
         QByteArray log;
         QVERIFY2(DesktopSession::waitFor([&] {
                      log += app->readAllStandardError();
-                     return log.contains("Raccourci global enregistre");
+                     return log.contains("Raccourci global enregistré");
                  }),
                  log.constData());
         QElapsedTimer clock;

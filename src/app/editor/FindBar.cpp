@@ -49,10 +49,10 @@ void FindBar::createActions()
         return action;
     };
     m_next = make("actionFindNext", QStringLiteral("Suivant"));
-    m_previous = make("actionFindPrevious", QStringLiteral("Precedent"));
+    m_previous = make("actionFindPrevious", QStringLiteral("Précédent"));
     m_close = make("actionCloseFind", QStringLiteral("Fermer"));
     m_next->setToolTip(QStringLiteral("Suivant (Return)"));
-    m_previous->setToolTip(QStringLiteral("Precedent (Shift+Return)"));
+    m_previous->setToolTip(QStringLiteral("Précédent (Shift+Return)"));
     m_nextButton->setDefaultAction(m_next);
     m_previousButton->setDefaultAction(m_previous);
 }

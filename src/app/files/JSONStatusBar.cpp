@@ -89,5 +89,5 @@ QString JSONStatusBar::validText()
 
 QString JSONStatusBar::revealToolTip()
 {
-    return QStringLiteral("Aller a l’erreur");
+    return QStringLiteral("Aller à l’erreur");
 }

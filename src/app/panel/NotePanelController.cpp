@@ -249,7 +249,7 @@ bool NotePanelController::eventFilter(QObject *watched, QEvent *event)
         if (window->isExposed()) {
             m_mapPending = false;
             // On the clock a launcher can read too (scripts/measure-startup).
-            qCDebug(appLog, "Panneau a l’ecran, horloge monotone %lld ns",
+            qCDebug(appLog, "Panneau à l’écran, horloge monotone %lld ns",
                     qlonglong(std::chrono::duration_cast<std::chrono::nanoseconds>(
                                   std::chrono::steady_clock::now().time_since_epoch())
                                   .count()));

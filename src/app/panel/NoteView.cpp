@@ -40,7 +40,7 @@ QString withKey(const QString &help, const QString &label)
 const QString &olderHelp()
 {
     static const QString text =
-        withKey(QStringLiteral("Note precedente"), keyLabel(Mods::command | Mods::option, 123));
+        withKey(QStringLiteral("Note précédente"), keyLabel(Mods::command | Mods::option, 123));
     return text;
 }
 
@@ -72,7 +72,7 @@ QString NoteView::summaryText(const KeywordSummary &summary, const QString &loca
     switch (summary.keyword) {
     case NoteKeyword::list:
         return QString::number(summary.checkedCount) + QStringLiteral(" / ") +
-               QString::number(summary.itemCount) + QStringLiteral(" cochee") +
+               QString::number(summary.itemCount) + QStringLiteral(" cochée") +
                (summary.checkedCount >= 2 ? QStringLiteral("s") : QString());
     case NoteKeyword::sum:
         return QStringLiteral("Somme  ") +
@@ -81,7 +81,7 @@ QString NoteView::summaryText(const KeywordSummary &summary, const QString &loca
         return QStringLiteral("Moyenne  ") +
                (result ? KeywordFormatter::format(*result, locale, true) : QString(QChar(0x2014)));
     case NoteKeyword::count:
-        return QString::number(summary.itemCount) + QStringLiteral(" element") +
+        return QString::number(summary.itemCount) + QStringLiteral(" élément") +
                (summary.itemCount >= 2 ? QStringLiteral("s") : QString());
     }
     return QString();
@@ -140,8 +140,8 @@ void NoteView::createWidgets()
     semibold.setWeight(QFont::DemiBold);
     m_summaryButton->setFont(semibold);
     m_summaryButton->setForegroundRole(QPalette::Highlight);
-    m_summaryButton->setToolTip(QStringLiteral("Copier le resultat"));
-    m_summaryButton->setAccessibleName(QStringLiteral("Copier le resultat"));
+    m_summaryButton->setToolTip(QStringLiteral("Copier le résultat"));
+    m_summaryButton->setAccessibleName(QStringLiteral("Copier le résultat"));
     m_summaryButton->setCursor(Qt::PointingHandCursor);
 
     m_searchView = new SearchView(m_search, m_notes, m_clipboard, m_settings, this);
@@ -174,7 +174,7 @@ void NoteView::createActions()
     m_newerAction =
         make(QStringLiteral("actionNewerNote"), newerHelp(false), QStringLiteral("chevron.right"));
     m_restoreAction = make(QStringLiteral("actionRestoreNote"),
-                           withKey(QStringLiteral("Restaurer la note supprimee"),
+                           withKey(QStringLiteral("Restaurer la note supprimée"),
                                    keyLabel(Mods::command | Mods::option, 6, QStringLiteral("z"))),
                            QStringLiteral("arrow.uturn.backward"));
     m_searchAction = make(QStringLiteral("actionSearchNotes"),
@@ -182,7 +182,7 @@ void NoteView::createActions()
                                   keyLabel(Mods::command | Mods::shift, 3, QStringLiteral("f"))),
                           QStringLiteral("magnifyingglass"));
     m_captureAction = make(QStringLiteral("actionCaptureText"),
-                           withKey(QStringLiteral("Capturer du texte a l’ecran"),
+                           withKey(QStringLiteral("Capturer du texte à l’écran"),
                                    keyLabel(Mods::command | Mods::shift, 17, QStringLiteral("t"))),
                            QStringLiteral("text.viewfinder"));
     m_pinAction = make(QStringLiteral("actionPinOnTop"), QStringLiteral("Garder au premier plan"),

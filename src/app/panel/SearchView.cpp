@@ -77,8 +77,8 @@ void SearchView::createWidgets()
     m_closeButton->setObjectName(QStringLiteral("closeSearchButton"));
     m_closeButton->setAutoRaise(true);
     PanelIcons::apply(m_closeButton, QStringLiteral("xmark.circle.fill"));
-    m_closeButton->setToolTip(QStringLiteral("Fermer (Echap)"));
-    m_closeButton->setAccessibleName(QStringLiteral("Fermer (Echap)"));
+    m_closeButton->setToolTip(QStringLiteral("Fermer (Échap)"));
+    m_closeButton->setAccessibleName(QStringLiteral("Fermer (Échap)"));
     m_closeButton->setFocusPolicy(Qt::NoFocus);
     fieldRow->addWidget(glass);
     fieldRow->addWidget(m_field, 1);
@@ -290,17 +290,17 @@ void SearchView::rebuild()
     m_field->setPlaceholderText(clipboardMode ? QStringLiteral("Rechercher dans les copies")
                                               : QStringLiteral("Rechercher dans les notes"));
     if (m_field->text() != m_model.query()) m_field->setText(m_model.query());
-    m_hint->setText(clipboardMode ? QStringLiteral("⏎ inserer dans la note")
+    m_hint->setText(clipboardMode ? QStringLiteral("⏎ insérer dans la note")
                                   : QStringLiteral("⏎ ouvrir"));
     m_clearButton->setVisible(clipboardMode && m_settings.clipboardHistory() &&
                               !m_clipboard.history().entries().isEmpty());
 
     if (clipboardMode && !m_settings.clipboardHistory()) {
         m_rows->clear();
-        m_placeholderTitle->setText(QStringLiteral("Historique desactive"));
+        m_placeholderTitle->setText(QStringLiteral("Historique désactivé"));
         m_placeholderDetail->setText(
-            QStringLiteral("Activez-le dans les Reglages (Presse-papiers). Les copies restent "
-                           "en memoire et ne sont jamais enregistrees."));
+            QStringLiteral("Activez-le dans les Réglages (Presse-papiers). Les copies restent "
+                           "en mémoire et ne sont jamais enregistrées."));
         m_placeholderDetail->show();
         m_results->setCurrentIndex(1);
         return;
@@ -308,7 +308,7 @@ void SearchView::rebuild()
     const qsizetype rows = count();
     if (rows == 0) {
         m_rows->clear();
-        m_placeholderTitle->setText(!m_model.query().isEmpty() ? QStringLiteral("Aucun resultat")
+        m_placeholderTitle->setText(!m_model.query().isEmpty() ? QStringLiteral("Aucun résultat")
                                     : clipboardMode ? QStringLiteral("Aucune copie pour l’instant")
                                                     : QStringLiteral("Aucune note"));
         m_placeholderDetail->clear();

@@ -119,7 +119,7 @@ void ShortcutRecorder::createActions()
     m_resetAction->setIcon(style()->standardIcon(m_allowsClear ? QStyle::SP_LineEditClearButton
                                                                : QStyle::SP_BrowserReload));
     m_resetAction->setToolTip(m_allowsClear ? QStringLiteral("Supprimer le raccourci")
-                                            : QStringLiteral("Retablir ") + m_placeholder);
+                                            : QStringLiteral("Rétablir ") + m_placeholder);
     m_resetButton->setDefaultAction(m_resetAction);
 }
 
@@ -249,7 +249,7 @@ void ShortcutRecorder::refresh()
         m_recordButton->setText(m_placeholder);
     else
         m_recordButton->setText(m_shown->label(m_layout.character(m_shown->keyCode)));
-    m_recordButton->setToolTip(m_recording ? QStringLiteral("Echap pour annuler")
+    m_recordButton->setToolTip(m_recording ? QStringLiteral("Échap pour annuler")
                                            : QStringLiteral("Cliquer pour changer"));
     m_resetButton->setVisible(m_shown.has_value() && !m_recording);
 }

@@ -90,13 +90,13 @@ void HotKeyRegistrar::registerHotKeys()
     if (shown.hotKey) {
         m_hotKey = std::move(shown.hotKey);
         setHotKeyError(*m_settings, std::nullopt);
-        qCInfo(appLog, "Raccourci global enregistre : %s", qUtf8Printable(label(showHide)));
+        qCInfo(appLog, "Raccourci global enregistré : %s", qUtf8Printable(label(showHide)));
     } else {
         const QString description = shown.error ? shown.error->description() : QString();
         setHotKeyError(*m_settings,
                        label(showHide) + QStringLiteral(" est indisponible (") + description +
-                           QStringLiteral(") : un autre logiciel l\u2019utilise peut-etre."));
-        qCCritical(appLog, "Echec du raccourci global : %s", qUtf8Printable(description));
+                           QStringLiteral(") : un autre logiciel l\u2019utilise peut-être."));
+        qCCritical(appLog, "Échec du raccourci global : %s", qUtf8Printable(description));
     }
 
     setCaptureHotKeyError(*m_settings, std::nullopt);

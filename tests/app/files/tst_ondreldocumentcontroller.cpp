@@ -274,8 +274,8 @@ private Q_SLOTS:
         QCOMPARE(view->editor()->textView()->text(), QStringLiteral("a\n"));
         QVERIFY(!window->isWindowModified());
         QCOMPARE(DocumentPrompts::revertQuestion(),
-                 QStringLiteral("Revenir a la version enregistree ? Les modifications non "
-                                "enregistrees seront perdues."));
+                 QStringLiteral("Revenir à la version enregistrée ? Les modifications non "
+                                "enregistrées seront perdues."));
     }
 
     // Another program's change is not overwritten unasked.
@@ -393,7 +393,7 @@ private Q_SLOTS:
         QTRY_VERIFY(issue->isVisible());
         QVERIFY(!valid->isVisible());
         QCOMPARE(issue->text(), bar->issue()->display());
-        QCOMPARE(issue->toolTip(), QStringLiteral("Aller a l’erreur"));
+        QCOMPARE(issue->toolTip(), QStringLiteral("Aller à l’erreur"));
 
         PlainTextView *text = view->editor()->textView();
         text->moveCursor(QTextCursor::Start);

@@ -97,10 +97,10 @@ private Q_SLOTS:
         QTest::addColumn<QString>("help");
         QTest::addColumn<QString>("symbol");
         // clang-format off
-        QTest::newRow("older")   << "olderButton"   << "Note precedente (" + left + ")"                              << "chevron.left";
-        QTest::newRow("restore") << "restoreButton" << "Restaurer la note supprimee (Ctrl+Alt+Z)"                    << "arrow.uturn.backward";
+        QTest::newRow("older")   << "olderButton"   << "Note précédente (" + left + ")"                              << "chevron.left";
+        QTest::newRow("restore") << "restoreButton" << "Restaurer la note supprimée (Ctrl+Alt+Z)"                    << "arrow.uturn.backward";
         QTest::newRow("search")  << "searchButton"  << "Rechercher dans les notes (Ctrl+Shift+F)"                    << "magnifyingglass";
-        QTest::newRow("capture") << "captureButton" << "Capturer du texte a l’ecran (Ctrl+Shift+T)"                  << "text.viewfinder";
+        QTest::newRow("capture") << "captureButton" << "Capturer du texte à l’écran (Ctrl+Shift+T)"                  << "text.viewfinder";
         QTest::newRow("pin")     << "pinButton"     << "Garder au premier plan"                                      << "pin";
         QTest::newRow("delete")  << "deleteButton"  << "Supprimer la note (Ctrl+Alt+" + QString(QChar(0x232B)) + ")" << "trash";
         // clang-format on
@@ -182,14 +182,14 @@ private Q_SLOTS:
         QTest::addColumn<QString>("copied");
         const QString nnbsp(QChar(0x202F));
         // clang-format off
-        QTest::newRow("list 1 of 3")   << "liste\n- [x] a\n- [ ] b\n- [ ] c" << true  << "1 / 3 cochee"               << false << "";
-        QTest::newRow("list 2 of 3")   << "liste\n- [x] a\n- [x] b\n- [ ] c" << true  << "2 / 3 cochees"              << false << "";
+        QTest::newRow("list 1 of 3")   << "liste\n- [x] a\n- [ ] b\n- [ ] c" << true  << "1 / 3 cochée"               << false << "";
+        QTest::newRow("list 2 of 3")   << "liste\n- [x] a\n- [x] b\n- [ ] c" << true  << "2 / 3 cochées"              << false << "";
         QTest::newRow("sum")           << "somme\n1200\n34,5"                << true  << "Somme  1" + nnbsp + "234,5" << true  << "1234,5";
         QTest::newRow("sum empty")     << "somme\n"                          << true  << "Somme  0"                   << true  << "0";
         QTest::newRow("avg no values") << "moyenne\nrien"                    << true  << "Moyenne  \u2014"            << false << "";
         QTest::newRow("avg")           << "moyenne\n2\n3"                    << true  << "Moyenne  2,5"               << true  << "2,5";
-        QTest::newRow("count 0")       << "compte"                           << true  << "0 element"                  << true  << "0";
-        QTest::newRow("count 1")       << "compte\nun"                       << true  << "1 element"                  << true  << "1";
+        QTest::newRow("count 0")       << "compte"                           << true  << "0 élément"                  << true  << "0";
+        QTest::newRow("count 1")       << "compte\nun"                       << true  << "1 élément"                  << true  << "1";
         QTest::newRow("count 2")       << "compte\nun\ndeux"                 << true  << "2 elements"                 << true  << "2";
         QTest::newRow("keywords off")  << "somme\n1200"                      << false << ""                           << false << "";
         QTest::newRow("no keyword")    << "courses\n12"                      << true  << ""                           << false << "";
@@ -211,7 +211,7 @@ private Q_SLOTS:
         QCOMPARE(!label->isHidden(), !isButton && !shown.isEmpty());
         QCOMPARE(isButton ? button->text() : label->text(), shown);
         if (isButton) {
-            QCOMPARE(button->toolTip(), QStringLiteral("Copier le resultat"));
+            QCOMPARE(button->toolTip(), QStringLiteral("Copier le résultat"));
             QGuiApplication::clipboard()->clear();
             button->click();
             QCOMPARE(QGuiApplication::clipboard()->text(), copied);

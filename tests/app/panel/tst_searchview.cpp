@@ -132,17 +132,17 @@ private Q_SLOTS:
         QTest::addColumn<QString>("title"); // empty: the list is shown
         QTest::addColumn<bool>("detail");
         QTest::addColumn<bool>("clear");
-        const QString off = QStringLiteral("Historique desactive");
+        const QString off = QStringLiteral("Historique désactivé");
         // clang-format off
         QTest::newRow("history off")        << 1 << false << QStringList{}    << QStringList{"a"} << ""   << off                           << true  << false;
         QTest::newRow("history off, query") << 1 << false << QStringList{}    << QStringList{"a"} << "x"  << off                           << true  << false;
         QTest::newRow("no copy yet")        << 1 << true  << QStringList{}    << QStringList{"a"} << ""   << "Aucune copie pour l’instant" << false << false;
         QTest::newRow("copies")             << 1 << true  << QStringList{"c"} << QStringList{"a"} << ""   << ""                            << false << true;
-        QTest::newRow("copies, no hit")     << 1 << true  << QStringList{"c"} << QStringList{"a"} << "zz" << "Aucun resultat"              << false << true;
+        QTest::newRow("copies, no hit")     << 1 << true  << QStringList{"c"} << QStringList{"a"} << "zz" << "Aucun résultat"              << false << true;
         QTest::newRow("blank notes")        << 0 << true  << QStringList{}    << QStringList{}    << ""   << "Aucune note"                 << false << false;
-        QTest::newRow("spaces only")        << 0 << true  << QStringList{}    << QStringList{}    << "  " << "Aucun resultat"              << false << false;
+        QTest::newRow("spaces only")        << 0 << true  << QStringList{}    << QStringList{}    << "  " << "Aucun résultat"              << false << false;
         QTest::newRow("notes")              << 0 << true  << QStringList{}    << QStringList{"a"} << ""   << ""                            << false << false;
-        QTest::newRow("notes, no hit")      << 0 << true  << QStringList{}    << QStringList{"a"} << "zz" << "Aucun resultat"              << false << false;
+        QTest::newRow("notes, no hit")      << 0 << true  << QStringList{}    << QStringList{"a"} << "zz" << "Aucun résultat"              << false << false;
         // clang-format on
     }
     void placeholders()
@@ -167,16 +167,16 @@ private Q_SLOTS:
         if (!title.isEmpty()) QCOMPARE(o.title(), title);
         if (detail)
             QCOMPARE(o.detail(),
-                     QStringLiteral("Activez-le dans les Reglages (Presse-papiers). Les "
-                                    "copies restent en memoire et ne sont jamais "
-                                    "enregistrees."));
+                     QStringLiteral("Activez-le dans les Réglages (Presse-papiers). Les "
+                                    "copies restent en mémoire et ne sont jamais "
+                                    "enregistrées."));
         QCOMPARE(o.clearShown(), clear);
         QCOMPARE(o.view.field()->placeholderText(),
                  mode == 1 ? QStringLiteral("Rechercher dans les copies")
                            : QStringLiteral("Rechercher dans les notes"));
         const QString hint = o.view.findChild<QLabel *>(QStringLiteral("hintLabel"))->text();
         QCOMPARE(hint,
-                 mode == 1 ? QStringLiteral("⏎ inserer dans la note") : QStringLiteral("⏎ ouvrir"));
+                 mode == 1 ? QStringLiteral("⏎ insérer dans la note") : QStringLiteral("⏎ ouvrir"));
     }
 
     // Arrows move within the rows and stop at the ends; without rows they

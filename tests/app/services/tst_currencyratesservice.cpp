@@ -198,8 +198,8 @@ int downloadIntoCache(const QString &cache, const QUrl &base)
 
 QString fail(const char *description)
 {
-    return QStringLiteral("Telechargement impossible (") + QString::fromUtf8(description) +
-           QStringLiteral("). Les derniers taux restent utilises.");
+    return QStringLiteral("Téléchargement impossible (") + QString::fromUtf8(description) +
+           QStringLiteral("). Les derniers taux restent utilisés.");
 }
 
 } // namespace
@@ -320,7 +320,7 @@ private Q_SLOTS:
         QSignalSpy didChange(&service, &CurrencyRatesService::currencyRatesDidChange);
         QSignalSpy lastErrorChanged(&service, &CurrencyRatesService::lastErrorChanged);
 
-        QTest::ignoreMessage(QtInfoMsg, "Taux BCE recuperes : 31 devises, 2025-01-15");
+        QTest::ignoreMessage(QtInfoMsg, "Taux BCE récupérés : 31 devises, 2025-01-15");
         service.setEnabled(true);
         QTRY_VERIFY(service.rates());
 
@@ -345,7 +345,7 @@ private Q_SLOTS:
         // The same document a minute later: a new fetch time is a change.
         m_now = m_now.addSecs(60);
         QSignalSpy ratesChanged(&service, &CurrencyRatesService::ratesChanged);
-        QTest::ignoreMessage(QtInfoMsg, "Taux BCE recuperes : 31 devises, 2025-01-15");
+        QTest::ignoreMessage(QtInfoMsg, "Taux BCE récupérés : 31 devises, 2025-01-15");
         service.refreshNow();
         QTRY_COMPARE(ratesChanged.size(), 1);
         QCOMPARE(server.requests().size(), 2);
@@ -419,7 +419,7 @@ private Q_SLOTS:
 
         // Six hours pass before the loop wakes: the rates are now 17 h old.
         m_now = m_now.addSecs(6 * 3600);
-        QTest::ignoreMessage(QtInfoMsg, "Taux BCE recuperes : 31 devises, 2025-01-15");
+        QTest::ignoreMessage(QtInfoMsg, "Taux BCE récupérés : 31 devises, 2025-01-15");
         QTRY_COMPARE(server.requests().size(), 1);
         QTRY_COMPARE(ratesChanged.size(), 1);
         QCOMPARE(service.rates()->fetchedAt, m_now);
@@ -443,7 +443,7 @@ private Q_SLOTS:
         LocalServer server(LocalServer::Mode::Document);
         writeCache(std::chrono::seconds(ageSeconds));
         CurrencyRatesService service(cachePath(), options(server.base()));
-        QTest::ignoreMessage(QtInfoMsg, "Taux BCE recuperes : 31 devises, 2025-01-15");
+        QTest::ignoreMessage(QtInfoMsg, "Taux BCE récupérés : 31 devises, 2025-01-15");
         service.setEnabled(true);
         QTRY_COMPARE(ratesDate(service), QStringLiteral("2025-01-15"));
         QCOMPARE(server.requests().size(), 1);
@@ -455,8 +455,8 @@ private Q_SLOTS:
         LocalServer server(LocalServer::Mode::Cookie);
         CurrencyRatesService service(cachePath(), options(server.base()));
         QSignalSpy ratesChanged(&service, &CurrencyRatesService::ratesChanged);
-        QTest::ignoreMessage(QtInfoMsg, "Taux BCE recuperes : 31 devises, 2025-01-15");
-        QTest::ignoreMessage(QtInfoMsg, "Taux BCE recuperes : 31 devises, 2025-01-15");
+        QTest::ignoreMessage(QtInfoMsg, "Taux BCE récupérés : 31 devises, 2025-01-15");
+        QTest::ignoreMessage(QtInfoMsg, "Taux BCE récupérés : 31 devises, 2025-01-15");
         service.setEnabled(true);
         QTRY_COMPARE(ratesChanged.size(), 1);
         service.refreshNow();
@@ -470,14 +470,14 @@ private Q_SLOTS:
     {
         QTest::addColumn<LocalServer::Mode>("mode");
         QTest::addColumn<QString>("description");
-        QTest::newRow("404") << LocalServer::Mode::NotFound << "reponse HTTP 404 du serveur";
+        QTest::newRow("404") << LocalServer::Mode::NotFound << "réponse HTTP 404 du serveur";
         QTest::newRow("404 whose body never ends")
-            << LocalServer::Mode::StalledNotFound << "reponse HTTP 404 du serveur";
+            << LocalServer::Mode::StalledNotFound << "réponse HTTP 404 du serveur";
         QTest::newRow("HTML page") << LocalServer::Mode::Html << "document des taux illisible";
         QTest::newRow("body cut in the middle")
             << LocalServer::Mode::CutBody << "serveur injoignable ou connexion interrompue";
         QTest::newRow("server never answers")
-            << LocalServer::Mode::Silent << QString::fromUtf8("delai d’attente depasse");
+            << LocalServer::Mode::Silent << QString::fromUtf8("délai d’attente dépassé");
         QTest::newRow("announced too large")
             << LocalServer::Mode::TooLarge << "document des taux trop volumineux";
         QTest::newRow("too large without length")
@@ -498,11 +498,11 @@ private Q_SLOTS:
         QSignalSpy ratesChanged(&service, &CurrencyRatesService::ratesChanged);
 
         QTest::ignoreMessage(QtCriticalMsg,
-                             qUtf8Printable("Telechargement des taux impossible : " + description));
+                             qUtf8Printable("Téléchargement des taux impossible : " + description));
         service.setEnabled(true);
         QTRY_COMPARE(service.lastError(),
-                     std::optional("Telechargement impossible (" + description +
-                                   "). Les derniers taux restent utilises."));
+                     std::optional("Téléchargement impossible (" + description +
+                                   "). Les derniers taux restent utilisés."));
         QCOMPARE(server.requests().size(), 1);
         QCOMPARE(service.rates(), cached);
         QCOMPARE(CurrencyRateStore::current(), cached);
@@ -516,7 +516,7 @@ private Q_SLOTS:
         LocalServer server(LocalServer::Mode::NotFound);
         CurrencyRatesService service(cachePath(), options(server.base(), 5s, 400ms));
         QTest::ignoreMessage(QtCriticalMsg,
-                             "Telechargement des taux impossible : reponse HTTP 404 du serveur");
+                             "Téléchargement des taux impossible : réponse HTTP 404 du serveur");
         service.setEnabled(true);
         QTRY_VERIFY(service.lastError());
         QCOMPARE(server.requests().size(), 1);
@@ -524,7 +524,7 @@ private Q_SLOTS:
         QCOMPARE(server.requests().size(), 1);
 
         server.setMode(LocalServer::Mode::Document);
-        QTest::ignoreMessage(QtInfoMsg, "Taux BCE recuperes : 31 devises, 2025-01-15");
+        QTest::ignoreMessage(QtInfoMsg, "Taux BCE récupérés : 31 devises, 2025-01-15");
         QTRY_VERIFY(service.rates());
         QCOMPARE(server.requests().size(), 2);
         QCOMPARE(service.lastError(), std::nullopt);
@@ -535,7 +535,7 @@ private Q_SLOTS:
         LocalServer server(LocalServer::Mode::UnsizedCutBody);
         CurrencyRatesService service(cachePath(), options(server.base()));
         QTest::ignoreMessage(QtInfoMsg,
-                             QRegularExpression("^Taux BCE recuperes : \\d+ devises, 2025-01-15$"));
+                             QRegularExpression("^Taux BCE récupérés : \\d+ devises, 2025-01-15$"));
         service.setEnabled(true);
         QTRY_VERIFY(service.rates());
         QVERIFY(service.rates()->perEuro.size() > 5);
@@ -594,9 +594,9 @@ private Q_SLOTS:
         LocalServer server(LocalServer::Mode::Document);
         CurrencyRatesService service(cachePath(), options(server.base()));
         QSignalSpy didChange(&service, &CurrencyRatesService::currencyRatesDidChange);
-        QTest::ignoreMessage(QtCriticalMsg, qUtf8Printable("Cache des taux non ecrit : dossier " +
-                                                           blocker + " impossible a creer"));
-        QTest::ignoreMessage(QtInfoMsg, "Taux BCE recuperes : 31 devises, 2025-01-15");
+        QTest::ignoreMessage(QtCriticalMsg, qUtf8Printable("Cache des taux non écrit : dossier " +
+                                                           blocker + " impossible à créer"));
+        QTest::ignoreMessage(QtInfoMsg, "Taux BCE récupérés : 31 devises, 2025-01-15");
         service.setEnabled(true);
         QTRY_VERIFY(service.rates());
         QCOMPARE(service.rates()->perEuro.size(), 31);
@@ -647,7 +647,7 @@ private Q_SLOTS:
         QVERIFY2(child.exitStatus() == QProcess::NormalExit && child.exitCode() == 0,
                  qPrintable(log));
 
-        QVERIFY2(log.contains("other: Taux BCE recuperes : 31 devises, 2025-01-15\n"),
+        QVERIFY2(log.contains("other: Taux BCE récupérés : 31 devises, 2025-01-15\n"),
                  qPrintable(log));
         QCOMPARE(QDir(QFileInfo(cachePath()).absolutePath())
                      .entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot),
@@ -657,7 +657,7 @@ private Q_SLOTS:
             QCOMPARE(ECBRates::decode(cacheBytes())->date, QStringLiteral("2025-01-15"));
             return;
         }
-        const QString line = QStringLiteral("critical: Cache des taux non ecrit : ecriture de %1 "
+        const QString line = QStringLiteral("critical: Cache des taux non écrit : écriture de %1 "
                                             "impossible : fichier trop volumineux\n")
                                  .arg(cachePath());
         QVERIFY2(log.contains(line), qPrintable(log));
@@ -689,7 +689,7 @@ private Q_SLOTS:
         QCOMPARE(service.lastError(), std::nullopt);
 
         // On twice: one loop, one download.
-        QTest::ignoreMessage(QtInfoMsg, "Taux BCE recuperes : 31 devises, 2025-01-15");
+        QTest::ignoreMessage(QtInfoMsg, "Taux BCE récupérés : 31 devises, 2025-01-15");
         service.setEnabled(true);
         service.setEnabled(true);
         QCOMPARE(enabledChanged.size(), 2);
@@ -730,7 +730,7 @@ private Q_SLOTS:
         };
         QCOMPARE(convert(QStringLiteral("11 USD en EUR")), std::nullopt);
 
-        QTest::ignoreMessage(QtInfoMsg, "Taux BCE recuperes : 3 devises, 2025-01-15");
+        QTest::ignoreMessage(QtInfoMsg, "Taux BCE récupérés : 3 devises, 2025-01-15");
         service.setEnabled(true);
         QTRY_VERIFY(service.rates());
         const auto euros = convert(QStringLiteral("11 USD en EUR"));
@@ -767,16 +767,16 @@ private Q_SLOTS:
         }
         CurrencyRatesService service(cachePath(), o);
         if (trusted) {
-            QTest::ignoreMessage(QtInfoMsg, "Taux BCE recuperes : 31 devises, 2025-01-15");
+            QTest::ignoreMessage(QtInfoMsg, "Taux BCE récupérés : 31 devises, 2025-01-15");
             service.setEnabled(true);
             QTRY_COMPARE(ratesDate(service), QStringLiteral("2025-01-15"));
             QCOMPARE(server.requests().size(), 1);
             QCOMPARE(service.lastError(), std::nullopt);
         } else {
             QTest::ignoreMessage(
-                QtCriticalMsg, "Telechargement des taux impossible : connexion securisee refusee");
+                QtCriticalMsg, "Téléchargement des taux impossible : connexion sécurisée refusée");
             service.setEnabled(true);
-            QTRY_COMPARE(service.lastError(), std::optional(fail("connexion securisee refusee")));
+            QTRY_COMPARE(service.lastError(), std::optional(fail("connexion sécurisée refusée")));
             QCOMPARE(server.requests().size(), 0);
             QCOMPARE(service.rates(), cached);
         }

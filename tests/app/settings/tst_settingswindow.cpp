@@ -112,7 +112,7 @@ private Q_SLOTS:
 void TestSettingsWindow::frame()
 {
     Fixture f;
-    QCOMPARE(f.window->windowTitle(), u"Reglages d’Ondrel"_s);
+    QCOMPARE(f.window->windowTitle(), u"Réglages d’Ondrel"_s);
     QCOMPARE(f.window->minimumSize(), QSize(480, 640));
     QCOMPARE(f.window->maximumSize(), QSize(480, 640));
     const Qt::WindowFlags buttons =
@@ -123,11 +123,11 @@ void TestSettingsWindow::frame()
     for (QGroupBox *box : f.window->findChildren<QGroupBox *>())
         titles << box->title();
     QCOMPARE(titles,
-             (QStringList{u"Fenetre"_s, u"Apparence"_s, u"Markdown"_s, u"Mots-cles"_s, u"Calcul"_s,
-                          u"Mises a jour"_s, u"Fichiers"_s, u"Raccourci global"_s,
+             (QStringList{u"Fenêtre"_s, u"Apparence"_s, u"Markdown"_s, u"Mots-clés"_s, u"Calcul"_s,
+                          u"Mises à jour"_s, u"Fichiers"_s, u"Raccourci global"_s,
                           u"Presse-papiers"_s, u"Notes"_s, u"Raccourcis"_s}));
     QCOMPARE(f.find<QCheckBox>(u"showInDock"_s)->text(),
-             u"Afficher l’icone dans la barre des taches"_s);
+             u"Afficher l’icône dans la barre des tâches"_s);
     QCOMPARE(f.find<QLabel>(u"version"_s)->text(), u"Version "_s + SettingsWindow::appVersion());
     QVERIFY(SettingsWindow::appVersion().endsWith(u')'));
     // One picture per section, for review by eye: nothing clipped at 480 px.
@@ -207,11 +207,11 @@ void TestSettingsWindow::themePicker()
     QComboBox *picker = f.find<QComboBox>(u"theme"_s);
     const int builtIns = int(f.themes->themes().size());
     QCOMPARE(picker->count(), builtIns + 1);
-    QCOMPARE(picker->currentText(), u"Systeme (theme introuvable)"_s);
+    QCOMPARE(picker->currentText(), u"Système (thème introuvable)"_s);
     QCOMPARE(picker->currentData().toString(), u"deleted-theme"_s);
     // Rebuilding the list keeps the selection and writes nothing.
     f.themes->reload();
-    QCOMPARE(picker->currentText(), u"Systeme (theme introuvable)"_s);
+    QCOMPARE(picker->currentText(), u"Système (thème introuvable)"_s);
     QCOMPARE(written.count(), 0);
     QCOMPARE(f.settings->themeID(), u"deleted-theme"_s);
     // Choosing a listed theme writes it and drops the extra entry.
@@ -365,7 +365,7 @@ void TestSettingsWindow::updatesWithoutFeed()
     QVERIFY(!f.find<QCheckBox>(u"automaticUpdates"_s)->isEnabled());
     QVERIFY(!f.find<QPushButton>(u"checkNow"_s)->isEnabled());
     QCOMPARE(f.find<QLabel>(u"updateHelp"_s)->text(),
-             u"Les mises a jour viennent du gestionnaire de paquets."_s);
+             u"Les mises à jour viennent du gestionnaire de paquets."_s);
 }
 
 void TestSettingsWindow::notesRows()
