@@ -73,17 +73,17 @@ private Q_SLOTS:
                                           << 0 << QByteArray("{\"error\":\"notUTF8\"}\n");
         QTest::newRow("decode takes no format") << QStringList{"codec", "decode", "--format", "lf"}
                                                 << QByteArray() << 2 << QByteArray();
-        QTest::newRow("encodé default")
-            << QStringList{"codec", "encodé"} << QByteArray("a\nb") << 0 << QByteArray("a\nb");
-        QTest::newRow("encodé crlf with mark")
-            << QStringList{"codec", "encodé", "--bom", "1", "--format", "crlf"}
+        QTest::newRow("encode default")
+            << QStringList{"codec", "encode"} << QByteArray("a\nb") << 0 << QByteArray("a\nb");
+        QTest::newRow("encode crlf with mark")
+            << QStringList{"codec", "encode", "--bom", "1", "--format", "crlf"}
             << QByteArray("a\r\nb\n") << 0
             << QByteArray("\xEF\xBB\xBF"
                           "a\r\nb\r\n");
-        QTest::newRow("encodé bad format") << QStringList{"codec", "encodé", "--format", "cr"}
+        QTest::newRow("encode bad format") << QStringList{"codec", "encode", "--format", "cr"}
                                            << QByteArray() << 2 << QByteArray();
-        QTest::newRow("encodé bad mark flag")
-            << QStringList{"codec", "encodé", "--bom", "2"} << QByteArray() << 2 << QByteArray();
+        QTest::newRow("encode bad mark flag")
+            << QStringList{"codec", "encode", "--bom", "2"} << QByteArray() << 2 << QByteArray();
         QTest::newRow("codec needs a mode")
             << QStringList{"codec"} << QByteArray() << 2 << QByteArray();
         QTest::newRow("codec unknown mode")

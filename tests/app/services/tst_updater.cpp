@@ -84,7 +84,7 @@ private Q_SLOTS:
         Updater updater(options(feed), m_state.get());
         QVERIFY(!updater.hasFeed());
         QVERIFY(!updater.canCheckForUpdates());
-        QCOMPARE(updater.helpText(), QLatin1StringView(noFeedHelp));
+        QCOMPARE(updater.helpText(), QString::fromUtf8(noFeedHelp));
         updater.setAutomaticallyChecksForUpdates(true);
         QSignalSpy finished(&updater, &Updater::checkFinished);
         updater.checkForUpdates();
