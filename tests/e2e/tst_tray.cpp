@@ -94,6 +94,9 @@ private Q_SLOTS:
         QCOMPARE(noteCount(session), 1);
 
         // Up without a tray, to the last start-up step; the tray comes later.
+        // The hot keys' line, off by default, tells that start-up is done.
+        session.setEnvironmentVariable(QStringLiteral("QT_LOGGING_RULES"),
+                                       QStringLiteral("ondrel.hotkeys.info=true"));
         QProcess *app = session.launch();
         QByteArray log;
         QVERIFY2(DesktopSession::waitFor([&] {

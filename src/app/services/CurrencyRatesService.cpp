@@ -1,5 +1,6 @@
 #include "app/services/CurrencyRatesService.h"
 
+#include "app/services/LogCategories.h"
 #include "core/calc/CurrencyRateStore.h"
 #include "core/calc/ECBRates.h"
 #include "core/io/AtomicFileWriter.h"
@@ -9,7 +10,6 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QLoggingCategory>
 #include <QNetworkAccessManager>
 #include <QNetworkCookie>
 #include <QNetworkCookieJar>
@@ -17,8 +17,6 @@
 #include <QNetworkRequest>
 
 namespace {
-
-Q_LOGGING_CATEGORY(ratesLog, "rates")
 
 // The default jar would send back whatever cookie the server sets.
 class RefusingCookieJar final : public QNetworkCookieJar {
@@ -256,15 +254,18 @@ void CurrencyRatesService::succeed(const CurrencyRates &rates)
     writeCache(rates);
     setLastError(std::nullopt);
     apply(rates);
-    qCInfo(ratesLog, "Taux BCE récupérés : %lld devises, %s", qlonglong(rates.perEuro.size()),
+    qCInfo(lcRates, "Taux BCE récupérés : %lld devises, %s", qlonglong(rates.perEuro.size()),
            qUtf8Printable(rates.date));
 }
 
 void CurrencyRatesService::fail(const QString &description)
 {
+    // Without a cache or an earlier download there are no last rates to keep.
     setLastError(QStringLiteral("Téléchargement impossible (") + description +
-                 QStringLiteral("). Les derniers taux restent utilisés."));
-    qCCritical(ratesLog, "Téléchargement des taux impossible : %s", qUtf8Printable(description));
+                 (m_rates ? QStringLiteral("). Les derniers taux restent utilisés.")
+                          : QStringLiteral("). Aucun taux n’est encore disponible.")));
+    // Being offline is no fault of the program: the settings window shows it.
+    qCInfo(lcRates, "Téléchargement des taux impossible : %s", qUtf8Printable(description));
 }
 
 void CurrencyRatesService::apply(const CurrencyRates &rates)
@@ -279,7 +280,7 @@ void CurrencyRatesService::apply(const CurrencyRates &rates)
 void CurrencyRatesService::writeCache(const CurrencyRates &rates)
 {
     const auto failed = [](const QString &why) {
-        qCCritical(ratesLog, "Cache des taux non écrit : %s", qUtf8Printable(why));
+        qCWarning(lcRates, "Cache des taux non écrit : %s", qUtf8Printable(why));
     };
     const QFileInfo info(m_cacheFile);
     if (!QDir().mkpath(info.absolutePath()))

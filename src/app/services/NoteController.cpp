@@ -1,9 +1,8 @@
 #include "app/services/NoteController.h"
 
-#include <QFileInfo>
-#include <QLoggingCategory>
+#include "app/services/LogCategories.h"
 
-Q_LOGGING_CATEGORY(lcNotes, "notes")
+#include <QFileInfo>
 
 namespace {
 constexpr int saveDelayMs = 600;

@@ -1,18 +1,17 @@
 #include "app/shell/SingleInstance.h"
 
+#include "app/services/LogCategories.h"
+
 #include <QDataStream>
 #include <QDir>
 #include <QFileInfo>
 #include <QLocalServer>
 #include <QLocalSocket>
-#include <QLoggingCategory>
 
 #include <sys/stat.h>
 #include <unistd.h>
 
 namespace {
-
-Q_LOGGING_CATEGORY(instanceLog, "app")
 
 constexpr quint32 magic = 0x4f4e4452; // "ONDR"
 constexpr quint32 protocolVersion = 1;
@@ -101,7 +100,7 @@ QByteArray SingleInstance::encode(const Request &request)
 SingleInstance::Role SingleInstance::claim(const Request &request, int timeoutMs)
 {
     if (!makePrivateFolder(m_directory)) {
-        qCWarning(instanceLog, "Dossier d’instance inutilisable : %s", qUtf8Printable(m_directory));
+        qCWarning(lcInstance, "Dossier d’instance inutilisable : %s", qUtf8Printable(m_directory));
         return Role::Failed;
     }
     m_lock = std::make_unique<QLockFile>(m_directory + QStringLiteral("/instance.lock"));
@@ -143,7 +142,7 @@ bool SingleInstance::listen()
     QLocalServer::removeServer(m_socketPath);
     const bool ok = m_server->listen(m_socketPath);
     if (!ok)
-        qCWarning(instanceLog, "Instance unique indisponible : %s",
+        qCWarning(lcInstance, "Instance unique indisponible : %s",
                   qUtf8Printable(m_server->errorString()));
     if (m_lock) m_lock->unlock();
     m_lock.reset();

@@ -8,6 +8,7 @@
 
 #include <QEventLoop>
 #include <QFile>
+#include <QLoggingCategory>
 #include <QNetworkProxy>
 #include <QPointer>
 #include <QProcess>
@@ -179,7 +180,8 @@ int downloadIntoCache(const QString &cache, const QUrl &base)
     QNetworkProxy::setApplicationProxy(QNetworkProxy::NoProxy);
     static QByteArray log;
     qInstallMessageHandler([](QtMsgType type, const QMessageLogContext &, const QString &text) {
-        log += (type == QtCriticalMsg ? "critical: " : "other: ") + text.toUtf8() + '\n';
+        log += (type == QtWarningMsg || type == QtCriticalMsg ? "problem: " : "other: ") +
+               text.toUtf8() + '\n';
     });
     CurrencyRatesService::Options options;
     options.baseUrl = base;
@@ -270,6 +272,8 @@ private Q_SLOTS:
     {
         // Only 127.0.0.1 is ever reached, never through a proxy.
         QNetworkProxy::setApplicationProxy(QNetworkProxy::NoProxy);
+        // The service's informational lines, off by default, are checked here.
+        QLoggingCategory::setFilterRules(QStringLiteral("ondrel.rates.info=true"));
         QVERIFY(QSslSocket::supportsSsl());
 
         // A certificate authority of our own and a server certificate for
@@ -497,7 +501,7 @@ private Q_SLOTS:
         QSignalSpy didChange(&service, &CurrencyRatesService::currencyRatesDidChange);
         QSignalSpy ratesChanged(&service, &CurrencyRatesService::ratesChanged);
 
-        QTest::ignoreMessage(QtCriticalMsg,
+        QTest::ignoreMessage(QtInfoMsg,
                              qUtf8Printable("Téléchargement des taux impossible : " + description));
         service.setEnabled(true);
         QTRY_COMPARE(service.lastError(),
@@ -515,10 +519,13 @@ private Q_SLOTS:
     {
         LocalServer server(LocalServer::Mode::NotFound);
         CurrencyRatesService service(cachePath(), options(server.base(), 5s, 400ms));
-        QTest::ignoreMessage(QtCriticalMsg,
+        QTest::ignoreMessage(QtInfoMsg,
                              "Téléchargement des taux impossible : réponse HTTP 404 du serveur");
         service.setEnabled(true);
-        QTRY_VERIFY(service.lastError());
+        // Nothing was ever downloaded: there are no last rates to keep.
+        QTRY_COMPARE(service.lastError(), std::optional(QStringLiteral(
+                                              "Téléchargement impossible (réponse HTTP 404 du "
+                                              "serveur). Aucun taux n’est encore disponible.")));
         QCOMPARE(server.requests().size(), 1);
         QTest::qWait(100);
         QCOMPARE(server.requests().size(), 1);
@@ -594,8 +601,8 @@ private Q_SLOTS:
         LocalServer server(LocalServer::Mode::Document);
         CurrencyRatesService service(cachePath(), options(server.base()));
         QSignalSpy didChange(&service, &CurrencyRatesService::currencyRatesDidChange);
-        QTest::ignoreMessage(QtCriticalMsg, qUtf8Printable("Cache des taux non écrit : dossier " +
-                                                           blocker + " impossible à créer"));
+        QTest::ignoreMessage(QtWarningMsg, qUtf8Printable("Cache des taux non écrit : dossier " +
+                                                          blocker + " impossible à créer"));
         QTest::ignoreMessage(QtInfoMsg, "Taux BCE récupérés : 31 devises, 2025-01-15");
         service.setEnabled(true);
         QTRY_VERIFY(service.rates());
@@ -647,17 +654,16 @@ private Q_SLOTS:
         QVERIFY2(child.exitStatus() == QProcess::NormalExit && child.exitCode() == 0,
                  qPrintable(log));
 
-        QVERIFY2(log.contains("other: Taux BCE récupérés : 31 devises, 2025-01-15\n"),
-                 qPrintable(log));
+        // A download logs nothing unless asked to: the program stays quiet.
         QCOMPARE(QDir(QFileInfo(cachePath()).absolutePath())
                      .entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot),
                  QStringList{"rates.json"});
         if (where == u"fit") {
-            QVERIFY2(!log.contains("critical: "), qPrintable(log));
+            QVERIFY2(log.isEmpty(), qPrintable(log));
             QCOMPARE(ECBRates::decode(cacheBytes())->date, QStringLiteral("2025-01-15"));
             return;
         }
-        const QString line = QStringLiteral("critical: Cache des taux non écrit : écriture de %1 "
+        const QString line = QStringLiteral("problem: Cache des taux non écrit : écriture de %1 "
                                             "impossible : fichier trop volumineux\n")
                                  .arg(cachePath());
         QVERIFY2(log.contains(line), qPrintable(log));
@@ -774,7 +780,7 @@ private Q_SLOTS:
             QCOMPARE(service.lastError(), std::nullopt);
         } else {
             QTest::ignoreMessage(
-                QtCriticalMsg, "Téléchargement des taux impossible : connexion sécurisée refusée");
+                QtInfoMsg, "Téléchargement des taux impossible : connexion sécurisée refusée");
             service.setEnabled(true);
             QTRY_COMPARE(service.lastError(), std::optional(fail("connexion sécurisée refusée")));
             QCOMPARE(server.requests().size(), 0);

@@ -5,6 +5,7 @@
 #include "platform/x11/X11HotKeyService.h"
 #include "platform/x11/XkbKeyboardLayout.h"
 
+#include <QLoggingCategory>
 #include <QSettings>
 #include <QSignalSpy>
 #include <QTemporaryDir>
@@ -64,7 +65,7 @@ QString heldText(const FakeHotKeyService &service, const HotKeyRegistrar &regist
     return out.join(u' ');
 }
 
-// Messages of the "app" category while it lives.
+// Messages of the hot keys' category while it lives.
 class AppLog {
 public:
     AppLog() : m_previous(qInstallMessageHandler(handler)) { s_lines.clear(); }
@@ -74,7 +75,7 @@ public:
 private:
     static void handler(QtMsgType type, const QMessageLogContext &context, const QString &text)
     {
-        if (QLatin1StringView(context.category) != "app"_L1) return;
+        if (QLatin1StringView(context.category) != "ondrel.hotkeys"_L1) return;
         s_lines << (type == QtInfoMsg ? u"info: "_s : u"error: "_s) + text;
     }
     static inline QStringList s_lines;
@@ -110,7 +111,30 @@ class TestHotKeyRegistrar : public QObject {
     }
 
 private Q_SLOTS:
-    void initTestCase() { QVERIFY(m_dir.isValid()); }
+    void initTestCase()
+    {
+        QVERIFY(m_dir.isValid());
+        // The informational lines are off by default; these tests read them.
+        QLoggingCategory::setFilterRules(u"ondrel.hotkeys.info=true"_s);
+    }
+
+    // Registering, as every start and every change of keyboard map does,
+    // writes nothing unless the category is switched on.
+    void registrationIsQuietByDefault()
+    {
+        QLoggingCategory::setFilterRules(QString());
+        static QStringList messages;
+        messages.clear();
+        const QtMessageHandler previous = qInstallMessageHandler(
+            [](QtMsgType, const QMessageLogContext &, const QString &text) { messages << text; });
+        auto f = fixture();
+        f->registrar.registerHotKeys();
+        f->registrar.registerHotKeys();
+        qInstallMessageHandler(previous);
+        QLoggingCategory::setFilterRules(u"ondrel.hotkeys.info=true"_s);
+        QCOMPARE(f->held(), u"1:0:Alt+A"_s);
+        QCOMPARE(messages, QStringList());
+    }
 
     void registersFromTheSettings_data()
     {

@@ -12,6 +12,7 @@
 
 #include <QAction>
 #include <QApplication>
+#include <QLoggingCategory>
 #include <QPushButton>
 #include <QSettings>
 #include <QSignalSpy>
@@ -33,12 +34,12 @@ const QString registeredAltA = u"Raccourci global enregistré : Alt+A"_s;
 // X key codes (evdev + 8) of us-layout keys.
 constexpr quint8 xKeyA = 38, xKeyK = 45, xKeyF5 = 71;
 
-// Messages of the "app" category.
+// Messages of the hot keys' category.
 QStringList appLog;
 QtMessageHandler previousHandler = nullptr;
 void logHandler(QtMsgType type, const QMessageLogContext &context, const QString &text)
 {
-    if (QLatin1StringView(context.category) == "app"_L1) appLog << text;
+    if (QLatin1StringView(context.category) == "ondrel.hotkeys"_L1) appLog << text;
     previousHandler(type, context, text);
 }
 
@@ -104,6 +105,8 @@ private Q_SLOTS:
     {
         QCOMPARE(QGuiApplication::platformName(), u"xcb"_s);
         QVERIFY(m_dir.isValid());
+        // Its informational lines are off by default.
+        QLoggingCategory::setFilterRules(u"ondrel.hotkeys.info=true"_s);
         previousHandler = qInstallMessageHandler(logHandler);
         QVERIFY(setKeyboardLayouts(u"us"_s));
     }
