@@ -236,11 +236,15 @@ int shootLook(const Look &look, const QString &outDir)
     defaults.setValue(QStringLiteral("themeID"), look.themeID);
     defaults.setValue(QStringLiteral("opacity"), 0.9);
     defaults.setValue(QStringLiteral("clipboardHistory"), true);
+    // A chosen show/hide key (Ctrl+Alt+N), so that its recorder offers to
+    // go back to the default.
+    defaults.setValue(QStringLiteral("hotKey"),
+                      QStringLiteral("{\"keyCode\":45,\"modifiers\":2304}"));
 
     AppDelegate::Environment environment;
     // "a" is the key of code 0, as on a QWERTY or AZERTY board.
-    environment.keyboardLayout =
-        std::make_unique<FakeKeyboardLayout>(QMap<quint32, QString>{{0, QStringLiteral("a")}});
+    environment.keyboardLayout = std::make_unique<FakeKeyboardLayout>(
+        QMap<quint32, QString>{{0, QStringLiteral("a")}, {45, QStringLiteral("n")}});
     auto clipboard = std::make_unique<FakeClipboardSource>();
     FakeClipboardSource *copies = clipboard.get();
     environment.clipboardSource = std::move(clipboard);

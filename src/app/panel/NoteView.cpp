@@ -139,7 +139,6 @@ void NoteView::createWidgets()
     QFont semibold = captionFont(this);
     semibold.setWeight(QFont::DemiBold);
     m_summaryButton->setFont(semibold);
-    m_summaryButton->setForegroundRole(QPalette::Highlight);
     m_summaryButton->setToolTip(QStringLiteral("Copier le résultat"));
     m_summaryButton->setAccessibleName(QStringLiteral("Copier le résultat"));
     m_summaryButton->setCursor(Qt::PointingHandCursor);
@@ -163,7 +162,7 @@ QToolButton *NoteView::iconButton(QAction *action, const QString &objectName)
 void NoteView::createActions()
 {
     auto make = [this](const QString &name, const QString &help, const QString &symbol) {
-        auto *action = new QAction(PanelIcons::icon(symbol), help, this);
+        auto *action = new QAction(help, this);
         action->setObjectName(name);
         action->setToolTip(help);
         action->setProperty(PanelIcons::symbolProperty, symbol);
@@ -211,6 +210,28 @@ void NoteView::createActions()
     row->addWidget(m_captureButton);
     row->addWidget(m_pinButton);
     row->addWidget(m_deleteButton);
+    applyPalette();
+}
+
+void NoteView::applyPalette()
+{
+    const QColor text = palette().color(QPalette::ButtonText);
+    for (QAction *action : {m_olderAction, m_newerAction, m_restoreAction, m_searchAction,
+                            m_captureAction, m_pinAction, m_deleteAction}) {
+        const QString symbol = action->property(PanelIcons::symbolProperty).toString();
+        action->setIcon(PanelIcons::icon(symbol, text));
+    }
+    // The summary that copies its result is drawn in the tint colour.
+    QPalette summary = m_summaryButton->palette();
+    for (auto group : {QPalette::Active, QPalette::Inactive})
+        summary.setColor(group, QPalette::ButtonText, palette().color(group, QPalette::Highlight));
+    m_summaryButton->setPalette(summary);
+}
+
+void NoteView::changeEvent(QEvent *event)
+{
+    QWidget::changeEvent(event);
+    if (event->type() == QEvent::PaletteChange && m_deleteAction) applyPalette();
 }
 
 void NoteView::connectSignals()
@@ -292,7 +313,7 @@ void NoteView::refresh()
     m_restoreButton->setVisible(stack.lastDeleted().has_value());
     const QString pin = m_settings.pinOnTop() ? QStringLiteral("pin.fill") : QStringLiteral("pin");
     if (m_pinAction->property(PanelIcons::symbolProperty).toString() != pin) {
-        m_pinAction->setIcon(PanelIcons::icon(pin));
+        m_pinAction->setIcon(PanelIcons::icon(pin, palette().color(QPalette::ButtonText)));
         m_pinAction->setProperty(PanelIcons::symbolProperty, pin);
     }
     for (QToolButton *button : {m_olderButton, m_newerButton, m_restoreButton, m_searchButton,

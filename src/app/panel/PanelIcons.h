@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QColor>
 #include <QIcon>
 #include <QStringList>
 
@@ -8,16 +9,25 @@ class QAbstractButton;
 // The panel's bundled SVG icons, named after the symbols they stand for
 // ("chevron.left", "pin.fill", …). Theme icons are often missing on Linux
 // desktops and always in tests, so every icon ships with the application.
+// They are monochrome: drawn in the text colour of where they are shown, a
+// disabled one fainter; a "….circle.fill" symbol is a disc of that colour
+// with its glyph cut out.
 namespace PanelIcons {
 
 // The property that holds the symbol a button shows.
 inline constexpr char symbolProperty[] = "symbolName";
+// How much of the colour a disabled icon keeps.
+inline constexpr double disabledOpacity = 0.38;
 
 // Every bundled symbol.
 QStringList symbols();
-// The icon of a symbol; a null icon for an unknown one.
+// The icon of a symbol in `color`, fainter when disabled; a null icon for an
+// unknown one.
+QIcon icon(const QString &symbol, const QColor &color);
+// The same in the application palette's text colour.
 QIcon icon(const QString &symbol);
-// Gives the button the symbol's icon and records the symbol name on it.
+// Gives the button the symbol's icon in its own text colour, records the
+// symbol name on it, and follows the button's later palettes.
 void apply(QAbstractButton *button, const QString &symbol);
 
 } // namespace PanelIcons

@@ -6,11 +6,13 @@
 #include "app/services/NoteController.h"
 #include "app/services/ThemeStore.h"
 #include "app/services/Updater.h"
+#include "app/settings/PaddedButton.h"
 #include "app/settings/ShortcutRecorder.h"
 #include "app/shell/LoginItem.h"
 #include "core/desktop/ClipboardHistory.h"
 #include "platform/FileRevealer.h"
 #include "platform/KeyboardLayout.h"
+#include "platform/WindowSystem.h"
 
 #include <QAction>
 #include <QCheckBox>
@@ -21,6 +23,7 @@
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
+#include <QPointer>
 #include <QPushButton>
 #include <QScrollArea>
 #include <QSignalBlocker>
@@ -82,7 +85,7 @@ QCheckBox *toggle(const QString &name, const QString &text, QWidget *parent)
 
 QPushButton *button(const QString &name, const QString &text, QWidget *parent)
 {
-    auto *b = new QPushButton(text, parent);
+    auto *b = new PaddedButton(text, parent);
     b->setObjectName(name);
     return b;
 }
@@ -133,6 +136,8 @@ SettingsWindow::SettingsWindow(const Services &services, QWidget *parent)
     createWidgets();
     createActions();
     connectSignals();
+    rebuildThemes();
+    rebuildThemeErrors();
     refresh();
 }
 
@@ -148,8 +153,8 @@ QString SettingsWindow::appVersion()
         build = QStringLiteral(ONDREL_BUILD_NUMBER);
 #endif
         if (version.isEmpty()) version = u"?"_s;
-        if (build.isEmpty()) build = u"?"_s;
-        return version + u" ("_s + build + u')';
+        // A build without a number of its own shows its version alone.
+        return build.isEmpty() ? version : version + u" ("_s + build + u')';
     }();
     return text;
 }
@@ -216,7 +221,7 @@ void SettingsWindow::createWidgets()
         auto *form = new QFormLayout;
         m_theme = new QComboBox(box);
         m_theme->setObjectName(u"theme"_s);
-        form->addRow(u"Theme"_s, m_theme);
+        form->addRow(u"Thème"_s, m_theme);
         auto *opacityRow = new QHBoxLayout;
         m_opacity = new QSlider(Qt::Horizontal, box);
         m_opacity->setObjectName(u"opacity"_s);
@@ -231,6 +236,10 @@ void SettingsWindow::createWidgets()
         l->addLayout(form);
         m_blur = toggle(u"blur"_s, u"Flouter l’arrière-plan"_s, box);
         l->addWidget(m_blur);
+        m_noCompositor =
+            helpLine(u"noCompositor"_s, u"Sans compositeur, le fond reste opaque."_s, box);
+        m_noCompositor->hide();
+        l->addWidget(m_noCompositor);
         auto *themesForm = new QFormLayout;
         auto *buttons = new QHBoxLayout;
         m_openThemes = button(u"openThemes"_s, u"Ouvrir le dossier"_s, box);
@@ -240,6 +249,8 @@ void SettingsWindow::createWidgets()
         buttons->addStretch();
         themesForm->addRow(u"Thèmes personnels"_s, buttons);
         l->addLayout(themesForm);
+        m_themesRevealError = redCaption(u"themesRevealError"_s, box);
+        l->addWidget(m_themesRevealError);
         l->addWidget(helpLine(u"themesHelp"_s,
                               u"Un fichier JSON par thème : name, appearance (light, dark ou "
                               "system), background, text, accent en #RRGGBB."_s,
@@ -392,6 +403,8 @@ void SettingsWindow::createWidgets()
         row->addWidget(m_revealNotes);
         row->addStretch();
         l->addLayout(row);
+        m_notesRevealError = redCaption(u"notesRevealError"_s, box);
+        l->addWidget(m_notesRevealError);
         m_persistenceError = redLine(u"persistenceError"_s, box);
         l->addWidget(m_persistenceError);
     }
@@ -422,6 +435,22 @@ void SettingsWindow::createWidgets()
     column->addStretch();
 }
 
+std::function<void()> SettingsWindow::revealFailure(QLabel *label)
+{
+    // The answer may come after the window is gone.
+    QPointer<QLabel> shown(label);
+    return [shown] {
+        if (!shown) return;
+        shown->setText(noFileManagerText());
+        shown->show();
+    };
+}
+
+QString SettingsWindow::noFileManagerText()
+{
+    return u"Aucun gestionnaire de fichiers n’est installé."_s;
+}
+
 void SettingsWindow::createActions()
 {
     auto action = [this](const QString &name, QPushButton *b, auto &&run) {
@@ -432,12 +461,17 @@ void SettingsWindow::createActions()
         addAction(a);
         return a;
     };
-    action(u"openThemesAction"_s, m_openThemes, [this] { m_s.themes->revealDirectory(); });
+    action(u"openThemesAction"_s, m_openThemes, [this] {
+        m_themesRevealError->hide();
+        m_s.themes->revealDirectory(revealFailure(m_themesRevealError));
+    });
     action(u"reloadThemesAction"_s, m_reloadThemes, [this] { m_s.themes->reload(); });
     action(u"refreshRatesAction"_s, m_refreshRates, [this] { m_s.rates->refreshNow(); });
     action(u"checkNowAction"_s, m_checkNow, [this] { m_s.updater->checkForUpdates(); });
-    action(u"revealNotesAction"_s, m_revealNotes,
-           [this] { m_s.revealer->reveal(m_s.notes->filePath()); });
+    action(u"revealNotesAction"_s, m_revealNotes, [this] {
+        m_notesRevealError->hide();
+        m_s.revealer->reveal(m_s.notes->filePath(), revealFailure(m_notesRevealError));
+    });
 }
 
 void SettingsWindow::connectSignals()
@@ -467,15 +501,18 @@ void SettingsWindow::connectSignals()
     // Outside changes. Stored settings are read once held (defaultsChanged);
     // the transient error texts are announced before they are held, so they
     // are read once the assignment is over.
-    connect(s, &AppSettings::defaultsChanged, this, &SettingsWindow::refresh);
+    connect(s, &AppSettings::defaultsChanged, this, [this](const QString &key) {
+        if (key == QLatin1StringView("themeID")) rebuildThemes();
+        refresh();
+    });
     connect(s, &AppSettings::hotKeyErrorChanged, this, &SettingsWindow::refresh,
             Qt::QueuedConnection);
     connect(s, &AppSettings::captureHotKeyErrorChanged, this, &SettingsWindow::refresh,
             Qt::QueuedConnection);
     connect(m_s.loginItem, &LoginItem::statusChanged, this, &SettingsWindow::refresh);
     connect(m_s.loginItem, &LoginItem::errorChanged, this, &SettingsWindow::refresh);
-    connect(m_s.themes, &ThemeStore::themesChanged, this, &SettingsWindow::refresh);
-    connect(m_s.themes, &ThemeStore::errorsChanged, this, &SettingsWindow::refresh);
+    connect(m_s.themes, &ThemeStore::themesChanged, this, &SettingsWindow::rebuildThemes);
+    connect(m_s.themes, &ThemeStore::errorsChanged, this, &SettingsWindow::rebuildThemeErrors);
     connect(m_s.rates, &CurrencyRatesService::ratesChanged, this, &SettingsWindow::refresh);
     connect(m_s.rates, &CurrencyRatesService::lastErrorChanged, this, &SettingsWindow::refresh);
     connect(m_s.updater, &Updater::canCheckForUpdatesChanged, this, &SettingsWindow::refresh);
@@ -526,14 +563,12 @@ void SettingsWindow::refresh()
     set(m_openAtLogin, m_s.loginItem->isEnabled());
     showText(m_loginError, m_s.loginItem->error());
 
-    rebuildThemes();
     {
         const QSignalBlocker block(m_opacity);
         m_opacity->setValue(int(std::lround(s.opacity() * sliderMax)));
     }
     m_opacityText->setText(percentText(s.opacity()));
     set(m_blur, s.blur());
-    rebuildThemeErrors();
 
     set(m_markdown, s.markdown());
     set(m_keywords, s.keywords());
@@ -596,8 +631,10 @@ void SettingsWindow::showEvent(QShowEvent *event)
 {
     // The keyboard layout may have changed since the last opening.
     updateHotKeyPlaceholder();
-    // The session's autostart entry may have changed meanwhile.
+    // The session's autostart entry may have changed meanwhile, and a
+    // compositor may have started or ended.
     m_s.loginItem->refresh();
+    m_noCompositor->setVisible(m_s.windows && !m_s.windows->isCompositing());
     refresh();
     QWidget::showEvent(event);
 }

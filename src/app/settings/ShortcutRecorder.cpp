@@ -1,6 +1,8 @@
 #include "app/settings/ShortcutRecorder.h"
 
+#include "app/panel/PanelIcons.h"
 #include "app/services/AppSettings.h"
+#include "app/settings/PaddedButton.h"
 #include "platform/KeyboardLayout.h"
 #include "platform/VirtualKeyTable.h"
 
@@ -10,7 +12,6 @@
 #include <QKeyEvent>
 #include <QLabel>
 #include <QPushButton>
-#include <QStyle>
 #include <QToolButton>
 #include <QVBoxLayout>
 
@@ -79,9 +80,24 @@ ShortcutRecorder::~ShortcutRecorder()
     stop();
 }
 
+void ShortcutRecorder::applyIcons()
+{
+    // The panel's monochrome set, in the window's secondary text colour.
+    m_resetAction->setIcon(
+        PanelIcons::icon(m_allowsClear ? QStringLiteral("xmark.circle.fill")
+                                       : QStringLiteral("arrow.uturn.backward.circle.fill"),
+                         palette().color(QPalette::PlaceholderText)));
+}
+
+void ShortcutRecorder::changeEvent(QEvent *event)
+{
+    QWidget::changeEvent(event);
+    if (event->type() == QEvent::PaletteChange && m_resetAction) applyIcons();
+}
+
 void ShortcutRecorder::createWidgets()
 {
-    m_recordButton = new QPushButton(this);
+    m_recordButton = new PaddedButton(QString(), this);
     m_recordButton->setObjectName(QStringLiteral("recordButton"));
     m_recordButton->setMinimumWidth(110);
 
@@ -116,8 +132,7 @@ void ShortcutRecorder::createActions()
     m_recordAction->setObjectName(QStringLiteral("recordShortcutAction"));
     m_resetAction = new QAction(this);
     m_resetAction->setObjectName(QStringLiteral("resetShortcutAction"));
-    m_resetAction->setIcon(style()->standardIcon(m_allowsClear ? QStyle::SP_LineEditClearButton
-                                                               : QStyle::SP_BrowserReload));
+    applyIcons();
     m_resetAction->setToolTip(m_allowsClear ? QStringLiteral("Supprimer le raccourci")
                                             : QStringLiteral("Rétablir ") + m_placeholder);
     m_resetButton->setDefaultAction(m_resetAction);

@@ -63,6 +63,9 @@ QString AppActions::keyLabel(QKeyCombination combination)
         return label + u'↑';
     case Qt::Key_Down:
         return label + u'↓';
+    // As the shortcut labels of the settings and the panel write it.
+    case Qt::Key_Backspace:
+        return label + u'⌫';
     default:
         return label + QKeySequence(combination.key()).toString(QKeySequence::PortableText);
     }

@@ -34,7 +34,7 @@ private Q_SLOTS:
         QTest::newRow("newer")     << "noteNewerAction"        << "Note suivante\tCtrl+Alt+→"                         << ctrl(Qt::Key_Right, Qt::AltModifier);
         QTest::newRow("new")       << "noteNewNoteAction"      << "Nouvelle note\tCtrl+N"                             << ctrl(Qt::Key_N);
         QTest::newRow("newest")    << "noteNewestAction"       << "Aller à la plus récente\tCtrl+J"                   << ctrl(Qt::Key_J);
-        QTest::newRow("delete")    << "noteDeleteAction"       << "Supprimer la note\tCtrl+Alt+Backspace"             << ctrl(Qt::Key_Backspace, Qt::AltModifier);
+        QTest::newRow("delete")    << "noteDeleteAction"       << "Supprimer la note\tCtrl+Alt+⌫"                     << ctrl(Qt::Key_Backspace, Qt::AltModifier);
         QTest::newRow("restore")   << "noteRestoreAction"      << "Restaurer la note supprimée\tCtrl+Alt+Z"           << ctrl(Qt::Key_Z, Qt::AltModifier);
         QTest::newRow("search")    << "noteSearchAction"       << "Rechercher dans les notes\tCtrl+Shift+F"           << ctrl(Qt::Key_F, Qt::ShiftModifier);
         QTest::newRow("clipboard") << "noteClipboardAction"    << "Historique du presse-papiers\tCtrl+Shift+V"        << ctrl(Qt::Key_V, Qt::ShiftModifier);
