@@ -169,6 +169,11 @@ QColor EditorPalette::readable(const QColor &color, const QColor &background, do
     return toward;
 }
 
+QColor EditorPalette::errorText(const QColor &background)
+{
+    return readable(QColor(0xd7, 0x00, 0x15), background, minimumContrast(Role::label));
+}
+
 void EditorPalette::derive()
 {
     auto set = [this](Role role, const QColor &color) {

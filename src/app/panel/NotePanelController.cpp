@@ -68,6 +68,7 @@ QPalette withColors(QPalette palette, const EditorPalette &colors)
         palette.setColor(group, QPalette::Highlight, accent);
         palette.setColor(group, QPalette::HighlightedText, onAccent);
         palette.setColor(group, QPalette::Link, colors.color(EditorPalette::Role::link));
+        palette.setColor(group, QPalette::Window, colors.background());
     }
     for (auto role : {QPalette::WindowText, QPalette::Text, QPalette::ButtonText})
         palette.setColor(QPalette::Disabled, role, faint);

@@ -1,5 +1,6 @@
 #include "app/panel/NoteView.h"
 
+#include "app/editor/EditorPalette.h"
 #include "app/editor/NoteEditor.h"
 #include "app/editor/ResultsColumn.h"
 #include "app/panel/PanelIcons.h"
@@ -106,9 +107,6 @@ void NoteView::createWidgets()
     m_errorLabel->setFont(captionFont(this));
     m_errorLabel->setTextFormat(Qt::PlainText);
     m_errorLabel->setAlignment(Qt::AlignLeading | Qt::AlignVCenter);
-    QPalette red = m_errorLabel->palette();
-    red.setColor(QPalette::WindowText, QColor(0xd7, 0x26, 0x1e));
-    m_errorLabel->setPalette(red);
     m_errorLabel->hide();
     column->addWidget(m_errorLabel);
 
@@ -221,6 +219,11 @@ void NoteView::applyPalette()
         const QString symbol = action->property(PanelIcons::symbolProperty).toString();
         action->setIcon(PanelIcons::icon(symbol, text));
     }
+    // The persistence error in a red readable on the panel's background.
+    QPalette error = m_errorLabel->palette();
+    error.setColor(QPalette::WindowText,
+                   EditorPalette::errorText(palette().color(QPalette::Window)));
+    m_errorLabel->setPalette(error);
     // The summary that copies its result is drawn in the tint colour.
     QPalette summary = m_summaryButton->palette();
     for (auto group : {QPalette::Active, QPalette::Inactive})

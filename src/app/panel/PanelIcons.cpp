@@ -20,6 +20,9 @@ namespace PanelIcons {
 
 namespace {
 
+// The palette role a followed button's icon is drawn in.
+constexpr char roleProperty[] = "symbolColorRole";
+
 QString path(const QString &symbol)
 {
     return QStringLiteral(":/icons/") + symbol + QStringLiteral(".svg");
@@ -71,7 +74,8 @@ public:
         if (event->type() == QEvent::PaletteChange) {
             auto *button = static_cast<QAbstractButton *>(watched);
             const QString symbol = button->property(symbolProperty).toString();
-            button->setIcon(icon(symbol, button->palette().color(QPalette::ButtonText)));
+            const auto role = QPalette::ColorRole(button->property(roleProperty).toInt());
+            button->setIcon(icon(symbol, button->palette().color(role)));
         }
         return false;
     }
@@ -120,10 +124,11 @@ QIcon icon(const QString &symbol)
     return icon(symbol, QApplication::palette().color(QPalette::ButtonText));
 }
 
-void apply(QAbstractButton *button, const QString &symbol)
+void apply(QAbstractButton *button, const QString &symbol, QPalette::ColorRole role)
 {
     button->setProperty(symbolProperty, symbol);
-    button->setIcon(icon(symbol, button->palette().color(QPalette::ButtonText)));
+    button->setProperty(roleProperty, int(role));
+    button->setIcon(icon(symbol, button->palette().color(role)));
     button->removeEventFilter(&follower());
     button->installEventFilter(&follower());
 }

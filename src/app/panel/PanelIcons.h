@@ -2,6 +2,7 @@
 
 #include <QColor>
 #include <QIcon>
+#include <QPalette>
 #include <QStringList>
 
 class QAbstractButton;
@@ -26,8 +27,10 @@ QStringList symbols();
 QIcon icon(const QString &symbol, const QColor &color);
 // The same in the application palette's text colour.
 QIcon icon(const QString &symbol);
-// Gives the button the symbol's icon in its own text colour, records the
-// symbol name on it, and follows the button's later palettes.
-void apply(QAbstractButton *button, const QString &symbol);
+// Gives the button the symbol's icon in its palette's `role` colour (its
+// text colour, or the secondary one), records the symbol name on it, and
+// follows the button's later palettes.
+void apply(QAbstractButton *button, const QString &symbol,
+           QPalette::ColorRole role = QPalette::ButtonText);
 
 } // namespace PanelIcons

@@ -78,7 +78,9 @@ void SearchView::createWidgets()
     m_closeButton = new QToolButton(this);
     m_closeButton->setObjectName(QStringLiteral("closeSearchButton"));
     m_closeButton->setAutoRaise(true);
-    PanelIcons::apply(m_closeButton, QStringLiteral("xmark.circle.fill"));
+    // In the secondary style, as the glass.
+    PanelIcons::apply(m_closeButton, QStringLiteral("xmark.circle.fill"),
+                      QPalette::PlaceholderText);
     m_closeButton->setToolTip(QStringLiteral("Fermer (Échap)"));
     m_closeButton->setAccessibleName(QStringLiteral("Fermer (Échap)"));
     m_closeButton->setFocusPolicy(Qt::NoFocus);

@@ -1,5 +1,6 @@
 #include "app/settings/SettingsWindow.h"
 
+#include "app/editor/EditorPalette.h"
 #include "app/services/AppSettings.h"
 #include "app/services/CurrencyRatesService.h"
 #include "app/services/NoteCommand.h"
@@ -60,10 +61,14 @@ QLabel *helpLine(const QString &name, const QString &text, QWidget *parent)
     return label;
 }
 
+// Marks a label whose text is an error, drawn in red (applyErrorColor()).
+constexpr char errorProperty[] = "errorText";
+
 QLabel *redCaption(const QString &name, QWidget *parent)
 {
     QLabel *label = helpLine(name, {}, parent);
-    label->setStyleSheet(u"color: red;"_s);
+    label->setForegroundRole(QPalette::WindowText);
+    label->setProperty(errorProperty, true);
     label->hide();
     return label;
 }
@@ -71,7 +76,7 @@ QLabel *redCaption(const QString &name, QWidget *parent)
 QLabel *redLine(const QString &name, QWidget *parent)
 {
     QLabel *label = makeLabel(name, {}, parent);
-    label->setStyleSheet(u"color: red;"_s);
+    label->setProperty(errorProperty, true);
     label->hide();
     return label;
 }
@@ -138,7 +143,27 @@ SettingsWindow::SettingsWindow(const Services &services, QWidget *parent)
     connectSignals();
     rebuildThemes();
     rebuildThemeErrors();
+    applyErrorColor();
     refresh();
+}
+
+void SettingsWindow::applyErrorColor()
+{
+    // A red as readable on this window's background as its other text.
+    const QColor red = EditorPalette::errorText(palette().color(QPalette::Window));
+    const auto labels = findChildren<QLabel *>();
+    for (QLabel *label : labels) {
+        if (!label->property(errorProperty).toBool()) continue;
+        QPalette p = label->palette();
+        p.setColor(QPalette::WindowText, red);
+        label->setPalette(p);
+    }
+}
+
+void SettingsWindow::changeEvent(QEvent *event)
+{
+    QWidget::changeEvent(event);
+    if (event->type() == QEvent::PaletteChange) applyErrorColor();
 }
 
 QString SettingsWindow::appVersion()
@@ -549,6 +574,7 @@ void SettingsWindow::rebuildThemeErrors()
         m_themeErrorsLayout->addWidget(label);
         m_themeErrors.append(label);
     }
+    applyErrorColor();
 }
 
 void SettingsWindow::refresh()

@@ -1,5 +1,6 @@
 #include "app/settings/ShortcutRecorder.h"
 
+#include "app/editor/EditorPalette.h"
 #include "app/panel/PanelIcons.h"
 #include "app/services/AppSettings.h"
 #include "app/settings/PaddedButton.h"
@@ -82,6 +83,10 @@ ShortcutRecorder::~ShortcutRecorder()
 
 void ShortcutRecorder::applyIcons()
 {
+    QPalette message = m_messageLabel->palette();
+    message.setColor(QPalette::WindowText,
+                     EditorPalette::errorText(palette().color(QPalette::Window)));
+    m_messageLabel->setPalette(message);
     // The panel's monochrome set, in the window's secondary text colour.
     m_resetAction->setIcon(
         PanelIcons::icon(m_allowsClear ? QStringLiteral("xmark.circle.fill")
@@ -107,9 +112,6 @@ void ShortcutRecorder::createWidgets()
 
     m_messageLabel = new QLabel(this);
     m_messageLabel->setObjectName(QStringLiteral("messageLabel"));
-    QPalette palette = m_messageLabel->palette();
-    palette.setColor(QPalette::WindowText, Qt::red);
-    m_messageLabel->setPalette(palette);
     QFont caption = m_messageLabel->font();
     caption.setPointSizeF(caption.pointSizeF() * 0.85);
     m_messageLabel->setFont(caption);

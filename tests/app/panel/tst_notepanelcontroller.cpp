@@ -12,6 +12,7 @@
 
 #include <QApplication>
 #include <QDir>
+#include <QLabel>
 #include <QLineEdit>
 #include <QScreen>
 #include <QTest>
@@ -289,6 +290,12 @@ private Q_SLOTS:
             {"pied : compteur", footer.color(QPalette::PlaceholderText), 4.5},
             {"pied : somme", footer.color(QPalette::Highlight), 4.5},
             {"pied : icônes", footer.color(QPalette::ButtonText), 3.0},
+            {"erreur d’enregistrement",
+             p.controller.noteView()
+                 ->findChild<QLabel *>(QStringLiteral("persistenceErrorLabel"))
+                 ->palette()
+                 .color(QPalette::WindowText),
+             4.5},
         };
         QStringList table;
         QStringList failures;

@@ -1,5 +1,6 @@
 #include "app/settings/SettingsWindow.h"
 
+#include "app/editor/EditorPalette.h"
 #include "app/services/AppSettings.h"
 #include "app/services/CurrencyRatesService.h"
 #include "app/services/NoteCommand.h"
@@ -122,7 +123,26 @@ private Q_SLOTS:
     void settingsWriteKeepsThemeRows();
     void keyLabelsMatchTheMenus();
     void recorderIconsAreBundled();
+    void errorLinesReadable();
 };
+
+// An error line is red, and as readable as text on a light or a dark
+// window (pure red on the window colours is not).
+void TestSettingsWindow::errorLinesReadable()
+{
+    Fixture f;
+    f.settings->setHotKeyError(u"Alt+A est indisponible"_s);
+    for (const QColor &window : {QColor(0xef, 0xef, 0xef), QColor(0x2a, 0x2e, 0x32)}) {
+        QPalette p = f.window->palette();
+        p.setColor(QPalette::Window, window);
+        f.window->setPalette(p);
+        auto *error = f.find<QLabel>(u"hotKeyError"_s);
+        QTRY_VERIFY(f.shown(u"hotKeyError"_s) || !f.window->isVisible());
+        const QColor red = error->palette().color(QPalette::WindowText);
+        QVERIFY2(EditorPalette::contrast(red, window) >= 4.5, qPrintable(red.name()));
+        QVERIFY(red.red() > red.green() + 60);
+    }
+}
 
 // This build has no build number: the version shows alone.
 void TestSettingsWindow::versionWithoutBuildNumber()
