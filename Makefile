@@ -28,6 +28,8 @@ test: deps
 	cd $(BUILD_DIR) && ctest --output-on-failure -j $(JOBS)
 
 # Builds and starts the application; it needs an X11 display (X11 or XWayland).
+# The package check is one dpkg-query call when nothing is missing. The
+# terminal stays with the program until it quits.
 run:
 	@if [ -z "$$DISPLAY" ]; then echo "make run: no display here (DISPLAY is not set); Ondrel needs an X11 or XWayland session." >&2; exit 1; fi
 	@$(MAKE) --no-print-directory build

@@ -144,7 +144,7 @@ struct NoClipboard final : ClipboardSource {
     std::optional<QString> text() const override { return std::nullopt; }
 };
 struct NoRevealer final : FileRevealer {
-    void reveal(const QString &) override {}
+    void reveal(const QString &, std::function<void()>) override {}
 };
 
 // One key typed in the panel's editor (real widgets, offscreen) up to the

@@ -39,7 +39,7 @@ struct NoClipboard final : ClipboardSource {
     std::optional<QString> text() const override { return std::nullopt; }
 };
 struct NoRevealer final : FileRevealer {
-    void reveal(const QString &) override {}
+    void reveal(const QString &, std::function<void()>) override {}
 };
 
 // About 2,000 bytes of text per note, with accents and varied words; one

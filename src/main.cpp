@@ -34,15 +34,15 @@ void showUpdateResult(const Updater::Result &result)
     switch (result.kind) {
     case Updater::Result::NoFeed:
         box.setIcon(QMessageBox::Information);
-        box.setText(QStringLiteral("Les mises a jour viennent du gestionnaire de paquets."));
+        box.setText(QStringLiteral("Les mises à jour viennent du gestionnaire de paquets."));
         break;
     case Updater::Result::UpToDate:
         box.setIcon(QMessageBox::Information);
-        box.setText(QStringLiteral("Ondrel est a jour."));
+        box.setText(QStringLiteral("Ondrel est à jour."));
         break;
     case Updater::Result::Failed:
         box.setIcon(QMessageBox::Warning);
-        box.setText(QStringLiteral("Recherche des mises a jour impossible : ") + result.error +
+        box.setText(QStringLiteral("Recherche des mises à jour impossible : ") + result.error +
                     u'.');
         break;
     case Updater::Result::Available: {

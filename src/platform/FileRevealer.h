@@ -2,9 +2,12 @@
 
 #include <QString>
 
+#include <functional>
+
 // Shows a file or folder in the user's file manager, selected in the folder
-// that holds it. Asynchronous and silent: a file manager that cannot be
-// reached is nothing the user must be told about.
+// that holds it. Asynchronous: when nothing at all can show it (no file
+// manager answers and no program opens folders), `failed` is called later,
+// so that the window the user acted in says so.
 class FileRevealer {
 public:
     FileRevealer() = default;
@@ -12,5 +15,5 @@ public:
     FileRevealer &operator=(const FileRevealer &) = delete;
     virtual ~FileRevealer() = default;
 
-    virtual void reveal(const QString &path) = 0;
+    virtual void reveal(const QString &path, std::function<void()> failed) = 0;
 };

@@ -109,6 +109,9 @@ private Q_SLOTS:
             env, "# configuration de test\nAPI_KEY=tres-secret-valeur-longue-0123456789\n"));
         QVERIFY(TestSupport::writeFile(json, "{\"name\": \"ondrel\", \"private\": true}\n"));
 
+        // The JSON check's line, off by default, tells what the bar shows.
+        session.setEnvironmentVariable(QStringLiteral("QT_LOGGING_RULES"),
+                                       QStringLiteral("ondrel.files.info=true"));
         QProcess *app = session.launch({notes});
         quint64 window = 0;
         QVERIFY(DesktopSession::waitFor(

@@ -88,17 +88,20 @@ private Q_SLOTS:
         QString error;
         QVERIFY2(session.start(&error), qPrintable(error));
         const QDateTime now = QDateTime::currentDateTimeUtc();
-        const Note first(QUuid::createUuid(), QStringLiteral("premiere note"), now);
+        const Note first(QUuid::createUuid(), QStringLiteral("première note"), now);
         QVERIFY(
             TestSupport::writeFile(session.notesFile(), NoteRepository::encode({first}, first.id)));
         QCOMPARE(noteCount(session), 1);
 
         // Up without a tray, to the last start-up step; the tray comes later.
+        // The hot keys' line, off by default, tells that start-up is done.
+        session.setEnvironmentVariable(QStringLiteral("QT_LOGGING_RULES"),
+                                       QStringLiteral("ondrel.hotkeys.info=true"));
         QProcess *app = session.launch();
         QByteArray log;
         QVERIFY2(DesktopSession::waitFor([&] {
                      log += app->readAllStandardError();
-                     return log.contains("Raccourci global enregistre");
+                     return log.contains("Raccourci global enregistré");
                  }),
                  log.constData());
         QElapsedTimer clock;

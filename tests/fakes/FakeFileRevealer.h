@@ -4,10 +4,12 @@
 
 #include <QStringList>
 
-// Records what would have been shown in the file manager.
+// Records what would have been shown in the file manager; with `fails`,
+// nothing could show it.
 class FakeFileRevealer final : public FileRevealer {
 public:
-    void reveal(const QString &path) override;
+    void reveal(const QString &path, std::function<void()> failed) override;
 
     QStringList revealed;
+    bool fails = false;
 };

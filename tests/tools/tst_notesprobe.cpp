@@ -100,8 +100,8 @@ private Q_SLOTS:
         QVERIFY(TestSupport::writeFile(path, "[]"));
         r = probe({"notes-load", "--now", "2024-03-05T14:07:09.5+01:00", path});
         QCOMPARE(r.exitCode, 0);
-        QCOMPARE(r.out, QStringLiteral("{\"error\":\"impossible de mettre %1 de cote : "
-                                       "notes.unreadable-20240305-140709.json existe deja\"}\n")
+        QCOMPARE(r.out, QStringLiteral("{\"error\":\"impossible de mettre %1 de côté : "
+                                       "notes.unreadable-20240305-140709.json existe déjà\"}\n")
                             .arg(path)
                             .toUtf8());
         QCOMPARE(TestSupport::readFile(path), QByteArray("[]"));

@@ -55,7 +55,7 @@ private Q_SLOTS:
             << QStringList{"themes", "@/themes", "--repeat", "2"} << 0
             << QByteArray("{\"themes\":[{\"id\":\"custom.bleu\",\"name\":\"Bleu\",\"appearance\":"
                           "\"dark\",\"background\":null,\"text\":null,\"accent\":\"#00f\"}],"
-                          "\"errors\":[\"a.json : identifiant deja utilise\","
+                          "\"errors\":[\"a.json : identifiant déjà utilisé\","
                           "\"c.json : couleur invalide (background, text)\","
                           "\"sub.json : JSON illisible\"]}\n");
         QTest::newRow("themes empty folder") << QStringList{"themes", "@/empty"} << 0

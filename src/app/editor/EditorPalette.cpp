@@ -1,12 +1,11 @@
 #include "app/editor/EditorPalette.h"
 
-namespace {
+#include "core/desktop/Theme.h"
 
-QColor withAlpha(QColor color, double factor)
-{
-    color.setAlphaF(float(color.alphaF() * factor));
-    return color;
-}
+#include <algorithm>
+#include <cmath>
+
+namespace {
 
 struct Hue {
     QColor light;
@@ -29,35 +28,91 @@ const Hue &hue(EditorPalette::Role role)
     return hues[int(role) - int(EditorPalette::Role::indigo)];
 }
 
-} // namespace
-
-EditorPalette::EditorPalette(bool dark, const QPalette &application) : m_dark(dark)
+QColor fixedLabel(bool dark)
 {
-    const bool paletteMatches = isDarkPalette(application) == dark;
-    auto set = [this](Role role, const QColor &color) { m_colors[std::size_t(role)] = color; };
-    if (paletteMatches) {
-        set(Role::label, application.color(QPalette::Active, QPalette::Text));
-        set(Role::link, application.color(QPalette::Active, QPalette::Link));
-    } else {
-        set(Role::label, dark ? QColor(255, 255, 255, 217) : QColor(0, 0, 0, 217));
-        set(Role::link, dark ? QColor(10, 132, 255) : QColor(0, 122, 255));
-    }
-    set(Role::accent, application.color(QPalette::Active, QPalette::Highlight));
-    set(Role::clear, QColor(0, 0, 0, 0));
-    for (int r = int(Role::indigo); r <= int(Role::red); ++r) {
-        const Hue &h = hue(Role(r));
-        set(Role(r), dark ? h.dark : h.light);
-    }
-    deriveShades();
+    return dark ? QColor(255, 255, 255, 217) : QColor(0, 0, 0, 217);
+}
+QColor fixedLink(bool dark)
+{
+    return dark ? QColor(10, 132, 255) : QColor(0, 122, 255);
+}
+QColor fixedBackground(bool dark)
+{
+    return dark ? QColor(0x1e, 0x1e, 0x1e) : QColor(Qt::white);
 }
 
-EditorPalette EditorPalette::withColors(const QColor &text, const QColor &accent) const
+// `over` laid on the opaque `under`, with `over`'s alpha scaled by `amount`.
+QColor blend(const QColor &under, const QColor &over, double amount = 1.0)
 {
-    EditorPalette out = *this;
-    out.m_colors[std::size_t(Role::label)] = text;
-    out.m_colors[std::size_t(Role::accent)] = accent;
-    out.deriveShades();
-    return out;
+    const double a = over.alphaF() * amount;
+    auto mix = [a](double u, double o) { return u + (o - u) * a; };
+    return QColor(int(std::lround(255 * mix(under.redF(), over.redF()))),
+                  int(std::lround(255 * mix(under.greenF(), over.greenF()))),
+                  int(std::lround(255 * mix(under.blueF(), over.blueF()))));
+}
+
+double channel(double c)
+{
+    return c <= 0.04045 ? c / 12.92 : std::pow((c + 0.055) / 1.055, 2.4);
+}
+
+double luminance(const QColor &c)
+{
+    return 0.2126 * channel(c.redF()) + 0.7152 * channel(c.greenF()) + 0.0722 * channel(c.blueF());
+}
+
+QColor opaque(QColor c)
+{
+    c.setAlpha(255);
+    return c;
+}
+
+} // namespace
+
+EditorPalette::EditorPalette(bool dark, const QPalette &application)
+{
+    const bool paletteMatches = isDarkPalette(application) == dark;
+    *this =
+        paletteMatches
+            ? EditorPalette(dark, application.color(QPalette::Active, QPalette::Text),
+                            application.color(QPalette::Active, QPalette::Highlight),
+                            fixedLink(dark), application.color(QPalette::Active, QPalette::Base))
+            : EditorPalette(dark, fixedLabel(dark),
+                            application.color(QPalette::Active, QPalette::Highlight),
+                            fixedLink(dark), fixedBackground(dark));
+}
+
+EditorPalette::EditorPalette(bool dark, const QColor &text, const QColor &accent,
+                             const QColor &link, const QColor &background)
+    : m_dark(dark), m_background(opaque(background)), m_givenText(text), m_givenAccent(accent),
+      m_givenLink(link)
+{
+    derive();
+}
+
+EditorPalette EditorPalette::forTheme(const Theme &theme, bool dark, const QPalette &panel)
+{
+    auto themed = [](const std::optional<ThemeColor> &c, const QColor &fallback) {
+        return c ? QColor::fromRgbF(float(c->red), float(c->green), float(c->blue), float(c->alpha))
+                 : fallback;
+    };
+    const QColor window = panel.color(QPalette::Active, QPalette::Window);
+    // A translucent tint is read over the panel's own window colour.
+    const QColor background = blend(window, themed(theme.backgroundColor(), window));
+    const bool paletteMatches = isDarkPalette(panel) == dark;
+    return EditorPalette(
+        dark,
+        themed(theme.textColor(),
+               paletteMatches ? panel.color(QPalette::Active, QPalette::Text) : fixedLabel(dark)),
+        themed(theme.accentColor(), panel.color(QPalette::Active, QPalette::Highlight)),
+        fixedLink(dark), background);
+}
+
+EditorPalette EditorPalette::withColors(const QColor &text, const QColor &accent,
+                                        const QColor &background) const
+{
+    return EditorPalette(m_dark, text, accent, m_givenLink,
+                         background.isValid() ? blend(m_background, background) : m_background);
 }
 
 bool EditorPalette::isDarkPalette(const QPalette &palette)
@@ -65,14 +120,82 @@ bool EditorPalette::isDarkPalette(const QPalette &palette)
     return palette.color(QPalette::Active, QPalette::Window).lightness() < 128;
 }
 
-void EditorPalette::deriveShades()
+double EditorPalette::contrast(const QColor &foreground, const QColor &background)
 {
-    // Secondary, tertiary and quaternary text: the text colour fading out,
-    // by the proportions of the desktop's own label shades.
-    const QColor label = color(Role::label);
-    m_colors[std::size_t(Role::secondary)] = withAlpha(label, m_dark ? 0.65 : 0.59);
-    m_colors[std::size_t(Role::tertiary)] = withAlpha(label, m_dark ? 0.29 : 0.31);
-    m_colors[std::size_t(Role::quaternary)] = withAlpha(label, m_dark ? 0.12 : 0.12);
-    // The background of a masked value.
-    m_colors[std::size_t(Role::mask)] = m_colors[std::size_t(Role::tertiary)];
+    const QColor under = opaque(background);
+    const double a = luminance(blend(under, foreground));
+    const double b = luminance(under);
+    return (std::max(a, b) + 0.05) / (std::min(a, b) + 0.05);
+}
+
+double EditorPalette::minimumContrast(Role role)
+{
+    switch (role) {
+    case Role::label:
+    case Role::secondary:
+    case Role::link:
+    case Role::accent:
+    case Role::indigo:
+    case Role::green:
+    case Role::orange:
+    case Role::purple:
+    case Role::teal:
+        return 4.5;
+    case Role::tertiary:
+    case Role::mask:
+    case Role::red:
+        return 3.0;
+    case Role::quaternary:
+    case Role::clear:
+        return 0.0;
+    }
+    return 0.0;
+}
+
+QColor EditorPalette::readable(const QColor &color, const QColor &background, double ratio)
+{
+    const QColor under = opaque(background);
+    const QColor start = blend(under, color);
+    if (contrast(start, under) >= ratio) return start;
+    const QColor toward =
+        contrast(Qt::white, under) >= contrast(Qt::black, under) ? QColor(Qt::white) : Qt::black;
+    // The least move that reaches the ratio, to a hundredth of the way.
+    for (int step = 1; step <= 100; ++step) {
+        QColor candidate = toward;
+        candidate.setAlphaF(float(step / 100.0));
+        const QColor moved = blend(start, candidate);
+        if (contrast(moved, under) >= ratio) return moved;
+    }
+    return toward;
+}
+
+QColor EditorPalette::errorText(const QColor &background)
+{
+    return readable(QColor(0xd7, 0x00, 0x15), background, minimumContrast(Role::label));
+}
+
+void EditorPalette::derive()
+{
+    auto set = [this](Role role, const QColor &color) {
+        m_colors[std::size_t(role)] = readable(color, m_background, minimumContrast(role));
+    };
+    const QColor label = readable(m_givenText, m_background, minimumContrast(Role::label));
+    set(Role::label, label);
+    set(Role::accent, m_givenAccent);
+    set(Role::link, m_givenLink);
+    // Secondary and tertiary text: the text colour fading into the
+    // background, by the proportions of the desktop's own label shades, as
+    // far as their contrast allows.
+    set(Role::secondary, blend(m_background, label, m_dark ? 0.65 : 0.59));
+    set(Role::tertiary, blend(m_background, label, 0.30));
+    // A fill behind code, and the block that hides a masked value.
+    QColor fill = label;
+    fill.setAlphaF(0.12f);
+    m_colors[std::size_t(Role::quaternary)] = fill;
+    set(Role::mask, blend(m_background, label, 0.30));
+    m_colors[std::size_t(Role::clear)] = QColor(0, 0, 0, 0);
+    for (int r = int(Role::indigo); r <= int(Role::red); ++r) {
+        const Hue &h = hue(Role(r));
+        set(Role(r), m_dark ? h.dark : h.light);
+    }
 }

@@ -6,10 +6,14 @@
 #include <array>
 #include <cstdint>
 
+struct Theme;
+
 // The editor's colours: the text and accent colours, the shades derived from
 // the text colour (secondary, tertiary, quaternary), the link colour, and the
-// system hues of the syntax colours and of the JSON issue underline, each
-// with its light and dark value.
+// desktop hues of the syntax colours and of the JSON issue underline, each
+// with its light and dark value. Every colour is read on one background: the
+// ones that carry text or marks are moved toward black or white just enough
+// to keep the contrast their role needs there (minimumContrast()).
 class EditorPalette {
 public:
     enum class Role : std::uint8_t {
@@ -32,28 +36,57 @@ public:
 
     EditorPalette() : EditorPalette(false, QPalette()) {}
     // The standard colours of one appearance. The application palette gives
-    // the text, link and accent colours when its own lightness matches the
-    // appearance; otherwise (a light palette on a dark desktop, the usual
-    // case without a platform theme) fixed label and link colours are used.
+    // the text, accent and background colours when its own lightness matches
+    // the appearance; otherwise (a light palette on a dark desktop, the usual
+    // case without a platform theme) fixed ones are used. Links take the
+    // appearance's own blue (Qt's default palette has pure #0000FF).
     EditorPalette(bool dark, const QPalette &application);
+    // The colours of the note panel under `theme`, in `dark` appearance: the
+    // theme's text, accent and background colours where it has valid ones,
+    // else those of `panel`, the panel's palette for that appearance.
+    static EditorPalette forTheme(const Theme &theme, bool dark, const QPalette &panel);
 
     bool isDark() const { return m_dark; }
     QColor color(Role role) const { return m_colors[std::size_t(role)]; }
     QColor text() const { return color(Role::label); }
     QColor accent() const { return color(Role::accent); }
+    // What the text is read on.
+    QColor background() const { return m_background; }
 
-    // The same appearance with the theme's text and accent colours; the
-    // shades follow the new text colour.
-    EditorPalette withColors(const QColor &text, const QColor &accent) const;
+    // The same appearance with other text and accent colours (and another
+    // background, when valid); the shades follow them.
+    EditorPalette withColors(const QColor &text, const QColor &accent,
+                             const QColor &background = QColor()) const;
 
     // Whether a palette is dark: its window colour has a lightness below half.
     static bool isDarkPalette(const QPalette &palette);
 
+    // WCAG 2 contrast ratio of `foreground`, laid over `background`, against
+    // `background` (which is taken as opaque): from 1 to 21.
+    static double contrast(const QColor &foreground, const QColor &background);
+    // The least contrast a role keeps against the background: 4.5 for what
+    // is read as text (text, shades used for results and quotes, links,
+    // accent, syntax hues), 3 for faded marks and shapes (Markdown syntax
+    // characters, value masks, the issue underline), 0 for fills.
+    static double minimumContrast(Role role);
+    // `color` (laid over `background`) moved toward black or white, whichever
+    // stands out more on `background`, just enough to reach `ratio`; opaque.
+    static QColor readable(const QColor &color, const QColor &background, double ratio);
+    // The red of an error message, readable as text on `background`.
+    static QColor errorText(const QColor &background);
+
     friend bool operator==(const EditorPalette &, const EditorPalette &) = default;
 
 private:
-    void deriveShades();
+    EditorPalette(bool dark, const QColor &text, const QColor &accent, const QColor &link,
+                  const QColor &background);
+    void derive();
 
     bool m_dark = false;
+    QColor m_background;
+    // The colours as given, before they are made readable.
+    QColor m_givenText;
+    QColor m_givenAccent;
+    QColor m_givenLink;
     std::array<QColor, roleCount> m_colors;
 };

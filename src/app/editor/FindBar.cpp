@@ -1,11 +1,12 @@
 #include "app/editor/FindBar.h"
 
+#include "app/panel/PanelIcons.h"
+
 #include <QAction>
 #include <QHBoxLayout>
 #include <QKeyEvent>
 #include <QLineEdit>
 #include <QPlainTextEdit>
-#include <QStyle>
 #include <QTextDocument>
 #include <QToolButton>
 
@@ -49,10 +50,13 @@ void FindBar::createActions()
         return action;
     };
     m_next = make("actionFindNext", QStringLiteral("Suivant"));
-    m_previous = make("actionFindPrevious", QStringLiteral("Precedent"));
+    m_previous = make("actionFindPrevious", QStringLiteral("Précédent"));
     m_close = make("actionCloseFind", QStringLiteral("Fermer"));
-    m_next->setToolTip(QStringLiteral("Suivant (Return)"));
-    m_previous->setToolTip(QStringLiteral("Precedent (Shift+Return)"));
+    m_next->setToolTip(QStringLiteral("Suivant (⏎)"));
+    m_previous->setToolTip(QStringLiteral("Précédent (Shift+⏎)"));
+    m_clear = new QAction(QStringLiteral("Effacer"), this);
+    m_clear->setObjectName(QStringLiteral("actionClearFind"));
+    m_clear->setVisible(false);
     m_nextButton->setDefaultAction(m_next);
     m_previousButton->setDefaultAction(m_previous);
 }
@@ -66,15 +70,31 @@ void FindBar::connectSignals()
     // As the user types, the match grows from where it started.
     connect(m_field, &QLineEdit::textEdited, this,
             [this] { findFrom(m_target->textCursor().selectionStart(), false); });
+    connect(m_field, &QLineEdit::textChanged, m_clear,
+            [this](const QString &text) { m_clear->setVisible(!text.isEmpty()); });
+    connect(m_clear, &QAction::triggered, this, [this] {
+        m_field->clear();
+        Q_EMIT m_field->textEdited(QString());
+    });
 }
 
-// At the first opening rather than with every editor: the style finds these
-// icons by a search of the icon theme's folders.
+// At the first opening rather than with every editor: the icons are drawn
+// for the bar's colours.
 void FindBar::addIcons()
 {
-    m_field->setClearButtonEnabled(true);
-    m_next->setIcon(style()->standardIcon(QStyle::SP_ArrowDown));
-    m_previous->setIcon(style()->standardIcon(QStyle::SP_ArrowUp));
+    if (!m_iconsAdded) m_field->addAction(m_clear, QLineEdit::TrailingPosition);
+    m_iconsAdded = true;
+    const QColor text = palette().color(QPalette::ButtonText);
+    m_next->setIcon(PanelIcons::icon(QStringLiteral("chevron.down"), text));
+    m_previous->setIcon(PanelIcons::icon(QStringLiteral("chevron.up"), text));
+    m_clear->setIcon(PanelIcons::icon(QStringLiteral("xmark.circle.fill"),
+                                      palette().color(QPalette::PlaceholderText)));
+}
+
+void FindBar::changeEvent(QEvent *event)
+{
+    QWidget::changeEvent(event);
+    if (event->type() == QEvent::PaletteChange && m_iconsAdded) addIcons();
 }
 
 QAction *FindBar::actionForKey(const QKeyEvent *event) const
@@ -108,7 +128,7 @@ bool FindBar::eventFilter(QObject *watched, QEvent *event)
 
 void FindBar::open()
 {
-    if (!m_field->isClearButtonEnabled()) addIcons();
+    if (!m_iconsAdded) addIcons();
     show();
     m_field->setFocus(Qt::ShortcutFocusReason);
     m_field->selectAll();

@@ -6,7 +6,7 @@ KeywordPalette::KeywordPalette(qsizetype slashAt, QWidget *parent)
     : QMenu(parent), m_slashAt(slashAt)
 {
     setObjectName(QStringLiteral("keywordPalette"));
-    setTitle(QStringLiteral("Mots-cles"));
+    setTitle(QStringLiteral("Mots-clés"));
     setToolTipsVisible(true);
     for (const NoteKeyword keyword : NoteKeyword::allCases()) {
         const QString raw = keyword.rawValue();

@@ -7,6 +7,7 @@
 #include "app/services/ClipboardMonitor.h"
 #include "app/services/CurrencyRatesService.h"
 
+#include <QFontMetricsF>
 #include <QGuiApplication>
 #include <QInputMethod>
 #include <QKeyEvent>
@@ -21,6 +22,16 @@ namespace {
 // left and right outside the viewport (12 px across, 10 px down).
 constexpr int documentMargin = 10;
 constexpr int sideMargin = 2;
+
+// A tab in a note indents a list by four spaces of the body font; in a text
+// file it spans the traditional eight columns.
+constexpr int noteTabSpaces = 4;
+constexpr int fileTabSpaces = 8;
+
+qreal tabWidth(const QFont &font, int spaces)
+{
+    return QFontMetricsF(font).horizontalAdvance(QLatin1Char(' ')) * spaces;
+}
 
 // A text this long overflows any window.
 constexpr qsizetype scrollBarFirstLength = 100'000;
@@ -116,6 +127,7 @@ void PlainTextView::configureForNotes()
     document()->setDocumentMargin(documentMargin);
     setViewportMargins(sideMargin, 0, sideMargin, 0);
     setFont(MarkdownStyler::bodyFont());
+    setTabStopDistance(tabWidth(MarkdownStyler::bodyFont(), noteTabSpaces));
 
     // The styler takes each change first and styles the changed blocks; the
     // reports come after.
@@ -141,6 +153,7 @@ void PlainTextView::configureForFiles()
 {
     m_styler->setBaseFont(MarkdownStyler::fileFont());
     setFont(MarkdownStyler::fileFont());
+    setTabStopDistance(tabWidth(MarkdownStyler::fileFont(), fileTabSpaces));
     m_styler->restyle();
 }
 

@@ -244,7 +244,8 @@ QList<ResultsColumn::Placed> ResultsColumn::placedResults() const
     const QFontMetricsF metrics(font());
     const bool capped = m_shown < m_width;
     const qreal room = std::max(0, m_shown - padding);
-    const qreal right = width() - 2;
+    // Right-aligned at the text's inset from the editor's right side.
+    const qreal right = m_editor->width() - edgeInset - x();
     for (; it != m_results.cend() && it->line.location < to; ++it) {
         if (it->line.location > length) break; // a refresh is pending
         const QTextBlock block = document->findBlock(int(it->line.location));

@@ -48,6 +48,9 @@ public:
     using MarginSetter = std::function<void(int width)>;
 
     static constexpr int padding = 20;
+    // A result's right edge lies this far from the editor's right side: the
+    // text's inset (12) and 2 more.
+    static constexpr int edgeInset = 12 + 2;
     static constexpr int minimumColumnWidth = 56;
     static constexpr double maximumShare = 0.45;
     static constexpr int flashMilliseconds = 600;

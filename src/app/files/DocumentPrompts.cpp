@@ -93,10 +93,10 @@ QString DocumentPrompts::reviewText(const QString &fileName)
 QString DocumentPrompts::revertQuestion()
 {
     return QStringLiteral(
-        "Revenir a la version enregistree ? Les modifications non enregistrees seront perdues.");
+        "Revenir à la version enregistrée ? Les modifications non enregistrées seront perdues.");
 }
 
 QString DocumentPrompts::externalChangeQuestion()
 {
-    return QStringLiteral("Ce fichier a ete modifie par un autre programme depuis son ouverture.");
+    return QStringLiteral("Ce fichier a été modifié par un autre programme depuis son ouverture.");
 }

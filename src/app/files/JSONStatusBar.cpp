@@ -1,5 +1,8 @@
 #include "app/files/JSONStatusBar.h"
 
+#include "app/editor/EditorPalette.h"
+
+#include <QEvent>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QPushButton>
@@ -39,8 +42,8 @@ void JSONStatusBar::createWidgets()
     m_issueButton->setCursor(Qt::PointingHandCursor);
     m_issueButton->setFont(captionFont(this));
     m_issueButton->setToolTip(revealToolTip());
-    m_issueButton->setStyleSheet(QStringLiteral("QPushButton { color: #d70015; border: none; "
-                                                "padding: 0; text-align: left; }"));
+    m_issueButton->setStyleSheet(
+        QStringLiteral("QPushButton { border: none; padding: 0; text-align: left; }"));
 
     m_validLabel = new QLabel(validText(), this);
     m_validLabel->setObjectName(QStringLiteral("jsonValidLabel"));
@@ -68,15 +71,30 @@ void JSONStatusBar::setIssue(const std::optional<JSONValidationIssue> &issue)
     showIssue();
 }
 
+void JSONStatusBar::changeEvent(QEvent *event)
+{
+    QWidget::changeEvent(event);
+    if (event->type() == QEvent::PaletteChange && m_icon) showIssue();
+}
+
 void JSONStatusBar::showIssue()
 {
+    // Red and green as readable on the bar, light or dark: the issue is
+    // text, the mark a symbol.
+    const QColor under = palette().color(QPalette::Button);
+    const QColor red = EditorPalette::errorText(under);
+    const QColor green = EditorPalette::readable(QColor(0x24, 0x8a, 0x3d), under, 3.0);
+    QPalette icon = m_icon->palette();
+    icon.setColor(QPalette::WindowText, m_issue ? red : green);
+    m_icon->setPalette(icon);
+    QPalette issue = m_issueButton->palette();
+    issue.setColor(QPalette::ButtonText, red);
+    m_issueButton->setPalette(issue);
     if (m_issue) {
         m_icon->setText(QStringLiteral("⚠"));
-        m_icon->setStyleSheet(QStringLiteral("color: #d70015;"));
         m_issueButton->setText(m_issue->display());
     } else {
         m_icon->setText(QStringLiteral("✔"));
-        m_icon->setStyleSheet(QStringLiteral("color: #248a3d;"));
     }
     m_issueButton->setVisible(m_issue.has_value());
     m_validLabel->setVisible(!m_issue.has_value());
@@ -89,5 +107,5 @@ QString JSONStatusBar::validText()
 
 QString JSONStatusBar::revealToolTip()
 {
-    return QStringLiteral("Aller a l’erreur");
+    return QStringLiteral("Aller à l’erreur");
 }

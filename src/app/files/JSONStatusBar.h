@@ -26,6 +26,9 @@ public:
 Q_SIGNALS:
     void revealRequested();
 
+protected:
+    void changeEvent(QEvent *event) override;
+
 private:
     void createWidgets();
     void connectSignals();

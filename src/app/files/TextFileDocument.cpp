@@ -155,13 +155,13 @@ QString TextFileDocument::saveFailureText()
 QString TextFileDocument::binaryReason()
 {
     return QStringLiteral(
-        "Ce fichier contient des donnees binaires : Ondrel n’ouvre que du texte.");
+        "Ce fichier contient des données binaires : Ondrel n’ouvre que du texte.");
 }
 
 QString TextFileDocument::notUTF8Reason()
 {
-    return QStringLiteral("Ce fichier n’est pas encode en UTF-8 : Ondrel ne l’ouvre pas pour ne "
-                          "pas l’abimer.");
+    return QStringLiteral("Ce fichier n’est pas encodé en UTF-8 : Ondrel ne l’ouvre pas pour ne "
+                          "pas l’abîmer.");
 }
 
 QString TextFileDocument::tooLargeReason()
@@ -173,7 +173,7 @@ QString TextFileDocument::tooLargeReason()
 QString TextFileDocument::notRegularReason()
 {
     return QStringLiteral("Ce n’est pas un fichier ordinaire : Ondrel n’ouvre ni les dossiers, ni "
-                          "les tubes, ni les peripheriques.");
+                          "les tubes, ni les périphériques.");
 }
 
 QString TextFileDocument::missingReason()
@@ -183,5 +183,5 @@ QString TextFileDocument::missingReason()
 
 QString TextFileDocument::lineEndingNotice()
 {
-    return QStringLiteral("Les fins de ligne CR de ce fichier ont ete enregistrees en LF.");
+    return QStringLiteral("Les fins de ligne CR de ce fichier ont été enregistrées en LF.");
 }

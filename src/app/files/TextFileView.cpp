@@ -4,16 +4,10 @@
 #include "app/editor/NoteEditor.h"
 #include "app/files/JSONStatusBar.h"
 #include "app/files/TextFileDocument.h"
+#include "app/services/LogCategories.h"
 
 #include <QCoreApplication>
-#include <QLoggingCategory>
 #include <QVBoxLayout>
-
-namespace {
-
-Q_LOGGING_CATEGORY(filesLog, "files")
-
-} // namespace
 
 TextFileView::TextFileView(TextFileDocument *document, const AppSettings *settings, QWidget *parent)
     : QWidget(parent), m_document(document), m_language(document->syntaxLanguage()),
@@ -79,7 +73,7 @@ void TextFileView::connectSignals()
         const QString shown = issue ? issue->display() : JSONStatusBar::validText();
         if (shown == m_loggedJSONStatus) return;
         m_loggedJSONStatus = shown;
-        qCInfo(filesLog, "%s : %s", qUtf8Printable(m_document->fileName()), qUtf8Printable(shown));
+        qCInfo(lcFiles, "%s : %s", qUtf8Printable(m_document->fileName()), qUtf8Printable(shown));
     };
     connect(m_document, &TextFileDocument::textChanged, this, &TextFileView::loadText);
     if (m_jsonBar)

@@ -165,7 +165,7 @@ bool TextFileWindow::save(TextFileDocument *document)
     // Another program's version is not overwritten unasked.
     if (document->changedOnDisk() &&
         !m_prompts.confirm(this, DocumentPrompts::externalChangeQuestion(),
-                           QStringLiteral("Enregistrer quand meme"), QStringLiteral("Annuler")))
+                           QStringLiteral("Enregistrer quand même"), QStringLiteral("Annuler")))
         return false;
     if (const auto failure = document->save()) {
         m_prompts.alert(this, failure->text, failure->reason);

@@ -1,18 +1,20 @@
 #include "app/panel/NotePanelController.h"
 
+#include "app/editor/EditorPalette.h"
 #include "app/editor/NoteEditor.h"
 #include "app/editor/PlainTextView.h"
 #include "app/panel/NotePanel.h"
 #include "app/panel/NoteView.h"
 #include "app/panel/PanelTintView.h"
 #include "app/panel/SearchModel.h"
+#include "app/panel/SearchView.h"
 #include "app/services/AppSettings.h"
+#include "app/services/LogCategories.h"
 #include "app/services/NoteController.h"
 #include "app/services/ThemeStore.h"
 #include "platform/WindowSystem.h"
 
 #include <QApplication>
-#include <QLoggingCategory>
 #include <QScreen>
 #include <QSettings>
 #include <QStackedLayout>
@@ -22,9 +24,6 @@
 #include <chrono>
 
 namespace {
-
-// Off unless asked for (QT_LOGGING_RULES="app.debug=true").
-Q_LOGGING_CATEGORY(appLog, "app", QtInfoMsg)
 
 QColor fromTheme(const std::optional<ThemeColor> &color)
 {
@@ -42,11 +41,37 @@ QPalette paletteFor(Theme::Appearance appearance)
     const QColor button = dark ? QColor(0x3a, 0x3a, 0x3c) : QColor(0xe8, 0xe8, 0xea);
     QPalette palette(text, button, button.lighter(120), button.darker(150), button.darker(120),
                      text, text, dark ? QColor(0x1e, 0x1e, 0x1e) : Qt::white, window);
-    QColor secondary = text;
-    secondary.setAlphaF(0.55f);
-    palette.setColor(QPalette::PlaceholderText, secondary);
-    palette.setColor(QPalette::Highlight, QColor(0x0a, 0x84, 0xff));
-    palette.setColor(QPalette::HighlightedText, Qt::white);
+    palette.setColor(QPalette::Highlight,
+                     dark ? QColor(0x0a, 0x84, 0xff) : QColor(0x00, 0x7a, 0xff));
+    palette.setColor(QPalette::Link, dark ? QColor(0x0a, 0x84, 0xff) : QColor(0x00, 0x7a, 0xff));
+    return palette;
+}
+
+// The panel's palette with the editor's readable colours: its text, the
+// secondary text of captions and placeholders, the accent, the links; a
+// disabled control keeps a faint form of the text.
+QPalette withColors(QPalette palette, const EditorPalette &colors)
+{
+    const QColor text = colors.text();
+    QColor faint = text;
+    faint.setAlphaF(0.38f);
+    const QColor accent = colors.accent();
+    const QColor onAccent =
+        EditorPalette::contrast(Qt::white, accent) >= EditorPalette::contrast(Qt::black, accent)
+            ? QColor(Qt::white)
+            : QColor(Qt::black);
+    for (auto group : {QPalette::Active, QPalette::Inactive}) {
+        for (auto role : {QPalette::WindowText, QPalette::Text, QPalette::ButtonText})
+            palette.setColor(group, role, text);
+        palette.setColor(group, QPalette::PlaceholderText,
+                         colors.color(EditorPalette::Role::secondary));
+        palette.setColor(group, QPalette::Highlight, accent);
+        palette.setColor(group, QPalette::HighlightedText, onAccent);
+        palette.setColor(group, QPalette::Link, colors.color(EditorPalette::Role::link));
+        palette.setColor(group, QPalette::Window, colors.background());
+    }
+    for (auto role : {QPalette::WindowText, QPalette::Text, QPalette::ButtonText})
+        palette.setColor(QPalette::Disabled, role, faint);
     return palette;
 }
 
@@ -145,10 +170,12 @@ void NotePanelController::connectSignals()
 void NotePanelController::applyTheme()
 {
     const Theme theme = m_themes.theme(m_settings.themeID());
-    QPalette palette = paletteFor(theme.appearance);
-    const QColor accent = fromTheme(theme.accentColor());
-    if (accent.isValid()) palette.setColor(QPalette::Highlight, accent);
-    const QColor text = fromTheme(theme.textColor());
+    const QPalette base = paletteFor(theme.appearance);
+    const bool dark =
+        theme.appearance == Theme::Appearance::dark ||
+        (theme.appearance == Theme::Appearance::system && EditorPalette::isDarkPalette(base));
+    const EditorPalette colors = EditorPalette::forTheme(theme, dark, base);
+    const QPalette palette = withColors(base, colors);
     const QColor tint = fromTheme(theme.backgroundColor());
     // The tint paints the background; the note view's own fills stay clear.
     QPalette content = palette;
@@ -158,8 +185,9 @@ void NotePanelController::applyTheme()
     m_tintView->setColor(tint);
     m_tintView->setOpacity(m_settings.opacity());
     m_tintView->setOpaque(!m_windows.isCompositing());
-    textView()->applyColors(text.isValid() ? text : palette.color(QPalette::Text),
-                            accent.isValid() ? accent : palette.color(QPalette::Highlight));
+    // The overlay hides the note behind the same tint.
+    m_noteView->searchView()->setBackground(m_tintView->paintedColor());
+    textView()->setEditorPalette(colors);
     if (m_panel->isVisible()) applyWindowState();
 }
 
@@ -252,7 +280,7 @@ bool NotePanelController::eventFilter(QObject *watched, QEvent *event)
         if (window->isExposed()) {
             m_mapPending = false;
             // On the clock a launcher can read too (scripts/measure-startup).
-            qCDebug(appLog, "Panneau a l’ecran, horloge monotone %lld ns",
+            qCDebug(lcStartup, "Panneau à l’écran, horloge monotone %lld ns",
                     qlonglong(std::chrono::duration_cast<std::chrono::nanoseconds>(
                                   std::chrono::steady_clock::now().time_since_epoch())
                                   .count()));

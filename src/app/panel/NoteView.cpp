@@ -1,5 +1,6 @@
 #include "app/panel/NoteView.h"
 
+#include "app/editor/EditorPalette.h"
 #include "app/editor/NoteEditor.h"
 #include "app/editor/ResultsColumn.h"
 #include "app/panel/PanelIcons.h"
@@ -40,7 +41,7 @@ QString withKey(const QString &help, const QString &label)
 const QString &olderHelp()
 {
     static const QString text =
-        withKey(QStringLiteral("Note precedente"), keyLabel(Mods::command | Mods::option, 123));
+        withKey(QStringLiteral("Note précédente"), keyLabel(Mods::command | Mods::option, 123));
     return text;
 }
 
@@ -72,7 +73,7 @@ QString NoteView::summaryText(const KeywordSummary &summary, const QString &loca
     switch (summary.keyword) {
     case NoteKeyword::list:
         return QString::number(summary.checkedCount) + QStringLiteral(" / ") +
-               QString::number(summary.itemCount) + QStringLiteral(" cochee") +
+               QString::number(summary.itemCount) + QStringLiteral(" cochée") +
                (summary.checkedCount >= 2 ? QStringLiteral("s") : QString());
     case NoteKeyword::sum:
         return QStringLiteral("Somme  ") +
@@ -81,7 +82,7 @@ QString NoteView::summaryText(const KeywordSummary &summary, const QString &loca
         return QStringLiteral("Moyenne  ") +
                (result ? KeywordFormatter::format(*result, locale, true) : QString(QChar(0x2014)));
     case NoteKeyword::count:
-        return QString::number(summary.itemCount) + QStringLiteral(" element") +
+        return QString::number(summary.itemCount) + QStringLiteral(" élément") +
                (summary.itemCount >= 2 ? QStringLiteral("s") : QString());
     }
     return QString();
@@ -106,9 +107,6 @@ void NoteView::createWidgets()
     m_errorLabel->setFont(captionFont(this));
     m_errorLabel->setTextFormat(Qt::PlainText);
     m_errorLabel->setAlignment(Qt::AlignLeading | Qt::AlignVCenter);
-    QPalette red = m_errorLabel->palette();
-    red.setColor(QPalette::WindowText, QColor(0xd7, 0x26, 0x1e));
-    m_errorLabel->setPalette(red);
     m_errorLabel->hide();
     column->addWidget(m_errorLabel);
 
@@ -139,9 +137,8 @@ void NoteView::createWidgets()
     QFont semibold = captionFont(this);
     semibold.setWeight(QFont::DemiBold);
     m_summaryButton->setFont(semibold);
-    m_summaryButton->setForegroundRole(QPalette::Highlight);
-    m_summaryButton->setToolTip(QStringLiteral("Copier le resultat"));
-    m_summaryButton->setAccessibleName(QStringLiteral("Copier le resultat"));
+    m_summaryButton->setToolTip(QStringLiteral("Copier le résultat"));
+    m_summaryButton->setAccessibleName(QStringLiteral("Copier le résultat"));
     m_summaryButton->setCursor(Qt::PointingHandCursor);
 
     m_searchView = new SearchView(m_search, m_notes, m_clipboard, m_settings, this);
@@ -163,7 +160,7 @@ QToolButton *NoteView::iconButton(QAction *action, const QString &objectName)
 void NoteView::createActions()
 {
     auto make = [this](const QString &name, const QString &help, const QString &symbol) {
-        auto *action = new QAction(PanelIcons::icon(symbol), help, this);
+        auto *action = new QAction(help, this);
         action->setObjectName(name);
         action->setToolTip(help);
         action->setProperty(PanelIcons::symbolProperty, symbol);
@@ -174,7 +171,7 @@ void NoteView::createActions()
     m_newerAction =
         make(QStringLiteral("actionNewerNote"), newerHelp(false), QStringLiteral("chevron.right"));
     m_restoreAction = make(QStringLiteral("actionRestoreNote"),
-                           withKey(QStringLiteral("Restaurer la note supprimee"),
+                           withKey(QStringLiteral("Restaurer la note supprimée"),
                                    keyLabel(Mods::command | Mods::option, 6, QStringLiteral("z"))),
                            QStringLiteral("arrow.uturn.backward"));
     m_searchAction = make(QStringLiteral("actionSearchNotes"),
@@ -182,7 +179,7 @@ void NoteView::createActions()
                                   keyLabel(Mods::command | Mods::shift, 3, QStringLiteral("f"))),
                           QStringLiteral("magnifyingglass"));
     m_captureAction = make(QStringLiteral("actionCaptureText"),
-                           withKey(QStringLiteral("Capturer du texte a l’ecran"),
+                           withKey(QStringLiteral("Capturer du texte à l’écran"),
                                    keyLabel(Mods::command | Mods::shift, 17, QStringLiteral("t"))),
                            QStringLiteral("text.viewfinder"));
     m_pinAction = make(QStringLiteral("actionPinOnTop"), QStringLiteral("Garder au premier plan"),
@@ -211,6 +208,33 @@ void NoteView::createActions()
     row->addWidget(m_captureButton);
     row->addWidget(m_pinButton);
     row->addWidget(m_deleteButton);
+    applyPalette();
+}
+
+void NoteView::applyPalette()
+{
+    const QColor text = palette().color(QPalette::ButtonText);
+    for (QAction *action : {m_olderAction, m_newerAction, m_restoreAction, m_searchAction,
+                            m_captureAction, m_pinAction, m_deleteAction}) {
+        const QString symbol = action->property(PanelIcons::symbolProperty).toString();
+        action->setIcon(PanelIcons::icon(symbol, text));
+    }
+    // The persistence error in a red readable on the panel's background.
+    QPalette error = m_errorLabel->palette();
+    error.setColor(QPalette::WindowText,
+                   EditorPalette::errorText(palette().color(QPalette::Window)));
+    m_errorLabel->setPalette(error);
+    // The summary that copies its result is drawn in the tint colour.
+    QPalette summary = m_summaryButton->palette();
+    for (auto group : {QPalette::Active, QPalette::Inactive})
+        summary.setColor(group, QPalette::ButtonText, palette().color(group, QPalette::Highlight));
+    m_summaryButton->setPalette(summary);
+}
+
+void NoteView::changeEvent(QEvent *event)
+{
+    QWidget::changeEvent(event);
+    if (event->type() == QEvent::PaletteChange && m_deleteAction) applyPalette();
 }
 
 void NoteView::connectSignals()
@@ -292,7 +316,7 @@ void NoteView::refresh()
     m_restoreButton->setVisible(stack.lastDeleted().has_value());
     const QString pin = m_settings.pinOnTop() ? QStringLiteral("pin.fill") : QStringLiteral("pin");
     if (m_pinAction->property(PanelIcons::symbolProperty).toString() != pin) {
-        m_pinAction->setIcon(PanelIcons::icon(pin));
+        m_pinAction->setIcon(PanelIcons::icon(pin, palette().color(QPalette::ButtonText)));
         m_pinAction->setProperty(PanelIcons::symbolProperty, pin);
     }
     for (QToolButton *button : {m_olderButton, m_newerButton, m_restoreButton, m_searchButton,

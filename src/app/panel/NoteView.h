@@ -58,6 +58,7 @@ public Q_SLOTS:
 
 protected:
     void resizeEvent(QResizeEvent *event) override;
+    void changeEvent(QEvent *event) override;
 
 private:
     void createWidgets();
@@ -68,6 +69,8 @@ private:
     void refreshSummary(const QString &text);
     void refreshOverlay();
     void copySummaryResult();
+    // The footer's icons in the text colour, the summary in the accent.
+    void applyPalette();
 
     NoteController &m_notes;
     AppSettings &m_settings;

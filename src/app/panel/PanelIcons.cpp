@@ -1,8 +1,14 @@
 #include "app/panel/PanelIcons.h"
 
 #include <QAbstractButton>
+#include <QApplication>
 #include <QDir>
+#include <QEvent>
 #include <QFile>
+#include <QPainter>
+#include <QPalette>
+
+#include <algorithm>
 
 // Outside any namespace, as the macro requires.
 static void initPanelResource()
@@ -13,6 +19,9 @@ static void initPanelResource()
 namespace PanelIcons {
 
 namespace {
+
+// The palette role a followed button's icon is drawn in.
+constexpr char roleProperty[] = "symbolColorRole";
 
 QString path(const QString &symbol)
 {
@@ -28,6 +37,56 @@ void ensureResource()
     Q_UNUSED(done);
 }
 
+// The SVG drawn in `color`: its strokes and fills keep their coverage and
+// take the colour. In a "….circle.fill" symbol the glyph is drawn in white
+// over the disc: the whiter a pixel, the more of it is cut out.
+QPixmap tinted(const QString &file, bool cutOut, const QColor &color, int size)
+{
+    const QImage drawn =
+        QIcon(file).pixmap(QSize(size, size)).toImage().convertToFormat(QImage::Format_ARGB32);
+    if (drawn.isNull()) return QPixmap();
+    QImage out(drawn.size(), QImage::Format_ARGB32);
+    const QRgb ink = color.rgb();
+    for (int y = 0; y < drawn.height(); ++y) {
+        const QRgb *from = reinterpret_cast<const QRgb *>(drawn.constScanLine(y));
+        QRgb *to = reinterpret_cast<QRgb *>(out.scanLine(y));
+        for (int x = 0; x < drawn.width(); ++x) {
+            double alpha = qAlpha(from[x]) / 255.0;
+            if (cutOut) {
+                // The disc is mid grey (128), the glyph white (255).
+                const double white = std::clamp((qGreen(from[x]) - 128) / 127.0, 0.0, 1.0);
+                alpha *= 1.0 - white;
+            }
+            to[x] = qRgba(qRed(ink), qGreen(ink), qBlue(ink),
+                          int(std::lround(alpha * color.alphaF() * 255)));
+        }
+    }
+    return QPixmap::fromImage(out);
+}
+
+// Re-tints a button's icon when its palette changes.
+class PaletteFollower final : public QObject {
+public:
+    using QObject::QObject;
+
+    bool eventFilter(QObject *watched, QEvent *event) override
+    {
+        if (event->type() == QEvent::PaletteChange) {
+            auto *button = static_cast<QAbstractButton *>(watched);
+            const QString symbol = button->property(symbolProperty).toString();
+            const auto role = QPalette::ColorRole(button->property(roleProperty).toInt());
+            button->setIcon(icon(symbol, button->palette().color(role)));
+        }
+        return false;
+    }
+};
+
+PaletteFollower &follower()
+{
+    static auto *instance = new PaletteFollower(QCoreApplication::instance());
+    return *instance;
+}
+
 } // namespace
 
 QStringList symbols()
@@ -40,18 +99,38 @@ QStringList symbols()
     return out;
 }
 
-QIcon icon(const QString &symbol)
+QIcon icon(const QString &symbol, const QColor &color)
 {
     ensureResource();
     const QString file = path(symbol);
     if (!QFile::exists(file)) return QIcon();
-    return QIcon(file);
+    const bool cutOut = symbol.endsWith(QLatin1StringView(".circle.fill"));
+    QColor faint = color;
+    faint.setAlphaF(float(color.alphaF() * disabledOpacity));
+    QIcon out;
+    for (int size : {16, 20, 22, 24, 32, 44, 48, 64}) {
+        const QPixmap normal = tinted(file, cutOut, color, size);
+        if (normal.isNull()) return QIcon();
+        out.addPixmap(normal, QIcon::Normal);
+        out.addPixmap(normal, QIcon::Active);
+        out.addPixmap(normal, QIcon::Selected);
+        out.addPixmap(tinted(file, cutOut, faint, size), QIcon::Disabled);
+    }
+    return out;
 }
 
-void apply(QAbstractButton *button, const QString &symbol)
+QIcon icon(const QString &symbol)
 {
-    button->setIcon(icon(symbol));
+    return icon(symbol, QApplication::palette().color(QPalette::ButtonText));
+}
+
+void apply(QAbstractButton *button, const QString &symbol, QPalette::ColorRole role)
+{
     button->setProperty(symbolProperty, symbol);
+    button->setProperty(roleProperty, int(role));
+    button->setIcon(icon(symbol, button->palette().color(role)));
+    button->removeEventFilter(&follower());
+    button->installEventFilter(&follower());
 }
 
 } // namespace PanelIcons

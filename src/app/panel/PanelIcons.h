@@ -1,6 +1,8 @@
 #pragma once
 
+#include <QColor>
 #include <QIcon>
+#include <QPalette>
 #include <QStringList>
 
 class QAbstractButton;
@@ -8,16 +10,27 @@ class QAbstractButton;
 // The panel's bundled SVG icons, named after the symbols they stand for
 // ("chevron.left", "pin.fill", …). Theme icons are often missing on Linux
 // desktops and always in tests, so every icon ships with the application.
+// They are monochrome: drawn in the text colour of where they are shown, a
+// disabled one fainter; a "….circle.fill" symbol is a disc of that colour
+// with its glyph cut out.
 namespace PanelIcons {
 
 // The property that holds the symbol a button shows.
 inline constexpr char symbolProperty[] = "symbolName";
+// How much of the colour a disabled icon keeps.
+inline constexpr double disabledOpacity = 0.38;
 
 // Every bundled symbol.
 QStringList symbols();
-// The icon of a symbol; a null icon for an unknown one.
+// The icon of a symbol in `color`, fainter when disabled; a null icon for an
+// unknown one.
+QIcon icon(const QString &symbol, const QColor &color);
+// The same in the application palette's text colour.
 QIcon icon(const QString &symbol);
-// Gives the button the symbol's icon and records the symbol name on it.
-void apply(QAbstractButton *button, const QString &symbol);
+// Gives the button the symbol's icon in its palette's `role` colour (its
+// text colour, or the secondary one), records the symbol name on it, and
+// follows the button's later palettes.
+void apply(QAbstractButton *button, const QString &symbol,
+           QPalette::ColorRole role = QPalette::ButtonText);
 
 } // namespace PanelIcons

@@ -4,18 +4,23 @@
 #include "app/panel/SearchResultsModel.h"
 
 #include <QHBoxLayout>
+#include <QListView>
 #include <QPainter>
 #include <QPainterPath>
 #include <QToolButton>
 
 namespace {
 
-// Padding of a row's content, the gap between its text and its caption, and
-// between its text and its buttons.
+// A row's inset in the list (its rounded tint stops that far from the list's
+// sides; the list's own spacing gives 1 px), the padding of its content, the
+// gap between its text and its caption, and between its text and its buttons.
+constexpr int insetX = 6 - 1;
 constexpr int paddingX = 6;
 constexpr int paddingY = 4;
 constexpr int captionGap = 2;
 constexpr int buttonsGap = 4;
+// A copy shows at most this many lines: wrapped, the last one elided.
+constexpr int maxEntryLines = 2;
 
 struct EntryButtons {
     QWidget *box;
@@ -66,6 +71,43 @@ void drawLine(QPainter *painter, const QString &text, const QFont &font,
 
 } // namespace
 
+QStringList SearchResultDelegate::entryLines(const QString &text, const QFont &font, int width)
+{
+    QString laid = text;
+    laid.replace(u'\n', QChar::LineSeparator);
+    QTextLayout layout(laid, font);
+    QTextOption option;
+    option.setWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
+    layout.setTextOption(option);
+    layout.beginLayout();
+    QStringList out;
+    const QFontMetrics metrics(font);
+    for (int n = 0; n < maxEntryLines; ++n) {
+        QTextLine line = layout.createLine();
+        if (!line.isValid()) break;
+        line.setLineWidth(std::max(1, width));
+        const bool last = n == maxEntryLines - 1;
+        QString piece =
+            last ? laid.sliced(line.textStart()) : laid.sliced(line.textStart(), line.textLength());
+        piece.replace(QChar::LineSeparator, u' ');
+        piece = piece.trimmed();
+        if (last) piece = metrics.elidedText(piece, Qt::ElideRight, std::max(1, width));
+        out << piece;
+    }
+    layout.endLayout();
+    return out;
+}
+
+namespace {
+
+// The width of a copy's text in a row of `rowWidth`, its buttons aside.
+int entryTextWidth(int rowWidth, int buttonsWidth)
+{
+    return rowWidth - 2 * insetX - 2 * paddingX - buttonsWidth - buttonsGap;
+}
+
+} // namespace
+
 SearchResultDelegate::SearchResultDelegate(QObject *parent) : QStyledItemDelegate(parent) {}
 
 QFont SearchResultDelegate::captionFont(const QFont &font)
@@ -104,29 +146,39 @@ QSize SearchResultDelegate::sizeHint(const QStyleOptionViewItem &option,
                                      const QModelIndex &index) const
 {
     const bool entry = index.data(SearchResultsModel::EntryRole).toBool();
-    const int lines = entry && index.data(Qt::DisplayRole).toString().contains(u'\n') ? 2 : 1;
+    int lines = 1;
+    if (entry) {
+        // The list makes every row as wide as its viewport, less its spacing.
+        const auto *view = qobject_cast<const QListView *>(option.widget);
+        const int rowWidth =
+            view ? view->viewport()->width() - 2 * view->spacing() : option.rect.width();
+        lines = int(
+            std::max<qsizetype>(1, entryLines(index.data(Qt::DisplayRole).toString(), option.font,
+                                              entryTextWidth(rowWidth, buttonsSize().width()))
+                                       .size()));
+    }
     int height = lines * QFontMetrics(option.font).height() + captionGap +
                  QFontMetrics(captionFont(option.font)).height();
     if (entry) height = std::max(height, buttonsSize().height());
-    // The list makes every row as wide as itself.
-    return QSize(2 * paddingX, height + 2 * paddingY);
+    return QSize(2 * (insetX + paddingX), height + 2 * paddingY);
 }
 
 void SearchResultDelegate::paint(QPainter *painter, const QStyleOptionViewItem &option,
                                  const QModelIndex &index) const
 {
     painter->save();
+    const QRect row = option.rect.adjusted(insetX, 0, -insetX, 0);
     if (option.state & QStyle::State_Selected) {
         painter->setRenderHint(QPainter::Antialiasing);
         QColor fill = option.palette.color(QPalette::Highlight);
         fill.setAlphaF(0.22f);
         QPainterPath path;
-        path.addRoundedRect(QRectF(option.rect), 6, 6);
+        path.addRoundedRect(QRectF(row), 6, 6);
         painter->fillPath(path, fill);
     }
 
     const bool entry = index.data(SearchResultsModel::EntryRole).toBool();
-    QRect content = option.rect.adjusted(paddingX, paddingY, -paddingX, -paddingY);
+    QRect content = row.adjusted(paddingX, paddingY, -paddingX, -paddingY);
     if (entry) content.setRight(content.right() - buttonsSize().width() - buttonsGap);
     painter->setClipRect(content);
 
@@ -135,7 +187,8 @@ void SearchResultDelegate::paint(QPainter *painter, const QStyleOptionViewItem &
     painter->setPen(option.palette.color(QPalette::WindowText));
     int y = content.top();
     if (entry) {
-        for (const QString &line : text.split(u'\n')) {
+        const int width = entryTextWidth(option.rect.width(), buttonsSize().width());
+        for (const QString &line : entryLines(text, option.font, width)) {
             drawLine(painter, line, option.font, {}, QPointF(content.left(), y));
             y += lineHeight;
         }
@@ -178,7 +231,8 @@ QWidget *SearchResultDelegate::createEditor(QWidget *parent, const QStyleOptionV
 void SearchResultDelegate::updateEditorGeometry(QWidget *editor, const QStyleOptionViewItem &option,
                                                 const QModelIndex &) const
 {
-    const QRect content = option.rect.adjusted(paddingX, paddingY, -paddingX, -paddingY);
+    const QRect content =
+        option.rect.adjusted(insetX + paddingX, paddingY, -insetX - paddingX, -paddingY);
     const QSize size = editor->sizeHint();
     editor->setGeometry(content.x() + content.width() - size.width(), content.y(), size.width(),
                         size.height());

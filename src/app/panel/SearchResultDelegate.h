@@ -36,6 +36,10 @@ public:
     // and is not empty.
     static QList<QTextLayout::FormatRange> boldFormats(const QString &text,
                                                        const std::optional<TextRange> &match);
+    // A copy's text as its row shows it in `width` pixels: at most two
+    // lines, wrapped at words (anywhere in a word too long for a line), the
+    // second elided when more follows; line breaks of the text break lines.
+    static QStringList entryLines(const QString &text, const QFont &font, int width);
     // The caption's font: the font made smaller.
     static QFont captionFont(const QFont &font);
 

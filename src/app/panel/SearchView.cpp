@@ -1,5 +1,6 @@
 #include "app/panel/SearchView.h"
 
+#include "app/editor/EditorPalette.h"
 #include "app/panel/PanelIcons.h"
 #include "app/panel/SearchModel.h"
 #include "app/panel/SearchResultDelegate.h"
@@ -46,6 +47,7 @@ SearchView::SearchView(SearchModel &model, NoteController &notes, ClipboardMonit
     setAutoFillBackground(false);
     createWidgets();
     connectSignals();
+    applyPalette();
     m_warmTimer.setInterval(0);
     connect(&m_warmTimer, &QTimer::timeout, this, [this] {
         if (warmFolds(warmSliceMilliseconds)) m_warmTimer.stop();
@@ -64,8 +66,8 @@ void SearchView::createWidgets()
     header->setSpacing(8);
     auto *fieldRow = new QHBoxLayout;
     fieldRow->setSpacing(6);
-    auto *glass = new QLabel(this);
-    glass->setPixmap(PanelIcons::icon(QStringLiteral("magnifyingglass")).pixmap(16, 16));
+    m_glass = new QLabel(this);
+    m_glass->setObjectName(QStringLiteral("searchGlass"));
     m_field = new QLineEdit(this);
     m_field->setObjectName(QStringLiteral("searchField"));
     m_field->setFrame(false);
@@ -76,11 +78,13 @@ void SearchView::createWidgets()
     m_closeButton = new QToolButton(this);
     m_closeButton->setObjectName(QStringLiteral("closeSearchButton"));
     m_closeButton->setAutoRaise(true);
-    PanelIcons::apply(m_closeButton, QStringLiteral("xmark.circle.fill"));
-    m_closeButton->setToolTip(QStringLiteral("Fermer (Echap)"));
-    m_closeButton->setAccessibleName(QStringLiteral("Fermer (Echap)"));
+    // In the secondary style, as the glass.
+    PanelIcons::apply(m_closeButton, QStringLiteral("xmark.circle.fill"),
+                      QPalette::PlaceholderText);
+    m_closeButton->setToolTip(QStringLiteral("Fermer (Échap)"));
+    m_closeButton->setAccessibleName(QStringLiteral("Fermer (Échap)"));
     m_closeButton->setFocusPolicy(Qt::NoFocus);
-    fieldRow->addWidget(glass);
+    fieldRow->addWidget(m_glass);
     fieldRow->addWidget(m_field, 1);
     fieldRow->addWidget(m_closeButton);
     header->addLayout(fieldRow);
@@ -97,6 +101,7 @@ void SearchView::createWidgets()
     m_modeGroup->setExclusive(true);
     for (QToolButton *b : {m_notesMode, m_clipboardMode}) {
         b->setCheckable(true);
+        b->setAutoRaise(false);
         b->setFocusPolicy(Qt::NoFocus);
         b->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
         picker->addWidget(b);
@@ -290,17 +295,17 @@ void SearchView::rebuild()
     m_field->setPlaceholderText(clipboardMode ? QStringLiteral("Rechercher dans les copies")
                                               : QStringLiteral("Rechercher dans les notes"));
     if (m_field->text() != m_model.query()) m_field->setText(m_model.query());
-    m_hint->setText(clipboardMode ? QStringLiteral("⏎ inserer dans la note")
+    m_hint->setText(clipboardMode ? QStringLiteral("⏎ insérer dans la note")
                                   : QStringLiteral("⏎ ouvrir"));
     m_clearButton->setVisible(clipboardMode && m_settings.clipboardHistory() &&
                               !m_clipboard.history().entries().isEmpty());
 
     if (clipboardMode && !m_settings.clipboardHistory()) {
         m_rows->clear();
-        m_placeholderTitle->setText(QStringLiteral("Historique desactive"));
+        m_placeholderTitle->setText(QStringLiteral("Historique désactivé"));
         m_placeholderDetail->setText(
-            QStringLiteral("Activez-le dans les Reglages (Presse-papiers). Les copies restent "
-                           "en memoire et ne sont jamais enregistrees."));
+            QStringLiteral("Activez-le dans les Réglages (Presse-papiers). Les copies restent "
+                           "en mémoire et ne sont jamais enregistrées."));
         m_placeholderDetail->show();
         m_results->setCurrentIndex(1);
         return;
@@ -308,7 +313,7 @@ void SearchView::rebuild()
     const qsizetype rows = count();
     if (rows == 0) {
         m_rows->clear();
-        m_placeholderTitle->setText(!m_model.query().isEmpty() ? QStringLiteral("Aucun resultat")
+        m_placeholderTitle->setText(!m_model.query().isEmpty() ? QStringLiteral("Aucun résultat")
                                     : clipboardMode ? QStringLiteral("Aucune copie pour l’instant")
                                                     : QStringLiteral("Aucune note"));
         m_placeholderDetail->clear();
@@ -408,9 +413,61 @@ void SearchView::showEvent(QShowEvent *event)
     QTimer::singleShot(0, this, &SearchView::focusField);
 }
 
+void SearchView::setBackground(const QColor &color)
+{
+    if (color == m_background) return;
+    m_background = color;
+    applyPalette();
+    update();
+}
+
+void SearchView::changeEvent(QEvent *event)
+{
+    QWidget::changeEvent(event);
+    if (event->type() == QEvent::PaletteChange) applyPalette();
+}
+
+void SearchView::applyPalette()
+{
+    const QPalette p = palette();
+    const QColor text = p.color(QPalette::WindowText);
+    m_glass->setPixmap(
+        PanelIcons::icon(QStringLiteral("magnifyingglass"), p.color(QPalette::PlaceholderText))
+            .pixmap(16, 16));
+    // A segmented picker: the chosen segment filled with the accent, the
+    // other one clear, both framed; each text readable on its own fill.
+    const QColor under = m_background.isValid() ? m_background : p.color(QPalette::Window);
+    QColor frame = text;
+    frame.setAlphaF(0.35f);
+    QColor chosen = p.color(QPalette::Highlight);
+    chosen.setAlphaF(0.45f);
+    const QColor chosenText =
+        EditorPalette::readable(text, EditorPalette::readable(chosen, under, 1.0), 4.5);
+    auto rgba = [](const QColor &c) {
+        return QStringLiteral("rgba(%1, %2, %3, %4)")
+            .arg(c.red())
+            .arg(c.green())
+            .arg(c.blue())
+            .arg(c.alpha());
+    };
+    const QString common = QStringLiteral("QToolButton { border: 1px solid %1; padding: 3px 10px; "
+                                          "background: transparent; color: %2; }"
+                                          "QToolButton:checked { background: %3; color: %4; "
+                                          "font-weight: 600; }")
+                               .arg(rgba(frame), rgba(text), rgba(chosen), rgba(chosenText));
+    m_notesMode->setStyleSheet(common + QStringLiteral("QToolButton { border-top-left-radius: 6px; "
+                                                       "border-bottom-left-radius: 6px; }"));
+    m_clipboardMode->setStyleSheet(common + QStringLiteral("QToolButton { border-left: none; "
+                                                           "border-top-right-radius: 6px; "
+                                                           "border-bottom-right-radius: 6px; }"));
+}
+
 void SearchView::paintEvent(QPaintEvent *)
 {
-    // Opaque over the editor: the overlay hides what is below it.
+    // Over the note, the panel's tint at its opacity replaces what is below:
+    // the note does not show through, the desktop does as it does around it.
     QPainter painter(this);
-    painter.fillRect(rect(), palette().color(QPalette::Window));
+    painter.setCompositionMode(QPainter::CompositionMode_Source);
+    painter.fillRect(rect(),
+                     m_background.isValid() ? m_background : palette().color(QPalette::Window));
 }

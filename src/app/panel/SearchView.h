@@ -4,6 +4,7 @@
 #include "core/notes/NoteFoldCache.h"
 #include "core/notes/NoteSearchResult.h"
 
+#include <QColor>
 #include <QDateTime>
 #include <QList>
 #include <QTimer>
@@ -68,6 +69,11 @@ public:
     QListView *list() const { return m_list; }
     // How many searches ran (the cache's misses).
     int searchCount() const { return m_searches; }
+    // What the overlay paints over the note: the panel's tint at its opacity
+    // (opaque without a compositor). Invalid: the palette's window colour.
+    void setBackground(const QColor &color);
+    QColor background() const { return m_background; }
+
     // Folds the notes not folded yet, newest first (the search's order),
     // for about `milliseconds` (at least one note); true once every note
     // has been. Runs by itself after start-up.
@@ -82,6 +88,7 @@ protected:
     bool eventFilter(QObject *watched, QEvent *event) override;
     void showEvent(QShowEvent *event) override;
     void paintEvent(QPaintEvent *event) override;
+    void changeEvent(QEvent *event) override;
 
 private:
     void createWidgets();
@@ -92,6 +99,8 @@ private:
     void focusField();
     void copyEntry(int row);
     void removeEntry(int row);
+    // The glass and the mode picker's segments in the palette's colours.
+    void applyPalette();
 
     SearchModel &m_model;
     NoteController &m_notes;
@@ -111,6 +120,8 @@ private:
     QLabel *m_placeholderDetail = nullptr;
     QLabel *m_hint = nullptr;
     QPushButton *m_clearButton = nullptr;
+    QLabel *m_glass = nullptr;
+    QColor m_background;
 
     // The cache of rows and what they were computed for.
     struct Key {

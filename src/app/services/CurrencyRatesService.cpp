@@ -1,5 +1,6 @@
 #include "app/services/CurrencyRatesService.h"
 
+#include "app/services/LogCategories.h"
 #include "core/calc/CurrencyRateStore.h"
 #include "core/calc/ECBRates.h"
 #include "core/io/AtomicFileWriter.h"
@@ -9,7 +10,6 @@
 
 #include <QFile>
 #include <QFileInfo>
-#include <QLoggingCategory>
 #include <QNetworkAccessManager>
 #include <QNetworkCookie>
 #include <QNetworkCookieJar>
@@ -17,8 +17,6 @@
 #include <QNetworkRequest>
 
 namespace {
-
-Q_LOGGING_CATEGORY(ratesLog, "rates")
 
 // The default jar would send back whatever cookie the server sets.
 class RefusingCookieJar final : public QNetworkCookieJar {
@@ -34,7 +32,7 @@ constexpr qint64 maxCacheBytes = 16 * 1024 * 1024;
 // Descriptions of each class of failure, shown inside the error sentence.
 QString describeTimeout()
 {
-    return QStringLiteral("delai d’attente depasse");
+    return QStringLiteral("délai d’attente dépassé");
 }
 QString describeConnection()
 {
@@ -42,11 +40,11 @@ QString describeConnection()
 }
 QString describeTls()
 {
-    return QStringLiteral("connexion securisee refusee");
+    return QStringLiteral("connexion sécurisée refusée");
 }
 QString describeStatus(int code)
 {
-    return QStringLiteral("reponse HTTP %1 du serveur").arg(code);
+    return QStringLiteral("réponse HTTP %1 du serveur").arg(code);
 }
 QString describeUnreadable()
 {
@@ -256,15 +254,18 @@ void CurrencyRatesService::succeed(const CurrencyRates &rates)
     writeCache(rates);
     setLastError(std::nullopt);
     apply(rates);
-    qCInfo(ratesLog, "Taux BCE recuperes : %lld devises, %s", qlonglong(rates.perEuro.size()),
+    qCInfo(lcRates, "Taux BCE récupérés : %lld devises, %s", qlonglong(rates.perEuro.size()),
            qUtf8Printable(rates.date));
 }
 
 void CurrencyRatesService::fail(const QString &description)
 {
-    setLastError(QStringLiteral("Telechargement impossible (") + description +
-                 QStringLiteral("). Les derniers taux restent utilises."));
-    qCCritical(ratesLog, "Telechargement des taux impossible : %s", qUtf8Printable(description));
+    // Without a cache or an earlier download there are no last rates to keep.
+    setLastError(QStringLiteral("Téléchargement impossible (") + description +
+                 (m_rates ? QStringLiteral("). Les derniers taux restent utilisés.")
+                          : QStringLiteral("). Aucun taux n’est encore disponible.")));
+    // Being offline is no fault of the program: the settings window shows it.
+    qCInfo(lcRates, "Téléchargement des taux impossible : %s", qUtf8Printable(description));
 }
 
 void CurrencyRatesService::apply(const CurrencyRates &rates)
@@ -279,20 +280,20 @@ void CurrencyRatesService::apply(const CurrencyRates &rates)
 void CurrencyRatesService::writeCache(const CurrencyRates &rates)
 {
     const auto failed = [](const QString &why) {
-        qCCritical(ratesLog, "Cache des taux non ecrit : %s", qUtf8Printable(why));
+        qCWarning(lcRates, "Cache des taux non écrit : %s", qUtf8Printable(why));
     };
     const QFileInfo info(m_cacheFile);
     if (!PrivateFiles::makePath(info.absolutePath()))
-        return failed(QStringLiteral("dossier %1 impossible a creer").arg(info.absolutePath()));
+        return failed(QStringLiteral("dossier %1 impossible à créer").arg(info.absolutePath()));
     QByteArray bytes;
     try {
         bytes = ECBRates::encode(rates);
     } catch (const ECBRates::EncodeError &) {
-        return failed(QStringLiteral("taux impossibles a encoder"));
+        return failed(QStringLiteral("taux impossibles à encoder"));
     }
     QString why;
     if (!AtomicFileWriter::writeFile(m_cacheFile, bytes, &why, PrivateFiles::fileMode))
-        return failed(QStringLiteral("ecriture de %1 impossible : %2").arg(m_cacheFile, why));
+        return failed(QStringLiteral("écriture de %1 impossible : %2").arg(m_cacheFile, why));
 }
 
 void CurrencyRatesService::clear()

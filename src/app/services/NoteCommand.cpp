@@ -11,23 +11,23 @@ QString NoteCommand::title() const
 {
     switch (m_kind) {
     case Older:
-        return QStringLiteral("Note precedente");
+        return QStringLiteral("Note précédente");
     case Newer:
         return QStringLiteral("Note suivante");
     case NewNote:
         return QStringLiteral("Nouvelle note");
     case Newest:
-        return QStringLiteral("Aller a la plus recente");
+        return QStringLiteral("Aller à la plus récente");
     case Delete:
         return QStringLiteral("Supprimer la note");
     case Restore:
-        return QStringLiteral("Restaurer la note supprimee");
+        return QStringLiteral("Restaurer la note supprimée");
     case Search:
         return QStringLiteral("Rechercher dans les notes");
     case Clipboard:
         return QStringLiteral("Historique du presse-papiers");
     case CaptureText:
-        return QStringLiteral("Capturer du texte a l’ecran");
+        return QStringLiteral("Capturer du texte à l’écran");
     }
     Q_UNREACHABLE();
 }

@@ -1,13 +1,11 @@
 #include "app/services/NoteController.h"
 
+#include "app/services/LogCategories.h"
 #include "app/services/NoteSaveQueue.h"
 
 #include <QFileInfo>
-#include <QLoggingCategory>
 
 #include <algorithm>
-
-Q_LOGGING_CATEGORY(lcNotes, "notes")
 
 namespace {
 // After the last edit.
@@ -58,14 +56,14 @@ NoteController::NoteController(NoteRepository repository, Clock clock, PendingLo
         m_loadedStamp = result.stamp();
         if (result.kind() == NoteRepository::LoadResult::Recovered)
             m_persistenceError =
-                QStringLiteral("Le fichier de notes etait illisible ; il a ete mis de cote (%1).")
+                QStringLiteral("Le fichier de notes était illisible ; il a été mis de côté (%1).")
                     .arg(QFileInfo(result.backupPath()).fileName());
     } catch (const NoteFileError &error) {
         // The unusable file is still in place: never overwrite it.
         m_stack = NoteStack();
         m_canSave = false;
-        m_persistenceError = QStringLiteral("Notes illisibles : enregistrement desactive pour ne "
-                                            "rien ecraser (%1).")
+        m_persistenceError = QStringLiteral("Notes illisibles : enregistrement désactivé pour ne "
+                                            "rien écraser (%1).")
                                  .arg(error.message());
     }
     if (!m_persistenceError.isEmpty())

@@ -48,7 +48,7 @@ Theme ThemeStore::theme(const QString &id) const
     return m_themes.first();
 }
 
-void ThemeStore::revealDirectory()
+void ThemeStore::revealDirectory(std::function<void()> failed)
 {
     const QFileInfo info(m_directory);
     // A dangling link counts as something: nothing is created through it.
@@ -65,5 +65,5 @@ void ThemeStore::revealDirectory()
         }
         reload();
     }
-    m_revealer.reveal(m_directory);
+    m_revealer.reveal(m_directory, std::move(failed));
 }

@@ -7,6 +7,8 @@
 #include <QString>
 #include <QStringList>
 
+#include <functional>
+
 class FileRevealer;
 
 // The colour themes of the running application: the built-in themes followed
@@ -44,8 +46,9 @@ public:
     // Shows the folder in the file manager. When nothing at all exists at its
     // path, the folder is first created with the sample theme in it and the
     // themes are read again; an existing folder is only shown, so a deleted
-    // sample is never written back. Failures to create are silent.
-    void revealDirectory();
+    // sample is never written back. Failures to create are silent;
+    // `failed` is called when no file manager could show the folder.
+    void revealDirectory(std::function<void()> failed = {});
 
 Q_SIGNALS:
     void themesChanged(const QList<Theme> &themes);

@@ -44,7 +44,7 @@ QString describe(QNetworkReply::NetworkError error)
     switch (error) {
     case QNetworkReply::SslHandshakeFailedError:
     case QNetworkReply::InsecureRedirectError:
-        return QStringLiteral("connexion securisee refusee");
+        return QStringLiteral("connexion sécurisée refusée");
     default:
         return QStringLiteral("serveur injoignable ou connexion interrompue");
     }
@@ -86,10 +86,10 @@ Updater::~Updater()
 
 QString Updater::helpText() const
 {
-    if (!hasFeed()) return QStringLiteral("Les mises a jour viennent du gestionnaire de paquets.");
-    return QStringLiteral("Desactive par defaut. Active : une fois par jour, Ondrel lit le numero "
-                          "de la derniere version sur %1 (aucune donnee personnelle envoyee) et "
-                          "propose d’ouvrir sa page ; rien n’est telecharge ni installe.")
+    if (!hasFeed()) return QStringLiteral("Les mises à jour viennent du gestionnaire de paquets.");
+    return QStringLiteral("Désactivé par défaut. Activé : une fois par jour, Ondrel lit le numéro "
+                          "de la dernière version sur %1 (aucune donnée personnelle envoyée) et "
+                          "propose d’ouvrir sa page ; rien n’est téléchargé ni installé.")
         .arg(feedHost());
 }
 
@@ -206,11 +206,11 @@ void Updater::finish(QNetworkReply *reply)
     result.kind = Result::Failed;
     const QVariant status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute);
     if (m_timedOut) {
-        result.error = QStringLiteral("delai d’attente depasse");
+        result.error = QStringLiteral("délai d’attente dépassé");
     } else if (m_tooLarge) {
-        result.error = QStringLiteral("reponse trop volumineuse");
+        result.error = QStringLiteral("réponse trop volumineuse");
     } else if (status.isValid() && (status.toInt() < 200 || status.toInt() > 299)) {
-        result.error = QStringLiteral("reponse HTTP %1 du serveur").arg(status.toInt());
+        result.error = QStringLiteral("réponse HTTP %1 du serveur").arg(status.toInt());
     } else if (reply->error() != QNetworkReply::NoError) {
         result.error = describe(reply->error());
     } else if (const auto release = parseFeed(m_body)) {
@@ -218,7 +218,7 @@ void Updater::finish(QNetworkReply *reply)
         result.kind =
             release->version > m_options.currentVersion ? Result::Available : Result::UpToDate;
     } else {
-        result.error = QStringLiteral("reponse illisible");
+        result.error = QStringLiteral("réponse illisible");
     }
     m_body.clear();
     setCanCheck(true);

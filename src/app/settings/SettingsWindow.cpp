@@ -1,16 +1,19 @@
 #include "app/settings/SettingsWindow.h"
 
+#include "app/editor/EditorPalette.h"
 #include "app/services/AppSettings.h"
 #include "app/services/CurrencyRatesService.h"
 #include "app/services/NoteCommand.h"
 #include "app/services/NoteController.h"
 #include "app/services/ThemeStore.h"
 #include "app/services/Updater.h"
+#include "app/settings/PaddedButton.h"
 #include "app/settings/ShortcutRecorder.h"
 #include "app/shell/LoginItem.h"
 #include "core/desktop/ClipboardHistory.h"
 #include "platform/FileRevealer.h"
 #include "platform/KeyboardLayout.h"
+#include "platform/WindowSystem.h"
 
 #include <QAction>
 #include <QCheckBox>
@@ -21,6 +24,7 @@
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
+#include <QPointer>
 #include <QPushButton>
 #include <QScrollArea>
 #include <QSignalBlocker>
@@ -57,10 +61,14 @@ QLabel *helpLine(const QString &name, const QString &text, QWidget *parent)
     return label;
 }
 
+// Marks a label whose text is an error, drawn in red (applyErrorColor()).
+constexpr char errorProperty[] = "errorText";
+
 QLabel *redCaption(const QString &name, QWidget *parent)
 {
     QLabel *label = helpLine(name, {}, parent);
-    label->setStyleSheet(u"color: red;"_s);
+    label->setForegroundRole(QPalette::WindowText);
+    label->setProperty(errorProperty, true);
     label->hide();
     return label;
 }
@@ -68,7 +76,7 @@ QLabel *redCaption(const QString &name, QWidget *parent)
 QLabel *redLine(const QString &name, QWidget *parent)
 {
     QLabel *label = makeLabel(name, {}, parent);
-    label->setStyleSheet(u"color: red;"_s);
+    label->setProperty(errorProperty, true);
     label->hide();
     return label;
 }
@@ -82,7 +90,7 @@ QCheckBox *toggle(const QString &name, const QString &text, QWidget *parent)
 
 QPushButton *button(const QString &name, const QString &text, QWidget *parent)
 {
-    auto *b = new QPushButton(text, parent);
+    auto *b = new PaddedButton(text, parent);
     b->setObjectName(name);
     return b;
 }
@@ -125,7 +133,7 @@ SettingsWindow::SettingsWindow(const Services &services, QWidget *parent)
     : QWidget(parent), m_s(services)
 {
     setObjectName(u"settingsWindow"_s);
-    setWindowTitle(u"Reglages d’Ondrel"_s);
+    setWindowTitle(u"Réglages d’Ondrel"_s);
     setFixedSize(fixedWidth, fixedHeight);
     // A title and a close button only: the form neither grows nor minimises.
     setWindowFlags(Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
@@ -133,7 +141,29 @@ SettingsWindow::SettingsWindow(const Services &services, QWidget *parent)
     createWidgets();
     createActions();
     connectSignals();
+    rebuildThemes();
+    rebuildThemeErrors();
+    applyErrorColor();
     refresh();
+}
+
+void SettingsWindow::applyErrorColor()
+{
+    // A red as readable on this window's background as its other text.
+    const QColor red = EditorPalette::errorText(palette().color(QPalette::Window));
+    const auto labels = findChildren<QLabel *>();
+    for (QLabel *label : labels) {
+        if (!label->property(errorProperty).toBool()) continue;
+        QPalette p = label->palette();
+        p.setColor(QPalette::WindowText, red);
+        label->setPalette(p);
+    }
+}
+
+void SettingsWindow::changeEvent(QEvent *event)
+{
+    QWidget::changeEvent(event);
+    if (event->type() == QEvent::PaletteChange) applyErrorColor();
 }
 
 QString SettingsWindow::appVersion()
@@ -148,8 +178,8 @@ QString SettingsWindow::appVersion()
         build = QStringLiteral(ONDREL_BUILD_NUMBER);
 #endif
         if (version.isEmpty()) version = u"?"_s;
-        if (build.isEmpty()) build = u"?"_s;
-        return version + u" ("_s + build + u')';
+        // A build without a number of its own shows its version alone.
+        return build.isEmpty() ? version : version + u" ("_s + build + u')';
     }();
     return text;
 }
@@ -200,10 +230,10 @@ void SettingsWindow::createWidgets()
 
     // 1. Fenetre
     {
-        auto [box, l] = section(u"sectionWindow"_s, u"Fenetre"_s);
-        m_showInDock = toggle(u"showInDock"_s, u"Afficher l’icone dans la barre des taches"_s, box);
+        auto [box, l] = section(u"sectionWindow"_s, u"Fenêtre"_s);
+        m_showInDock = toggle(u"showInDock"_s, u"Afficher l’icône dans la barre des tâches"_s, box);
         m_pinOnTop = toggle(u"pinOnTop"_s, u"Garder au premier plan"_s, box);
-        m_openAtLogin = toggle(u"openAtLogin"_s, u"Ouvrir a l’ouverture de session"_s, box);
+        m_openAtLogin = toggle(u"openAtLogin"_s, u"Ouvrir à l’ouverture de session"_s, box);
         m_loginError = redCaption(u"loginError"_s, box);
         for (QWidget *w :
              {static_cast<QWidget *>(m_showInDock), static_cast<QWidget *>(m_pinOnTop),
@@ -216,7 +246,7 @@ void SettingsWindow::createWidgets()
         auto *form = new QFormLayout;
         m_theme = new QComboBox(box);
         m_theme->setObjectName(u"theme"_s);
-        form->addRow(u"Theme"_s, m_theme);
+        form->addRow(u"Thème"_s, m_theme);
         auto *opacityRow = new QHBoxLayout;
         m_opacity = new QSlider(Qt::Horizontal, box);
         m_opacity->setObjectName(u"opacity"_s);
@@ -227,10 +257,14 @@ void SettingsWindow::createWidgets()
         m_opacityText->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
         opacityRow->addWidget(m_opacity);
         opacityRow->addWidget(m_opacityText);
-        form->addRow(u"Opacite du fond"_s, opacityRow);
+        form->addRow(u"Opacité du fond"_s, opacityRow);
         l->addLayout(form);
-        m_blur = toggle(u"blur"_s, u"Flouter l’arriere-plan"_s, box);
+        m_blur = toggle(u"blur"_s, u"Flouter l’arrière-plan"_s, box);
         l->addWidget(m_blur);
+        m_noCompositor =
+            helpLine(u"noCompositor"_s, u"Sans compositeur, le fond reste opaque."_s, box);
+        m_noCompositor->hide();
+        l->addWidget(m_noCompositor);
         auto *themesForm = new QFormLayout;
         auto *buttons = new QHBoxLayout;
         m_openThemes = button(u"openThemes"_s, u"Ouvrir le dossier"_s, box);
@@ -238,10 +272,12 @@ void SettingsWindow::createWidgets()
         buttons->addWidget(m_openThemes);
         buttons->addWidget(m_reloadThemes);
         buttons->addStretch();
-        themesForm->addRow(u"Themes personnels"_s, buttons);
+        themesForm->addRow(u"Thèmes personnels"_s, buttons);
         l->addLayout(themesForm);
+        m_themesRevealError = redCaption(u"themesRevealError"_s, box);
+        l->addWidget(m_themesRevealError);
         l->addWidget(helpLine(u"themesHelp"_s,
-                              u"Un fichier JSON par theme : name, appearance (light, dark ou "
+                              u"Un fichier JSON par thème : name, appearance (light, dark ou "
                               "system), background, text, accent en #RRGGBB."_s,
                               box));
         m_themeErrorsLayout = new QVBoxLayout;
@@ -252,18 +288,18 @@ void SettingsWindow::createWidgets()
         auto [box, l] = section(u"sectionMarkdown"_s, u"Markdown"_s);
         m_markdown =
             toggleWithHelp(l, box, u"markdown"_s, u"Rendu Markdown en direct"_s, u"markdownHelp"_s,
-                           u"Titres, gras, italique, code, listes, cases a cocher, citations "
-                           "et liens. La syntaxe reste visible et la note est enregistree en "
+                           u"Titres, gras, italique, code, listes, cases à cocher, citations "
+                           "et liens. La syntaxe reste visible et la note est enregistrée en "
                            "Markdown brut."_s);
     }
     // 4. Mots-cles
     {
-        auto [box, l] = section(u"sectionKeywords"_s, u"Mots-cles"_s);
+        auto [box, l] = section(u"sectionKeywords"_s, u"Mots-clés"_s);
         m_keywords = toggleWithHelp(
-            l, box, u"keywords"_s, u"Mots-cles en premiere ligne"_s, u"keywordsHelp"_s,
+            l, box, u"keywords"_s, u"Mots-clés en première ligne"_s, u"keywordsHelp"_s,
             u"list, sum, avg, count (ou liste, somme, moyenne, compte) seuls "
-            "sur la premiere ligne. Tapez / en debut de ligne pour les "
-            "inserer."_s);
+            "sur la première ligne. Tapez / en début de ligne pour les "
+            "insérer."_s);
     }
     // 5. Calcul
     {
@@ -271,14 +307,14 @@ void SettingsWindow::createWidgets()
         m_calculations = toggleWithHelp(
             l, box, u"calculations"_s, u"Calcul en direct"_s, u"calculationsHelp"_s,
             u"Une ligne qui calcule (2 + 3 * 4, loyer = 950, loyer * 12, 10 km en mi, 100 + "
-            "20%) affiche son resultat a droite ; un clic le copie. Fonctions : sqrt, abs, "
+            "20%) affiche son résultat à droite ; un clic le copie. Fonctions : sqrt, abs, "
             "round(x; n), min, max, log, ln, sin, cos, tan."_s);
         m_currencyRates = toggleWithHelp(
             l, box, u"currencyRates"_s, u"Taux de change du jour (BCE)"_s, u"currencyRatesHelp"_s,
-            u"Connexion reseau facultative : au lancement, puis au plus toutes les 12 heures, "
-            "telecharge les taux de reference publics de la Banque centrale europeenne (aucune "
-            "donnee envoyee, aucun compte). Hors ligne, les derniers taux restent utilises. "
-            "Desactive : 50 € en $ n’affiche rien."_s);
+            u"Connexion réseau facultative : au lancement, puis au plus toutes les 12 heures, "
+            "télécharge les taux de référence publics de la Banque centrale européenne (aucune "
+            "donnée envoyée, aucun compte). Hors ligne, les derniers taux restent utilisés. "
+            "Désactivé : 50 € en $ n’affiche rien."_s);
         m_ratesRow = new QWidget(box);
         m_ratesRow->setObjectName(u"ratesRow"_s);
         auto *ratesLayout = new QHBoxLayout(m_ratesRow);
@@ -302,9 +338,9 @@ void SettingsWindow::createWidgets()
     }
     // 6. Mises a jour
     {
-        auto [box, l] = section(u"sectionUpdates"_s, u"Mises a jour"_s);
+        auto [box, l] = section(u"sectionUpdates"_s, u"Mises à jour"_s);
         m_automaticUpdates =
-            toggle(u"automaticUpdates"_s, u"Rechercher automatiquement les mises a jour"_s, box);
+            toggle(u"automaticUpdates"_s, u"Rechercher automatiquement les mises à jour"_s, box);
         l->addWidget(m_automaticUpdates);
         m_updateHelp = helpLine(u"updateHelp"_s, m_s.updater->helpText(), box);
         l->addWidget(m_updateHelp);
@@ -324,9 +360,9 @@ void SettingsWindow::createWidgets()
         m_maskEnv = toggleWithHelp(
             l, box, u"maskEnvValues"_s, u"Masquer les valeurs des fichiers .env"_s,
             u"maskEnvHelp"_s,
-            u"La valeur apres = est masquee a l'ecran ; elle reste copiee et enregistree telle "
-            "quelle. Une valeur se revele au survol de sa ligne et quand le curseur y est. "
-            "Bascule pour la seule fenetre du fichier : Ctrl+Shift+M (menu Fichier)."_s);
+            u"La valeur après = est masquée à l'écran ; elle reste copiée et enregistrée telle "
+            "quelle. Une valeur se révèle au survol de sa ligne et quand le curseur y est. "
+            "Bascule pour la seule fenêtre du fichier : Ctrl+Shift+M (menu Fichier)."_s);
     }
     // 8. Raccourci global
     {
@@ -344,21 +380,21 @@ void SettingsWindow::createWidgets()
             new ShortcutRecorder(m_s.settings, ShortcutRecorder::Setting::captureHotKey, u"Aucun"_s,
                                  true, *m_s.layout, box);
         m_captureHotKey->setObjectName(u"captureHotKey"_s);
-        form->addRow(u"Capturer du texte a l’ecran"_s, m_captureHotKey);
+        form->addRow(u"Capturer du texte à l’écran"_s, m_captureHotKey);
         m_captureHotKeyError = redLine(u"captureHotKeyError"_s, box);
         form->addRow(m_captureHotKeyError);
         l->addLayout(form);
         l->addWidget(helpLine(u"hotKeyHelp"_s,
                               u"Cliquez puis tapez la combinaison (avec Ctrl, Alt ou Super, ou "
-                              "une touche F seule). Echap annule. La capture reconnait le texte "
-                              "d’une zone de l’ecran, en local, et l’insere dans la note."_s,
+                              "une touche F seule). Échap annule. La capture reconnaît le texte "
+                              "d’une zone de l’écran, en local, et l’insère dans la note."_s,
                               box));
     }
     // 9. Presse-papiers
     {
         auto [box, l] = section(u"sectionClipboard"_s, u"Presse-papiers"_s);
         m_clipboardHistory =
-            toggle(u"clipboardHistory"_s, u"Historique des dernieres copies"_s, box);
+            toggle(u"clipboardHistory"_s, u"Historique des dernières copies"_s, box);
         l->addWidget(m_clipboardHistory);
         auto *form = new QFormLayout;
         m_clipboardLimit = new QComboBox(box);
@@ -368,9 +404,9 @@ void SettingsWindow::createWidgets()
         form->addRow(u"Garder"_s, m_clipboardLimit);
         l->addLayout(form);
         l->addWidget(helpLine(u"clipboardHelp"_s,
-                              u"Texte seulement, en memoire : rien n’est ecrit sur disque et "
-                              "l’historique est vide a la desactivation ou a la fermeture. Les "
-                              "mots de passe copies depuis un gestionnaire sont ignores. "
+                              u"Texte seulement, en mémoire : rien n’est écrit sur disque et "
+                              "l’historique est vidé à la désactivation ou à la fermeture. Les "
+                              "mots de passe copiés depuis un gestionnaire sont ignorés. "
                               "Ctrl+Shift+V pour l’ouvrir."_s,
                               box));
     }
@@ -392,6 +428,8 @@ void SettingsWindow::createWidgets()
         row->addWidget(m_revealNotes);
         row->addStretch();
         l->addLayout(row);
+        m_notesRevealError = redCaption(u"notesRevealError"_s, box);
+        l->addWidget(m_notesRevealError);
         m_persistenceError = redLine(u"persistenceError"_s, box);
         l->addWidget(m_persistenceError);
     }
@@ -409,17 +447,33 @@ void SettingsWindow::createWidgets()
         };
         for (NoteCommand command : NoteCommand::all())
             addRow(command.title(), commandKeyText(command));
-        addRow(u"Masquer le panneau"_s, u"Echap"_s);
-        addRow(u"Changer de note"_s, u"Glisser a deux doigts"_s);
+        addRow(u"Masquer le panneau"_s, u"Échap"_s);
+        addRow(u"Changer de note"_s, u"Glisser à deux doigts"_s);
         addRow(u"Continuer / terminer une liste"_s, u"⏎"_s);
-        addRow(u"Indenter / desindenter un element"_s, u"⇥ / Shift+⇥"_s);
+        addRow(u"Indenter / désindenter un élément"_s, u"⇥ / Shift+⇥"_s);
         addRow(u"Cocher une case"_s, u"Clic sur [ ]"_s);
-        addRow(u"Palette de mots-cles"_s, u"/ en debut de ligne"_s);
-        addRow(u"Copier un resultat"_s, u"Clic dans la colonne de droite"_s);
-        addRow(u"Masquer / reveler les valeurs .env"_s, u"Ctrl+Shift+M"_s);
+        addRow(u"Palette de mots-clés"_s, u"/ en début de ligne"_s);
+        addRow(u"Copier un résultat"_s, u"Clic dans la colonne de droite"_s);
+        addRow(u"Masquer / révéler les valeurs .env"_s, u"Ctrl+Shift+M"_s);
         l->addLayout(form);
     }
     column->addStretch();
+}
+
+std::function<void()> SettingsWindow::revealFailure(QLabel *label)
+{
+    // The answer may come after the window is gone.
+    QPointer<QLabel> shown(label);
+    return [shown] {
+        if (!shown) return;
+        shown->setText(noFileManagerText());
+        shown->show();
+    };
+}
+
+QString SettingsWindow::noFileManagerText()
+{
+    return u"Aucun gestionnaire de fichiers n’est installé."_s;
 }
 
 void SettingsWindow::createActions()
@@ -432,12 +486,17 @@ void SettingsWindow::createActions()
         addAction(a);
         return a;
     };
-    action(u"openThemesAction"_s, m_openThemes, [this] { m_s.themes->revealDirectory(); });
+    action(u"openThemesAction"_s, m_openThemes, [this] {
+        m_themesRevealError->hide();
+        m_s.themes->revealDirectory(revealFailure(m_themesRevealError));
+    });
     action(u"reloadThemesAction"_s, m_reloadThemes, [this] { m_s.themes->reload(); });
     action(u"refreshRatesAction"_s, m_refreshRates, [this] { m_s.rates->refreshNow(); });
     action(u"checkNowAction"_s, m_checkNow, [this] { m_s.updater->checkForUpdates(); });
-    action(u"revealNotesAction"_s, m_revealNotes,
-           [this] { m_s.revealer->reveal(m_s.notes->filePath()); });
+    action(u"revealNotesAction"_s, m_revealNotes, [this] {
+        m_notesRevealError->hide();
+        m_s.revealer->reveal(m_s.notes->filePath(), revealFailure(m_notesRevealError));
+    });
 }
 
 void SettingsWindow::connectSignals()
@@ -467,15 +526,18 @@ void SettingsWindow::connectSignals()
     // Outside changes. Stored settings are read once held (defaultsChanged);
     // the transient error texts are announced before they are held, so they
     // are read once the assignment is over.
-    connect(s, &AppSettings::defaultsChanged, this, &SettingsWindow::refresh);
+    connect(s, &AppSettings::defaultsChanged, this, [this](const QString &key) {
+        if (key == QLatin1StringView("themeID")) rebuildThemes();
+        refresh();
+    });
     connect(s, &AppSettings::hotKeyErrorChanged, this, &SettingsWindow::refresh,
             Qt::QueuedConnection);
     connect(s, &AppSettings::captureHotKeyErrorChanged, this, &SettingsWindow::refresh,
             Qt::QueuedConnection);
     connect(m_s.loginItem, &LoginItem::statusChanged, this, &SettingsWindow::refresh);
     connect(m_s.loginItem, &LoginItem::errorChanged, this, &SettingsWindow::refresh);
-    connect(m_s.themes, &ThemeStore::themesChanged, this, &SettingsWindow::refresh);
-    connect(m_s.themes, &ThemeStore::errorsChanged, this, &SettingsWindow::refresh);
+    connect(m_s.themes, &ThemeStore::themesChanged, this, &SettingsWindow::rebuildThemes);
+    connect(m_s.themes, &ThemeStore::errorsChanged, this, &SettingsWindow::rebuildThemeErrors);
     connect(m_s.rates, &CurrencyRatesService::ratesChanged, this, &SettingsWindow::refresh);
     connect(m_s.rates, &CurrencyRatesService::lastErrorChanged, this, &SettingsWindow::refresh);
     connect(m_s.updater, &Updater::canCheckForUpdatesChanged, this, &SettingsWindow::refresh);
@@ -496,7 +558,7 @@ void SettingsWindow::rebuildThemes()
     }
     if (selected < 0) {
         selected = m_theme->count();
-        m_theme->addItem(u"Systeme (theme introuvable)"_s, current);
+        m_theme->addItem(u"Système (thème introuvable)"_s, current);
     }
     m_theme->setCurrentIndex(selected);
 }
@@ -512,6 +574,7 @@ void SettingsWindow::rebuildThemeErrors()
         m_themeErrorsLayout->addWidget(label);
         m_themeErrors.append(label);
     }
+    applyErrorColor();
 }
 
 void SettingsWindow::refresh()
@@ -526,14 +589,12 @@ void SettingsWindow::refresh()
     set(m_openAtLogin, m_s.loginItem->isEnabled());
     showText(m_loginError, m_s.loginItem->error());
 
-    rebuildThemes();
     {
         const QSignalBlocker block(m_opacity);
         m_opacity->setValue(int(std::lround(s.opacity() * sliderMax)));
     }
     m_opacityText->setText(percentText(s.opacity()));
     set(m_blur, s.blur());
-    rebuildThemeErrors();
 
     set(m_markdown, s.markdown());
     set(m_keywords, s.keywords());
@@ -596,8 +657,10 @@ void SettingsWindow::showEvent(QShowEvent *event)
 {
     // The keyboard layout may have changed since the last opening.
     updateHotKeyPlaceholder();
-    // The session's autostart entry may have changed meanwhile.
+    // The session's autostart entry may have changed meanwhile, and a
+    // compositor may have started or ended.
     m_s.loginItem->refresh();
+    m_noCompositor->setVisible(m_s.windows && !m_s.windows->isCompositing());
     refresh();
     QWidget::showEvent(event);
 }

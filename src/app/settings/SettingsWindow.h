@@ -4,6 +4,8 @@
 #include <QString>
 #include <QWidget>
 
+#include <functional>
+
 class AppSettings;
 class ClipboardMonitor;
 class CurrencyRatesService;
@@ -23,6 +25,7 @@ class QVBoxLayout;
 class ShortcutRecorder;
 class ThemeStore;
 class Updater;
+class WindowSystem;
 
 // The preferences window: every control writes its setting at once (there is
 // no apply button) and follows changes made elsewhere. Refreshes run under
@@ -44,6 +47,8 @@ public:
         Updater *updater = nullptr;
         FileRevealer *revealer = nullptr;
         const KeyboardLayout *layout = nullptr;
+        // Null: no word about the compositor.
+        const WindowSystem *windows = nullptr;
     };
 
     static constexpr int fixedWidth = 480;
@@ -51,8 +56,11 @@ public:
 
     explicit SettingsWindow(const Services &services, QWidget *parent = nullptr);
 
-    // "1.2.3 (45)", each part "?" when missing.
+    // "1.2.3 (45)", or "1.2.3" for a build without a number; "?" for a
+    // missing version.
     static QString appVersion();
+    // Under a button that shows a file or folder, when nothing can.
+    static QString noFileManagerText();
     // The opacity as shown: "35 %", rounded half away from zero.
     static QString percentText(double opacity);
 
@@ -63,15 +71,21 @@ public Q_SLOTS:
 protected:
     void showEvent(QShowEvent *event) override;
     void closeEvent(QCloseEvent *event) override;
+    void changeEvent(QEvent *event) override;
 
 private:
     void createWidgets();
     void createActions();
     void connectSignals();
-    // Shows the current state everywhere; writes nothing.
+    // Shows the current state everywhere but the theme list and the theme
+    // errors, which follow their own changes; writes nothing.
     void refresh();
+    // What a button that shows a file or folder does when nothing can.
+    std::function<void()> revealFailure(QLabel *label);
     void rebuildThemes();
     void rebuildThemeErrors();
+    // Error lines in a red readable on the window's background.
+    void applyErrorColor();
     QString defaultHotKeyLabel() const;
     // Names the default show/hide key after the current layout.
     void updateHotKeyPlaceholder();
@@ -89,6 +103,8 @@ private:
     QSlider *m_opacity = nullptr;
     QLabel *m_opacityText = nullptr;
     QCheckBox *m_blur = nullptr;
+    QLabel *m_noCompositor = nullptr;
+    QLabel *m_themesRevealError = nullptr;
     QPushButton *m_openThemes = nullptr;
     QPushButton *m_reloadThemes = nullptr;
     QVBoxLayout *m_themeErrorsLayout = nullptr;
@@ -123,5 +139,6 @@ private:
     // Notes
     QLineEdit *m_notesPath = nullptr;
     QPushButton *m_revealNotes = nullptr;
+    QLabel *m_notesRevealError = nullptr;
     QLabel *m_persistenceError = nullptr;
 };

@@ -1,6 +1,9 @@
 #include "app/settings/ShortcutRecorder.h"
 
+#include "app/editor/EditorPalette.h"
+#include "app/panel/PanelIcons.h"
 #include "app/services/AppSettings.h"
+#include "app/settings/PaddedButton.h"
 #include "platform/KeyboardLayout.h"
 #include "platform/VirtualKeyTable.h"
 
@@ -10,7 +13,6 @@
 #include <QKeyEvent>
 #include <QLabel>
 #include <QPushButton>
-#include <QStyle>
 #include <QToolButton>
 #include <QVBoxLayout>
 
@@ -79,9 +81,28 @@ ShortcutRecorder::~ShortcutRecorder()
     stop();
 }
 
+void ShortcutRecorder::applyIcons()
+{
+    QPalette message = m_messageLabel->palette();
+    message.setColor(QPalette::WindowText,
+                     EditorPalette::errorText(palette().color(QPalette::Window)));
+    m_messageLabel->setPalette(message);
+    // The panel's monochrome set, in the window's secondary text colour.
+    m_resetAction->setIcon(
+        PanelIcons::icon(m_allowsClear ? QStringLiteral("xmark.circle.fill")
+                                       : QStringLiteral("arrow.uturn.backward.circle.fill"),
+                         palette().color(QPalette::PlaceholderText)));
+}
+
+void ShortcutRecorder::changeEvent(QEvent *event)
+{
+    QWidget::changeEvent(event);
+    if (event->type() == QEvent::PaletteChange && m_resetAction) applyIcons();
+}
+
 void ShortcutRecorder::createWidgets()
 {
-    m_recordButton = new QPushButton(this);
+    m_recordButton = new PaddedButton(QString(), this);
     m_recordButton->setObjectName(QStringLiteral("recordButton"));
     m_recordButton->setMinimumWidth(110);
 
@@ -91,9 +112,6 @@ void ShortcutRecorder::createWidgets()
 
     m_messageLabel = new QLabel(this);
     m_messageLabel->setObjectName(QStringLiteral("messageLabel"));
-    QPalette palette = m_messageLabel->palette();
-    palette.setColor(QPalette::WindowText, Qt::red);
-    m_messageLabel->setPalette(palette);
     QFont caption = m_messageLabel->font();
     caption.setPointSizeF(caption.pointSizeF() * 0.85);
     m_messageLabel->setFont(caption);
@@ -116,10 +134,9 @@ void ShortcutRecorder::createActions()
     m_recordAction->setObjectName(QStringLiteral("recordShortcutAction"));
     m_resetAction = new QAction(this);
     m_resetAction->setObjectName(QStringLiteral("resetShortcutAction"));
-    m_resetAction->setIcon(style()->standardIcon(m_allowsClear ? QStyle::SP_LineEditClearButton
-                                                               : QStyle::SP_BrowserReload));
+    applyIcons();
     m_resetAction->setToolTip(m_allowsClear ? QStringLiteral("Supprimer le raccourci")
-                                            : QStringLiteral("Retablir ") + m_placeholder);
+                                            : QStringLiteral("Rétablir ") + m_placeholder);
     m_resetButton->setDefaultAction(m_resetAction);
 }
 
@@ -249,7 +266,7 @@ void ShortcutRecorder::refresh()
         m_recordButton->setText(m_placeholder);
     else
         m_recordButton->setText(m_shown->label(m_layout.character(m_shown->keyCode)));
-    m_recordButton->setToolTip(m_recording ? QStringLiteral("Echap pour annuler")
+    m_recordButton->setToolTip(m_recording ? QStringLiteral("Échap pour annuler")
                                            : QStringLiteral("Cliquer pour changer"));
     m_resetButton->setVisible(m_shown.has_value() && !m_recording);
 }

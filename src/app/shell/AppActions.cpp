@@ -10,14 +10,14 @@
 AppActions::AppActions(QObject *parent) : QObject(parent)
 {
     m_checkForUpdates =
-        make("checkForUpdatesAction", QStringLiteral("Rechercher les mises a jour…"));
-    m_settings = make("settingsAction", QStringLiteral("Reglages…"),
+        make("checkForUpdatesAction", QStringLiteral("Rechercher les mises à jour…"));
+    m_settings = make("settingsAction", QStringLiteral("Réglages…"),
                       QKeyCombination(Qt::ControlModifier, Qt::Key_Comma));
     m_open = make("openAction", QStringLiteral("Ouvrir…"),
                   QKeyCombination(Qt::ControlModifier, Qt::Key_O));
     m_save = make("saveAction", QStringLiteral("Enregistrer"),
                   QKeyCombination(Qt::ControlModifier, Qt::Key_S));
-    m_revert = make("revertAction", QStringLiteral("Revenir a la version enregistree"));
+    m_revert = make("revertAction", QStringLiteral("Revenir à la version enregistrée"));
     m_toggleEnvMasking =
         make("toggleEnvMaskingAction", QStringLiteral("Masquer / afficher les valeurs .env"),
              QKeyCombination(Qt::ControlModifier | Qt::ShiftModifier, Qt::Key_M));
@@ -63,6 +63,9 @@ QString AppActions::keyLabel(QKeyCombination combination)
         return label + u'↑';
     case Qt::Key_Down:
         return label + u'↓';
+    // As the shortcut labels of the settings and the panel write it.
+    case Qt::Key_Backspace:
+        return label + u'⌫';
     default:
         return label + QKeySequence(combination.key()).toString(QKeySequence::PortableText);
     }

@@ -380,6 +380,7 @@ void AppDelegate::showSettings(quint32 timestamp)
         services.updater = m_updater;
         services.revealer = m_environment.fileRevealer.get();
         services.layout = m_environment.keyboardLayout.get();
+        services.windows = m_environment.windowSystem.get();
         m_settingsWindow = new SettingsWindow(services);
         // The application's keys (Ctrl+Q, Ctrl+O, the note commands) work there too.
         m_actions->addTo(m_settingsWindow);

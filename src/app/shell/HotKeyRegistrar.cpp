@@ -1,14 +1,11 @@
 #include "app/shell/HotKeyRegistrar.h"
 
 #include "app/services/AppSettings.h"
+#include "app/services/LogCategories.h"
 #include "platform/HotKeyService.h"
 #include "platform/KeyboardLayout.h"
 
-#include <QLoggingCategory>
-
 namespace {
-
-Q_LOGGING_CATEGORY(appLog, "app")
 
 // Every read and write of the settings goes through these few lines.
 bool isRecording(const AppSettings &s)
@@ -90,13 +87,13 @@ void HotKeyRegistrar::registerHotKeys()
     if (shown.hotKey) {
         m_hotKey = std::move(shown.hotKey);
         setHotKeyError(*m_settings, std::nullopt);
-        qCInfo(appLog, "Raccourci global enregistre : %s", qUtf8Printable(label(showHide)));
+        qCInfo(lcHotKeys, "Raccourci global enregistré : %s", qUtf8Printable(label(showHide)));
     } else {
         const QString description = shown.error ? shown.error->description() : QString();
         setHotKeyError(*m_settings,
                        label(showHide) + QStringLiteral(" est indisponible (") + description +
-                           QStringLiteral(") : un autre logiciel l\u2019utilise peut-etre."));
-        qCCritical(appLog, "Echec du raccourci global : %s", qUtf8Printable(description));
+                           QStringLiteral(") : un autre logiciel l\u2019utilise peut-être."));
+        qCCritical(lcHotKeys, "Échec du raccourci global : %s", qUtf8Printable(description));
     }
 
     setCaptureHotKeyError(*m_settings, std::nullopt);

@@ -97,7 +97,7 @@ void ScreenCapture::finish(Outcome outcome, const QString &text)
     case Outcome::Cancelled:
         break;
     case Outcome::NoText:
-        m_presentAlert(u"Capture de texte"_s, u"Aucun texte reconnu dans la zone selectionnee."_s);
+        m_presentAlert(u"Capture de texte"_s, u"Aucun texte reconnu dans la zone sélectionnée."_s);
         break;
     case Outcome::Failed:
         m_presentAlert(u"Capture de texte"_s, u"Capture impossible : "_s + text);

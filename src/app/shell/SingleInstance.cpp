@@ -1,5 +1,6 @@
 #include "app/shell/SingleInstance.h"
 
+#include "app/services/LogCategories.h"
 #include "app/shell/QuickHandOver.h"
 #include "core/io/FileErrorText.h"
 
@@ -9,7 +10,6 @@
 #include <QFileInfo>
 #include <QLocalServer>
 #include <QLocalSocket>
-#include <QLoggingCategory>
 #include <QStandardPaths>
 #include <QSysInfo>
 #include <QThread>
@@ -22,8 +22,6 @@
 #include <unistd.h>
 
 namespace {
-
-Q_LOGGING_CATEGORY(instanceLog, "app")
 
 constexpr quint32 magic = 0x4f4e4452; // "ONDR"
 constexpr quint32 protocolVersion = 1;
@@ -80,7 +78,7 @@ QString SingleInstance::privateDirectory()
         const QString folder = runtime + QStringLiteral("/ondrel");
         const QString why = makePrivateFolder(folder);
         if (why.isEmpty()) return folder;
-        qCWarning(instanceLog, "Dossier d’instance inutilisable (%s) : %s", qUtf8Printable(why),
+        qCWarning(lcInstance, "Dossier d’instance inutilisable (%s) : %s", qUtf8Printable(why),
                   qUtf8Printable(folder));
     }
     // Anyone may take a name in the temporary folder first; the user's cache
@@ -99,11 +97,11 @@ QString SingleInstance::privateDirectory()
             fitsSocketPath(folder) ? makePrivateFolder(folder) : QStringLiteral("chemin trop long");
         if (why.isEmpty()) {
             if (folder == perHost)
-                qCWarning(instanceLog, "Dossier d’instance de remplacement : %s",
+                qCWarning(lcInstance, "Dossier d’instance de remplacement : %s",
                           qUtf8Printable(folder));
             return folder;
         }
-        qCWarning(instanceLog, "Dossier d’instance inutilisable (%s) : %s", qUtf8Printable(why),
+        qCWarning(lcInstance, "Dossier d’instance inutilisable (%s) : %s", qUtf8Printable(why),
                   qUtf8Printable(folder));
     }
     return {};
@@ -186,7 +184,7 @@ SingleInstance::Role SingleInstance::claim(const Request &request, int timeoutMs
         if (const QString why = makePrivateFolder(m_directory); !why.isEmpty()) {
             m_failure =
                 QStringLiteral("Dossier d’instance inutilisable (%1) : %2").arg(why, m_directory);
-            qCWarning(instanceLog, "%s", qUtf8Printable(m_failure));
+            qCWarning(lcInstance, "%s", qUtf8Printable(m_failure));
             return Role::Failed;
         }
         m_lock = std::make_unique<LifelongLock>(m_directory + QStringLiteral("/instance.lock"));
@@ -200,7 +198,7 @@ SingleInstance::Role SingleInstance::claim(const Request &request, int timeoutMs
             if (lock == LifelongLock::Outcome::failed) {
                 m_failure =
                     QStringLiteral("Verrou d’instance impossible à créer dans %1").arg(m_directory);
-                qCWarning(instanceLog, "%s", qUtf8Printable(m_failure));
+                qCWarning(lcInstance, "%s", qUtf8Printable(m_failure));
                 return Role::Failed;
             }
             // A live instance: it listens, or soon will.
@@ -269,7 +267,7 @@ bool SingleInstance::listen()
     QLocalServer::removeServer(m_socketPath);
     const bool ok = m_server->listen(m_socketPath);
     if (!ok)
-        qCWarning(instanceLog, "Instance unique indisponible : %s",
+        qCWarning(lcInstance, "Instance unique indisponible : %s",
                   qUtf8Printable(m_server->errorString()));
     return ok;
 }

@@ -155,7 +155,7 @@ void StatusItemController::rebuildMenu()
                  if (app) app->perform(NoteCommand::Clipboard);
              });
     const std::optional<KeyShortcut> capture = settings.captureHotKey();
-    addEntry("statusCaptureAction", QStringLiteral("Capturer du texte a l’ecran…"),
+    addEntry("statusCaptureAction", QStringLiteral("Capturer du texte à l’écran…"),
              capture ? globalKeyText(*capture, layout) : QString(), [app] {
                  if (app) app->captureText();
              });
@@ -170,11 +170,11 @@ void StatusItemController::rebuildMenu()
         });
     pin->setCheckable(true);
     pin->setChecked(settings.pinOnTop());
-    addEntry("statusSettingsAction", QStringLiteral("Reglages…"),
+    addEntry("statusSettingsAction", QStringLiteral("Réglages…"),
              keyText(Qt::ControlModifier, Qt::Key_Comma), [this, app] {
                  if (app) app->showSettings(m_inputTime);
              });
-    addEntry("statusCheckForUpdatesAction", QStringLiteral("Rechercher les mises a jour…"), {},
+    addEntry("statusCheckForUpdatesAction", QStringLiteral("Rechercher les mises à jour…"), {},
              [app] {
                  if (app) app->updater().checkForUpdates();
              });

@@ -24,7 +24,7 @@ QString KeyShortcut::message(Problem problem)
     case Problem::needsModifier:
         return QStringLiteral("Combinez la touche avec Ctrl, Alt ou Super.");
     case Problem::reserved:
-        return QStringLiteral("Ce raccourci est reserve par le systeme.");
+        return QStringLiteral("Ce raccourci est réservé par le système.");
     }
     return {};
 }

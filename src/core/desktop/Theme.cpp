@@ -93,10 +93,10 @@ Theme::Theme(QString id, QString name, Appearance appearance, std::optional<QStr
 const QList<Theme> &Theme::builtIn()
 {
     static const QList<Theme> themes{
-        Theme(systemID, QStringLiteral("Systeme"), Appearance::system),
+        Theme(systemID, QStringLiteral("Système"), Appearance::system),
         Theme(QStringLiteral("paper"), QStringLiteral("Papier"), Appearance::light,
               QStringLiteral("#FBF8F1"), QStringLiteral("#2B2A27"), QStringLiteral("#B4572E")),
-        Theme(QStringLiteral("sepia"), QStringLiteral("Sepia"), Appearance::light,
+        Theme(QStringLiteral("sepia"), QStringLiteral("Sépia"), Appearance::light,
               QStringLiteral("#F3E9D2"), QStringLiteral("#4A3B2A"), QStringLiteral("#9A5B13")),
         Theme(QStringLiteral("tavirel"), QStringLiteral("Ondrel"), Appearance::dark,
               QStringLiteral("#262B31"), QStringLiteral("#E3E7EB"), QStringLiteral("#7FB8A4")),
@@ -248,7 +248,7 @@ Theme::CustomThemes Theme::loadCustom(const QString &folder)
         if (!outcome.theme) {
             result.errors << outcome.error;
         } else if (ids.contains(outcome.theme->id)) {
-            result.errors << entry.name + QStringLiteral(" : identifiant deja utilise");
+            result.errors << entry.name + QStringLiteral(" : identifiant déjà utilisé");
         } else {
             ids.insert(outcome.theme->id);
             result.themes << *outcome.theme;

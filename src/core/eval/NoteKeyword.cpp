@@ -44,7 +44,7 @@ QString NoteKeyword::title() const
 {
     switch (m_value) {
     case list:
-        return QStringLiteral("Liste de taches");
+        return QStringLiteral("Liste de tâches");
     case sum:
         return QStringLiteral("Somme");
     case avg:
@@ -59,7 +59,7 @@ QString NoteKeyword::summary() const
 {
     switch (m_value) {
     case list:
-        return QStringLiteral("Chaque ligne devient une case ; les cochees descendent");
+        return QStringLiteral("Chaque ligne devient une case ; les cochées descendent");
     case sum:
         return QStringLiteral("Additionne le dernier nombre de chaque ligne");
     case avg:

@@ -10,19 +10,19 @@ QString known(int code)
     case ENOSPC:
         return QStringLiteral("plus d’espace sur le disque");
     case EDQUOT:
-        return QStringLiteral("quota de disque depasse");
+        return QStringLiteral("quota de disque dépassé");
     case EFBIG:
         return QStringLiteral("fichier trop volumineux");
     case EROFS:
         return QStringLiteral("disque en lecture seule");
     case EACCES:
-        return QStringLiteral("acces refuse");
+        return QStringLiteral("accès refusé");
     case EISDIR:
         return QStringLiteral("c’est un dossier");
     case ENOTDIR:
-        return QStringLiteral("un element du chemin n’est pas un dossier");
+        return QStringLiteral("un élément du chemin n’est pas un dossier");
     case EIO:
-        return QStringLiteral("erreur d’entree-sortie sur le disque");
+        return QStringLiteral("erreur d’entrée-sortie sur le disque");
     case ENAMETOOLONG:
         return QStringLiteral("nom de fichier trop long");
     case ELOOP:

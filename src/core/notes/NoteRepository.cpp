@@ -179,7 +179,7 @@ NoteRepository::LoadResult NoteRepository::load(const QDateTime &now) const
     case RegularFile::Status::Inaccessible:
         // Whether a file is there is unknown: starting fresh could later
         // overwrite it.
-        throw NoteFileError(QStringLiteral("impossible d’acceder a %1 : %2")
+        throw NoteFileError(QStringLiteral("impossible d’accéder à %1 : %2")
                                 .arg(m_filePath, systemError(file.error)),
                             QStringLiteral("stat %1: %2 (errno %3)")
                                 .arg(m_filePath, systemError(file.error))
@@ -198,9 +198,9 @@ NoteRepository::LoadResult NoteRepository::load(const QDateTime &now) const
     if (!renameNoReplace(name, QFile::encodeName(backupPath))) {
         const int code = errno;
         const QString reason =
-            code == EEXIST ? QStringLiteral("%1 existe deja").arg(backupName) : systemError(code);
+            code == EEXIST ? QStringLiteral("%1 existe déjà").arg(backupName) : systemError(code);
         throw NoteFileError(
-            QStringLiteral("impossible de mettre %1 de cote : %2").arg(m_filePath, reason),
+            QStringLiteral("impossible de mettre %1 de côté : %2").arg(m_filePath, reason),
             QStringLiteral("rename %1 -> %2: %3 (errno %4)")
                 .arg(m_filePath, backupPath, systemError(code))
                 .arg(code));
@@ -226,7 +226,7 @@ void NoteRepository::write(const NoteStack &stack, const QDateTime &now, FileSta
 {
     const QString folder = QFileInfo(m_filePath).absolutePath();
     if (!PrivateFiles::makePath(folder))
-        throw NoteFileError(QStringLiteral("impossible de creer le dossier %1").arg(folder),
+        throw NoteFileError(QStringLiteral("impossible de créer le dossier %1").arg(folder),
                             QStringLiteral("mkpath %1 failed").arg(folder));
     // The atomic replace would put a file where a folder, FIFO or device is.
     struct stat st;
@@ -261,7 +261,7 @@ void NoteRepository::write(const NoteStack &stack, const QDateTime &now, FileSta
     }
     const QString reason = file.errorString();
     throw NoteFileError(
-        QStringLiteral("impossible d’ecrire %1 : %2").arg(m_filePath, reason),
+        QStringLiteral("impossible d’écrire %1 : %2").arg(m_filePath, reason),
         QStringLiteral("write %1: %2 (errno %3)").arg(m_filePath, reason).arg(file.errorCode()));
 }
 
@@ -383,7 +383,7 @@ std::optional<NoteStack> NoteRepository::decode(QByteArrayView bytes, QString *e
     if (reader.peek() != JsonReader::Kind::Object) {
         reader.skipValue();
         if (!reader.atEnd())
-            return fail(QStringLiteral("JSON invalide a l’octet %1").arg(reader.errorOffset()));
+            return fail(QStringLiteral("JSON invalide à l’octet %1").arg(reader.errorOffset()));
         return fail(QStringLiteral("le document n’est pas un objet"));
     }
 
@@ -441,7 +441,7 @@ std::optional<NoteStack> NoteRepository::decode(QByteArrayView bytes, QString *e
         }
     }
     if (!reader.atEnd())
-        return fail(QStringLiteral("JSON invalide a l’octet %1").arg(reader.errorOffset()));
+        return fail(QStringLiteral("JSON invalide à l’octet %1").arg(reader.errorOffset()));
 
     const auto versionNumber = versionState == Present ? integer(version) : std::nullopt;
     if (!versionNumber) return fail(QStringLiteral("\"version\" absent ou pas un entier"));

@@ -30,11 +30,11 @@ QString message(Error error)
     case Error::valueExpected:
         return QStringLiteral("Valeur attendue");
     case Error::unclosedString:
-        return QStringLiteral("Chaine non fermee");
+        return QStringLiteral("Chaîne non fermée");
     case Error::controlCharacter:
-        return QStringLiteral("Caractere de controle dans la chaine");
+        return QStringLiteral("Caractère de contrôle dans la chaîne");
     case Error::invalidEscape:
-        return QStringLiteral("Echappement invalide");
+        return QStringLiteral("Échappement invalide");
     case Error::invalidNumber:
         return QStringLiteral("Nombre invalide");
     case Error::tooDeep:
@@ -42,7 +42,7 @@ QString message(Error error)
     case Error::unexpectedEnd:
         return QStringLiteral("Fin du fichier inattendue");
     case Error::nameExpected:
-        return QStringLiteral("Nom de propriete attendu");
+        return QStringLiteral("Nom de propriété attendu");
     case Error::colonExpected:
         return QStringLiteral("Deux-points attendue");
     case Error::commaOrBrace:
@@ -52,7 +52,7 @@ QString message(Error error)
     case Error::trailingComma:
         return QStringLiteral("Virgule finale interdite");
     case Error::contentAfterEnd:
-        return QStringLiteral("Contenu apres la fin du JSON");
+        return QStringLiteral("Contenu après la fin du JSON");
     }
     return {};
 }

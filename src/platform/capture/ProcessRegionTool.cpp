@@ -52,7 +52,7 @@ void ProcessRegionTool::selectArea(const QString &imagePath, Done done)
     if (!command) {
         // Later, as promised, so that the caller's state is settled first.
         QTimer::singleShot(0, this, [this] {
-            finish(u"aucun outil de capture d’ecran n’est installe "
+            finish(u"aucun outil de capture d’écran n’est installé "
                    "(maim, scrot, gnome-screenshot ou spectacle)"_s);
         });
         return;
@@ -109,7 +109,7 @@ void ProcessRegionTool::run(const QString &program, const QStringList &arguments
     auto timedOut = std::make_shared<bool>(false);
     connect(process, &QProcess::finished, this, [endOnce, timedOut, program] {
         if (*timedOut)
-            endOnce(u"%1 ne s’est pas termine a temps"_s.arg(QFileInfo(program).fileName()));
+            endOnce(u"%1 ne s’est pas terminé à temps"_s.arg(QFileInfo(program).fileName()));
         else
             endOnce(std::nullopt);
     });

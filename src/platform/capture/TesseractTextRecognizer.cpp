@@ -184,18 +184,18 @@ void TesseractTextRecognizer::deliver(const std::shared_ptr<Run> &run)
 
     const QByteArray answer = process->readAllStandardOutput();
     if (run->timedOut)
-        return done({QString(), u"le moteur de reconnaissance de texte ne repond pas"_s});
+        return done({QString(), u"le moteur de reconnaissance de texte ne répond pas"_s});
     if (process->exitStatus() != QProcess::NormalExit)
-        return done({QString(), u"le moteur de reconnaissance de texte s’est arrete"_s});
+        return done({QString(), u"le moteur de reconnaissance de texte s’est arrêté"_s});
     if (process->exitCode() != 0) {
         const QString message =
             QJsonDocument::fromJson(answer).object().value(u"error"_s).toString();
         return done({QString(), message.isEmpty()
-                                    ? u"le moteur de reconnaissance de texte a echoue"_s
+                                    ? u"le moteur de reconnaissance de texte a échoué"_s
                                     : message});
     }
     const std::optional<QList<OCRFragment>> fragments = parseLines(answer, run->size);
     if (!fragments)
-        return done({QString(), u"reponse illisible du moteur de reconnaissance de texte"_s});
+        return done({QString(), u"réponse illisible du moteur de reconnaissance de texte"_s});
     done({OCRTextAssembler::assemble(*fragments), std::nullopt});
 }

@@ -21,7 +21,7 @@ public:
     // Over `bus` instead of the session bus.
     explicit DBusFileRevealer(const QDBusConnection &bus, QObject *parent = nullptr);
 
-    void reveal(const QString &path) override;
+    void reveal(const QString &path, std::function<void()> failed) override;
 
 private:
     std::optional<QDBusConnection> m_bus;

@@ -319,13 +319,13 @@ private Q_SLOTS:
     void paletteItems()
     {
         KeywordPalette palette(3);
-        QCOMPARE(palette.title(), QStringLiteral("Mots-cles"));
+        QCOMPARE(palette.title(), QStringLiteral("Mots-clés"));
         QStringList texts;
         for (QAction *item : palette.actions()) {
             texts << item->text();
             QVERIFY(!item->toolTip().isEmpty());
         }
-        QCOMPARE(texts, QStringList({"list\tListe de taches", "sum\tSomme", "avg\tMoyenne",
+        QCOMPARE(texts, QStringList({"list\tListe de tâches", "sum\tSomme", "avg\tMoyenne",
                                      "count\tCompte"}));
         QCOMPARE(palette.action(NoteKeyword::avg)->toolTip(),
                  NoteKeyword(NoteKeyword::avg).summary());

@@ -10,13 +10,15 @@ Q_DECLARE_METATYPE(Scheme)
 
 namespace {
 
-QPalette paletteWith(const QColor &window, const QColor &text)
+QPalette paletteWith(const QColor &window, const QColor &text, const QColor &link,
+                     const QColor &accent)
 {
     QPalette p;
     p.setColor(QPalette::Window, window);
+    p.setColor(QPalette::Base, window);
     p.setColor(QPalette::Text, text);
-    p.setColor(QPalette::Link, QColor(1, 2, 3));
-    p.setColor(QPalette::Highlight, QColor(4, 5, 6));
+    p.setColor(QPalette::Link, link);
+    p.setColor(QPalette::Highlight, accent);
     return p;
 }
 
@@ -25,21 +27,26 @@ QPalette paletteWith(const QColor &window, const QColor &text)
 class TestEditorPalette : public QObject {
     Q_OBJECT
 private Q_SLOTS:
-    // The palette's own colours serve when it matches the appearance; a light
-    // palette on a dark desktop gives the fixed light-on-dark label instead.
+    // The palette's own text colour serves when it matches the appearance; a
+    // light palette on a dark desktop gives the fixed light-on-dark label
+    // instead, laid on a dark background. Links always take the appearance's
+    // blue, made readable (Qt's default palette has pure #0000FF).
     void standardColors_data()
     {
         QTest::addColumn<bool>("dark");
         QTest::addColumn<QPalette>("palette");
         QTest::addColumn<QColor>("label");
         QTest::addColumn<QColor>("link");
-        const QPalette light = paletteWith(Qt::white, QColor(10, 10, 10));
-        const QPalette dark = paletteWith(QColor(30, 30, 30), QColor(240, 240, 240));
+        QTest::addColumn<QColor>("background");
+        const QPalette light =
+            paletteWith(Qt::white, QColor(10, 10, 10), QColor(0, 0, 200), QColor(0, 90, 0));
+        const QPalette dark = paletteWith(QColor(30, 30, 30), QColor(240, 240, 240),
+                                          QColor(120, 170, 255), QColor(120, 220, 120));
         // clang-format off
-        QTest::newRow("light on light") << false << light << QColor(10, 10, 10)        << QColor(1, 2, 3);
-        QTest::newRow("dark on dark")   << true  << dark  << QColor(240, 240, 240)     << QColor(1, 2, 3);
-        QTest::newRow("dark on light")  << true  << light << QColor(255, 255, 255, 217) << QColor(10, 132, 255);
-        QTest::newRow("light on dark")  << false << dark  << QColor(0, 0, 0, 217)      << QColor(0, 122, 255);
+        QTest::newRow("light on light") << false << light << QColor(10, 10, 10)    << QColor(0, 113, 237)   << QColor(Qt::white);
+        QTest::newRow("dark on dark")   << true  << dark  << QColor(240, 240, 240) << QColor(10, 132, 255)  << QColor(30, 30, 30);
+        QTest::newRow("dark on light")  << true  << light << QColor(221, 221, 221) << QColor(10, 132, 255)  << QColor(30, 30, 30);
+        QTest::newRow("light on dark")  << false << dark  << QColor(38, 38, 38)    << QColor(0, 113, 237)   << QColor(Qt::white);
         // clang-format on
     }
     void standardColors()
@@ -48,29 +55,66 @@ private Q_SLOTS:
         QFETCH(QPalette, palette);
         QFETCH(QColor, label);
         QFETCH(QColor, link);
+        QFETCH(QColor, background);
         const EditorPalette p(dark, palette);
         QCOMPARE(p.text(), label);
         QCOMPARE(p.color(Role::link), link);
-        QCOMPARE(p.accent(), QColor(4, 5, 6));
-        QCOMPARE(p.color(Role::indigo), dark ? QColor(94, 92, 230) : QColor(88, 86, 214));
+        QCOMPARE(p.background(), background);
         QCOMPARE(p.color(Role::clear).alpha(), 0);
     }
 
-    // A theme's text colour carries its shades along; the hues stay.
+    // WCAG 2 contrast ratios, and the least move that reaches one.
+    void contrastAndReadable_data()
+    {
+        QTest::addColumn<QColor>("color");
+        QTest::addColumn<QColor>("background");
+        QTest::addColumn<double>("contrast");
+        QTest::addColumn<double>("ratio");
+        QTest::addColumn<QColor>("readable");
+        // clang-format off
+        QTest::newRow("black on white")     << QColor(Qt::black)    << QColor(Qt::white)    << 21.0 << 4.5 << QColor(Qt::black);
+        QTest::newRow("white on white")     << QColor(Qt::white)    << QColor(Qt::white)    << 1.0  << 3.0 << QColor(148, 148, 148);
+        QTest::newRow("pure blue on night") << QColor(0, 0, 255)    << QColor(0x0E, 0x11, 0x16) << 2.20 << 4.5 << QColor(105, 105, 255);
+        QTest::newRow("half black")         << QColor(0, 0, 0, 128) << QColor(Qt::white)    << 4.00 << 4.5 << QColor(118, 118, 118);
+        // clang-format on
+    }
+    void contrastAndReadable()
+    {
+        QFETCH(QColor, color);
+        QFETCH(QColor, background);
+        QFETCH(double, contrast);
+        QFETCH(double, ratio);
+        QFETCH(QColor, readable);
+        QVERIFY2(qAbs(EditorPalette::contrast(color, background) - contrast) < 0.01,
+                 qPrintable(QString::number(EditorPalette::contrast(color, background))));
+        const QColor made = EditorPalette::readable(color, background, ratio);
+        QCOMPARE(made, readable);
+        QVERIFY(EditorPalette::contrast(made, background) >= ratio);
+    }
+
+    // A theme's text colour carries its shades along, each as readable on
+    // the background as its role asks and fainter than the one before.
     void themeColors()
     {
-        const EditorPalette standard(false, paletteWith(Qt::white, Qt::black));
-        const EditorPalette themed = standard.withColors(QColor(200, 10, 10), QColor(0, 200, 0));
+        const EditorPalette standard(
+            false, paletteWith(Qt::white, Qt::black, QColor(0, 0, 200), QColor(0, 90, 0)));
+        const EditorPalette themed =
+            standard.withColors(QColor(200, 10, 10), QColor(0, 120, 0), QColor(0xFB, 0xF8, 0xF1));
         QCOMPARE(themed.text(), QColor(200, 10, 10));
-        QCOMPARE(themed.accent(), QColor(0, 200, 0));
-        for (Role shade : {Role::secondary, Role::tertiary, Role::quaternary, Role::mask}) {
-            const QColor c = themed.color(shade);
-            QCOMPARE(c.rgb(), QColor(200, 10, 10).rgb());
-            QVERIFY(c.alpha() < 255 && c.alpha() > 0);
-        }
-        QVERIFY(themed.color(Role::secondary).alpha() > themed.color(Role::tertiary).alpha());
-        QVERIFY(themed.color(Role::tertiary).alpha() > themed.color(Role::quaternary).alpha());
-        QCOMPARE(themed.color(Role::green), standard.color(Role::green));
+        QCOMPARE(themed.accent(), QColor(0, 120, 0));
+        QCOMPARE(themed.background(), QColor(0xFB, 0xF8, 0xF1));
+        const QColor bg = themed.background();
+        for (Role role : {Role::label, Role::secondary, Role::tertiary, Role::mask, Role::link,
+                          Role::accent, Role::green, Role::orange, Role::red})
+            QVERIFY(EditorPalette::contrast(themed.color(role), bg) >=
+                    EditorPalette::minimumContrast(role));
+        const double label = EditorPalette::contrast(themed.color(Role::label), bg);
+        const double secondary = EditorPalette::contrast(themed.color(Role::secondary), bg);
+        const double tertiary = EditorPalette::contrast(themed.color(Role::tertiary), bg);
+        QVERIFY(label > secondary);
+        QVERIFY(secondary > tertiary);
+        QCOMPARE(themed.color(Role::quaternary).rgb(), QColor(200, 10, 10).rgb());
+        QVERIFY(themed.color(Role::quaternary).alpha() < 64);
         QVERIFY(themed != standard);
     }
 
@@ -96,8 +140,9 @@ private Q_SLOTS:
         QSignalSpy changed(&source, &ColorSchemeSource::schemeChanged);
         source.setScheme(scheme);
         QCOMPARE(changed.count(), scheme == Scheme::noPreference ? 0 : 1);
-        const QPalette palette = paletteDark ? paletteWith(QColor(20, 20, 20), Qt::white)
-                                             : paletteWith(Qt::white, Qt::black);
+        const QPalette palette =
+            paletteDark ? paletteWith(QColor(20, 20, 20), Qt::white, Qt::cyan, Qt::cyan)
+                        : paletteWith(Qt::white, Qt::black, Qt::blue, Qt::blue);
         QCOMPARE(EditorPalette::isDarkPalette(palette), paletteDark);
         QCOMPARE(source.prefersDark(EditorPalette::isDarkPalette(palette)), dark);
     }

@@ -124,6 +124,39 @@ private Q_SLOTS:
         QCOMPARE(view->text(), QStringLiteral("Un chat, UN CHIEN, un oiseau"));
     }
 
+    // The bar's buttons show the panel's monochrome icons, in the bar's text
+    // colour (a dark one and a light one), and follow a new palette; the
+    // field's clear button shows once there is text to clear.
+    void findBarIcons()
+    {
+        Shown s;
+        FindBar *bar = s.editor.findBar();
+        for (const QColor &text : {QColor(0x2b, 0x2a, 0x27), QColor(0xc9, 0xd1, 0xd9)}) {
+            QPalette p = bar->palette();
+            p.setColor(QPalette::ButtonText, text);
+            bar->setPalette(p);
+            s.editor.showFindBar();
+            for (QAction *action : {bar->nextAction(), bar->previousAction()}) {
+                const QImage image = action->icon()
+                                         .pixmap(QSize(16, 16))
+                                         .toImage()
+                                         .convertToFormat(QImage::Format_ARGB32);
+                QRgb ink = 0;
+                for (int y = 0; y < image.height(); ++y)
+                    for (int x = 0; x < image.width(); ++x)
+                        if (qAlpha(image.pixel(x, y)) > qAlpha(ink)) ink = image.pixel(x, y);
+                QCOMPARE(qAlpha(ink), 255);
+                QCOMPARE(QColor(ink).rgb(), text.rgb());
+            }
+        }
+        auto *clear = bar->findChild<QAction *>(QStringLiteral("actionClearFind"));
+        QVERIFY(clear && !clear->isVisible());
+        bar->field()->setText(QStringLiteral("chat"));
+        QVERIFY(clear->isVisible());
+        clear->trigger();
+        QCOMPARE(bar->field()->text(), QString());
+    }
+
     // Nothing found: the selection collapses to its start.
     void findNothing()
     {

@@ -609,6 +609,34 @@ private Q_SLOTS:
         QCOMPARE(w.view->text(), text);
     }
 
+    // A tab in a note indents by four spaces of the body font (not Qt's
+    // 80 px); in a text file it spans eight columns of the file font.
+    void tabStops_data()
+    {
+        QTest::addColumn<bool>("fileMode");
+        QTest::addColumn<int>("spaces");
+        QTest::newRow("note") << false << 4;
+        QTest::newRow("file") << true << 8;
+    }
+    void tabStops()
+    {
+        QFETCH(bool, fileMode);
+        QFETCH(int, spaces);
+        PlainTextView view(fileMode ? PlainTextView::Mode::file : PlainTextView::Mode::note);
+        view.resize(400, 200);
+        view.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&view));
+        view.apply(QUuid::createUuid(), QStringLiteral("\tx\nx"));
+        const QFont font = fileMode ? MarkdownStyler::fileFont() : MarkdownStyler::bodyFont();
+        const qreal space = QFontMetricsF(font).horizontalAdvance(QLatin1Char(' '));
+        QTextCursor afterTab(view.document());
+        afterTab.setPosition(1);
+        QTextCursor plain(view.document());
+        plain.setPosition(3);
+        const int indent = view.cursorRect(afterTab).left() - view.cursorRect(plain).left();
+        QVERIFY2(qAbs(indent - space * spaces) <= 1.5, qPrintable(QString::number(indent)));
+    }
+
     // The results column's margin changes only with its width.
     void resultsColumnWidth()
     {

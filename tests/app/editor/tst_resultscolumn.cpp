@@ -158,7 +158,8 @@ private Q_SLOTS:
                 document->findBlock(int(editor.column->results()[p.index].line.location));
             const QRectF line = editor.view.firstLineRect(block);
             QVERIFY(std::abs(p.rect.center().y() - line.center().y()) < 1);
-            QCOMPARE(p.rect.right(), qreal(editor.column->width() - 2));
+            // 12 px of text inset and 2 more from the editor's right side.
+            QCOMPARE(editor.view.width() - (editor.column->x() + p.rect.right()), 14.0);
         }
         // The first line wraps; its result stays by its first visual line.
         QVERIFY(document->firstBlock().layout()->lineCount() > 1);

@@ -1,3 +1,4 @@
+#include "app/editor/EditorPalette.h"
 #include "app/editor/FileModeAids.h"
 #include "app/editor/NoteEditor.h"
 #include "app/files/JSONStatusBar.h"
@@ -274,8 +275,8 @@ private Q_SLOTS:
         QCOMPARE(view->editor()->textView()->text(), QStringLiteral("a\n"));
         QVERIFY(!window->isWindowModified());
         QCOMPARE(DocumentPrompts::revertQuestion(),
-                 QStringLiteral("Revenir a la version enregistree ? Les modifications non "
-                                "enregistrees seront perdues."));
+                 QStringLiteral("Revenir à la version enregistrée ? Les modifications non "
+                                "enregistrées seront perdues."));
     }
 
     // Another program's change is not overwritten unasked.
@@ -393,7 +394,7 @@ private Q_SLOTS:
         QTRY_VERIFY(issue->isVisible());
         QVERIFY(!valid->isVisible());
         QCOMPARE(issue->text(), bar->issue()->display());
-        QCOMPARE(issue->toolTip(), QStringLiteral("Aller a l’erreur"));
+        QCOMPARE(issue->toolTip(), QStringLiteral("Aller à l’erreur"));
 
         PlainTextView *text = view->editor()->textView();
         text->moveCursor(QTextCursor::Start);
@@ -404,6 +405,25 @@ private Q_SLOTS:
         QTest::keyClick(text, Qt::Key_Backspace);
         QTRY_VERIFY(valid->isVisible());
         QVERIFY(!bar->issue());
+    }
+
+    // The bar's red issue text and its green mark stay readable on a light
+    // and on a dark bar.
+    void jsonStatusColours()
+    {
+        TextFileDocument *document = m_controller->openFile(file("package.json", "{\"a\": 1,}"));
+        TextFileView *view = m_controller->windowFor(document)->currentView();
+        JSONStatusBar *bar = view->jsonStatusBar();
+        auto *issue = bar->findChild<QPushButton *>(QStringLiteral("jsonIssueButton"));
+        QTRY_VERIFY(bar->issue());
+        for (const QColor &background : {QColor(0xef, 0xef, 0xef), QColor(0x31, 0x36, 0x3b)}) {
+            QPalette p = bar->palette();
+            p.setColor(QPalette::Button, background);
+            bar->setPalette(p);
+            const QColor red = issue->palette().color(QPalette::ButtonText);
+            QVERIFY2(EditorPalette::contrast(red, background) >= 4.5, qPrintable(red.name()));
+            QVERIFY(red.red() > red.green() + 60);
+        }
     }
 
     // The JSON bar shows the editor's own check: one check after a burst of

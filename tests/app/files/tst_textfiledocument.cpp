@@ -79,11 +79,11 @@ private Q_SLOTS:
     void refusalTexts()
     {
         QCOMPARE(TextFileDocument::binaryReason(),
-                 QStringLiteral("Ce fichier contient des donnees binaires : Ondrel n’ouvre que du "
+                 QStringLiteral("Ce fichier contient des données binaires : Ondrel n’ouvre que du "
                                 "texte."));
         QCOMPARE(TextFileDocument::notUTF8Reason(),
-                 QStringLiteral("Ce fichier n’est pas encode en UTF-8 : Ondrel ne l’ouvre pas pour "
-                                "ne pas l’abimer."));
+                 QStringLiteral("Ce fichier n’est pas encodé en UTF-8 : Ondrel ne l’ouvre pas pour "
+                                "ne pas l’abîmer."));
     }
 
     // Saving without an edit gives back the very bytes that were read; an

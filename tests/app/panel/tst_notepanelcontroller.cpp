@@ -1,3 +1,4 @@
+#include "app/editor/EditorPalette.h"
 #include "app/editor/NoteEditor.h"
 #include "app/editor/PlainTextView.h"
 #include "app/panel/NotePanel.h"
@@ -19,6 +20,8 @@
 #include <QTest>
 #include <QWindow>
 
+#include <cmath>
+
 namespace {
 
 struct Panel {
@@ -33,6 +36,52 @@ struct Panel {
 QColor rgba(double r, double g, double b, double a)
 {
     return QColor::fromRgbF(float(r), float(g), float(b), float(a));
+}
+
+// WCAG 2 contrast of `fg` laid over the opaque `bg`.
+double wcag(const QColor &fg, const QColor &bg)
+{
+    auto lin = [](double c) {
+        return c <= 0.04045 ? c / 12.92 : std::pow((c + 0.055) / 1.055, 2.4);
+    };
+    auto lum = [&](double r, double g, double b) {
+        return 0.2126 * lin(r) + 0.7152 * lin(g) + 0.0722 * lin(b);
+    };
+    const double a = fg.alphaF();
+    const double fr = bg.redF() + (fg.redF() - bg.redF()) * a;
+    const double fgr = bg.greenF() + (fg.greenF() - bg.greenF()) * a;
+    const double fb = bg.blueF() + (fg.blueF() - bg.blueF()) * a;
+    const double l1 = lum(fr, fgr, fb), l2 = lum(bg.redF(), bg.greenF(), bg.blueF());
+    return (std::max(l1, l2) + 0.05) / (std::min(l1, l2) + 0.05);
+}
+
+// A desktop whose platform theme is dark.
+QPalette darkDesktopPalette()
+{
+    QPalette p(QColor(0xfc, 0xfc, 0xfc), QColor(0x31, 0x36, 0x3b), QColor(0x40, 0x46, 0x4c),
+               QColor(0x20, 0x22, 0x26), QColor(0x2a, 0x2e, 0x32), QColor(0xfc, 0xfc, 0xfc),
+               QColor(0xfc, 0xfc, 0xfc), QColor(0x1b, 0x1e, 0x20), QColor(0x2a, 0x2e, 0x32));
+    p.setColor(QPalette::Highlight, QColor(0x3d, 0xae, 0xe9));
+    p.setColor(QPalette::Link, QColor(0x1d, 0x99, 0xf3));
+    return p;
+}
+
+// The mean colour of an image, alpha-weighted over `under`.
+QColor meanOver(const QImage &image, const QColor &under)
+{
+    double r = 0, g = 0, b = 0;
+    const QImage argb = image.convertToFormat(QImage::Format_ARGB32);
+    for (int y = 0; y < argb.height(); ++y) {
+        for (int x = 0; x < argb.width(); ++x) {
+            const QColor c = QColor::fromRgba(argb.pixel(x, y));
+            const double a = c.alphaF();
+            r += under.redF() + (c.redF() - under.redF()) * a;
+            g += under.greenF() + (c.greenF() - under.greenF()) * a;
+            b += under.blueF() + (c.blueF() - under.blueF()) * a;
+        }
+    }
+    const double n = std::max(1, argb.width() * argb.height());
+    return QColor::fromRgbF(float(r / n), float(g / n), float(b / n));
 }
 
 } // namespace
@@ -227,6 +276,128 @@ private Q_SLOTS:
         // Later changes apply on the next pass.
         f.settings->setOpacity(1.0);
         QTRY_COMPARE(tint->opacity(), 1.0);
+    }
+
+    // Every colour the panel shows text or marks in keeps WCAG AA contrast
+    // on the theme's background, in each built-in theme ("Système" on a
+    // light and on a dark desktop): 4.5:1 for text (the editor's text,
+    // results, links, accent, syntax hues; the footer's counter and
+    // summary), 3:1 for faded marks and icons. The table goes to the log.
+    void contrast_data()
+    {
+        QTest::addColumn<QString>("themeID");
+        QTest::addColumn<bool>("darkDesktop");
+        QTest::newRow("Système, light desktop") << "system" << false;
+        QTest::newRow("Système, dark desktop") << "system" << true;
+        for (const char *id : {"paper", "sepia", "tavirel", "midnight"})
+            QTest::newRow(id) << id << false;
+    }
+    void contrast()
+    {
+        QFETCH(QString, themeID);
+        QFETCH(bool, darkDesktop);
+        const QPalette desktop = QApplication::palette();
+        if (darkDesktop) QApplication::setPalette(darkDesktopPalette());
+        PanelFixture f;
+        f.settings->setThemeID(themeID);
+        Panel p(f);
+        const Theme theme = f.themes->theme(themeID);
+        const QColor background =
+            theme.backgroundColor()
+                ? rgba(theme.backgroundColor()->red, theme.backgroundColor()->green,
+                       theme.backgroundColor()->blue, 1.0)
+                : p.panel()->palette().color(QPalette::Window);
+        using Role = EditorPalette::Role;
+        const EditorPalette &colors = p.text()->editorPalette();
+        const QPalette footer = p.controller.noteView()->palette();
+        struct Row {
+            const char *what;
+            QColor color;
+            double required;
+        };
+        const QList<Row> rows{
+            {"texte", colors.color(Role::label), 4.5},
+            {"secondaire (résultats, citations)", colors.color(Role::secondary), 4.5},
+            {"lien", colors.color(Role::link), 4.5},
+            {"accent (puces, cases)", colors.color(Role::accent), 4.5},
+            {"indigo (clés)", colors.color(Role::indigo), 4.5},
+            {"vert (chaînes)", colors.color(Role::green), 4.5},
+            {"orange (nombres)", colors.color(Role::orange), 4.5},
+            {"violet (mots-clés)", colors.color(Role::purple), 4.5},
+            {"sarcelle (sections)", colors.color(Role::teal), 4.5},
+            {"tertiaire (syntaxe Markdown)", colors.color(Role::tertiary), 3.0},
+            {"masque .env", colors.color(Role::mask), 3.0},
+            {"rouge (erreur JSON)", colors.color(Role::red), 3.0},
+            {"pied : compteur", footer.color(QPalette::PlaceholderText), 4.5},
+            {"pied : somme", footer.color(QPalette::Highlight), 4.5},
+            {"pied : icônes", footer.color(QPalette::ButtonText), 3.0},
+            {"erreur d’enregistrement",
+             p.controller.noteView()
+                 ->findChild<QLabel *>(QStringLiteral("persistenceErrorLabel"))
+                 ->palette()
+                 .color(QPalette::WindowText),
+             4.5},
+        };
+        QStringList table;
+        QStringList failures;
+        for (const Row &row : rows) {
+            const double ratio = wcag(row.color, background);
+            table << QStringLiteral("%1 | %2 | %3 | %4:1")
+                         .arg(QString::fromUtf8(QTest::currentDataTag()),
+                              QString::fromUtf8(row.what), row.color.name(QColor::HexArgb))
+                         .arg(ratio, 0, 'f', 2);
+            if (ratio < row.required)
+                failures << QStringLiteral("%1 %2:1 < %3:1")
+                                .arg(QString::fromUtf8(row.what))
+                                .arg(ratio, 0, 'f', 2)
+                                .arg(row.required);
+        }
+        qInfo("%s",
+              qPrintable(QStringLiteral("fond %1\n").arg(background.name()) + table.join(u'\n')));
+        if (darkDesktop) QApplication::setPalette(desktop);
+        QVERIFY2(failures.isEmpty(), qPrintable(failures.join(QStringLiteral("; "))));
+    }
+
+    // The overlay hides the note behind the panel's own tint at the chosen
+    // opacity, and its chosen segment stands out from the other, in a dark
+    // theme too.
+    void overlayLook_data()
+    {
+        QTest::addColumn<QString>("themeID");
+        QTest::newRow("paper") << "paper";
+        QTest::newRow("midnight") << "midnight";
+    }
+    void overlayLook()
+    {
+        QFETCH(QString, themeID);
+        PanelFixture f;
+        f.windows.compositing = true;
+        f.settings->setThemeID(themeID);
+        f.settings->setOpacity(0.5);
+        Panel p(f);
+        p.controller.show();
+        QVERIFY(QTest::qWaitForWindowExposed(p.panel()));
+        p.controller.search()->open(SearchModel::Mode::clipboard);
+        SearchView *overlay = p.controller.noteView()->searchView();
+        QTRY_VERIFY(overlay->isVisible());
+        const QColor tint = p.controller.tintView()->paintedColor();
+        QCOMPARE(overlay->background(), tint);
+
+        // What the panel shows where the overlay lies: the tint, translucent.
+        const QImage shown = p.panel()->grab().toImage().convertToFormat(QImage::Format_ARGB32);
+        const QPoint inside =
+            overlay->mapTo(p.panel(), QPoint(overlay->width() / 2, overlay->height() / 2));
+        const QColor pixel = QColor::fromRgba(shown.pixel(inside));
+        QVERIFY2(qAbs(pixel.alphaF() - 0.5) < 0.02, qPrintable(QString::number(pixel.alphaF())));
+        QVERIFY(qAbs(pixel.red() - tint.red()) <= 2 && qAbs(pixel.green() - tint.green()) <= 2 &&
+                qAbs(pixel.blue() - tint.blue()) <= 2);
+
+        const QColor under = QColor(tint.rgb());
+        auto *chosen = overlay->findChild<QWidget *>(QStringLiteral("clipboardModeButton"));
+        auto *other = overlay->findChild<QWidget *>(QStringLiteral("notesModeButton"));
+        const double apart = wcag(meanOver(chosen->grab().toImage(), under),
+                                  meanOver(other->grab().toImage(), under));
+        QVERIFY2(apart >= 1.4, qPrintable(QString::number(apart)));
     }
 
     // The search command opens the overlay in notes mode; the field, not

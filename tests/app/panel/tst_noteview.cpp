@@ -16,6 +16,8 @@
 #include <QTest>
 #include <QToolButton>
 
+#include <array>
+
 namespace {
 
 // A note view over the fixture's services, shown.
@@ -41,6 +43,18 @@ struct Shown {
     SearchModel search;
     NoteView view;
 };
+
+// The most opaque pixel of an icon as drawn at `size` in `mode`.
+QColor inkOf(const QIcon &icon, QIcon::Mode mode, int size = 16)
+{
+    const QImage image =
+        icon.pixmap(QSize(size, size), mode).toImage().convertToFormat(QImage::Format_ARGB32);
+    QRgb ink = 0;
+    for (int y = 0; y < image.height(); ++y)
+        for (int x = 0; x < image.width(); ++x)
+            if (qAlpha(image.pixel(x, y)) > qAlpha(ink)) ink = image.pixel(x, y);
+    return QColor::fromRgba(ink);
+}
 
 const QString left = QStringLiteral("Ctrl+Alt+") + QChar(0x2190);
 const QString right = QStringLiteral("Ctrl+Alt+") + QChar(0x2192);
@@ -97,10 +111,10 @@ private Q_SLOTS:
         QTest::addColumn<QString>("help");
         QTest::addColumn<QString>("symbol");
         // clang-format off
-        QTest::newRow("older")   << "olderButton"   << "Note precedente (" + left + ")"                              << "chevron.left";
-        QTest::newRow("restore") << "restoreButton" << "Restaurer la note supprimee (Ctrl+Alt+Z)"                    << "arrow.uturn.backward";
+        QTest::newRow("older")   << "olderButton"   << "Note précédente (" + left + ")"                              << "chevron.left";
+        QTest::newRow("restore") << "restoreButton" << "Restaurer la note supprimée (Ctrl+Alt+Z)"                    << "arrow.uturn.backward";
         QTest::newRow("search")  << "searchButton"  << "Rechercher dans les notes (Ctrl+Shift+F)"                    << "magnifyingglass";
-        QTest::newRow("capture") << "captureButton" << "Capturer du texte a l’ecran (Ctrl+Shift+T)"                  << "text.viewfinder";
+        QTest::newRow("capture") << "captureButton" << "Capturer du texte à l’écran (Ctrl+Shift+T)"                  << "text.viewfinder";
         QTest::newRow("pin")     << "pinButton"     << "Garder au premier plan"                                      << "pin";
         QTest::newRow("delete")  << "deleteButton"  << "Supprimer la note (Ctrl+Alt+" + QString(QChar(0x232B)) + ")" << "trash";
         // clang-format on
@@ -182,15 +196,15 @@ private Q_SLOTS:
         QTest::addColumn<QString>("copied");
         const QString nnbsp(QChar(0x202F));
         // clang-format off
-        QTest::newRow("list 1 of 3")   << "liste\n- [x] a\n- [ ] b\n- [ ] c" << true  << "1 / 3 cochee"               << false << "";
-        QTest::newRow("list 2 of 3")   << "liste\n- [x] a\n- [x] b\n- [ ] c" << true  << "2 / 3 cochees"              << false << "";
+        QTest::newRow("list 1 of 3")   << "liste\n- [x] a\n- [ ] b\n- [ ] c" << true  << "1 / 3 cochée"               << false << "";
+        QTest::newRow("list 2 of 3")   << "liste\n- [x] a\n- [x] b\n- [ ] c" << true  << "2 / 3 cochées"              << false << "";
         QTest::newRow("sum")           << "somme\n1200\n34,5"                << true  << "Somme  1" + nnbsp + "234,5" << true  << "1234,5";
         QTest::newRow("sum empty")     << "somme\n"                          << true  << "Somme  0"                   << true  << "0";
         QTest::newRow("avg no values") << "moyenne\nrien"                    << true  << "Moyenne  \u2014"            << false << "";
         QTest::newRow("avg")           << "moyenne\n2\n3"                    << true  << "Moyenne  2,5"               << true  << "2,5";
-        QTest::newRow("count 0")       << "compte"                           << true  << "0 element"                  << true  << "0";
-        QTest::newRow("count 1")       << "compte\nun"                       << true  << "1 element"                  << true  << "1";
-        QTest::newRow("count 2")       << "compte\nun\ndeux"                 << true  << "2 elements"                 << true  << "2";
+        QTest::newRow("count 0")       << "compte"                           << true  << "0 élément"                  << true  << "0";
+        QTest::newRow("count 1")       << "compte\nun"                       << true  << "1 élément"                  << true  << "1";
+        QTest::newRow("count 2")       << "compte\nun\ndeux"                 << true  << "2 éléments"                 << true  << "2";
         QTest::newRow("keywords off")  << "somme\n1200"                      << false << ""                           << false << "";
         QTest::newRow("no keyword")    << "courses\n12"                      << true  << ""                           << false << "";
         // clang-format on
@@ -211,7 +225,7 @@ private Q_SLOTS:
         QCOMPARE(!label->isHidden(), !isButton && !shown.isEmpty());
         QCOMPARE(isButton ? button->text() : label->text(), shown);
         if (isButton) {
-            QCOMPARE(button->toolTip(), QStringLiteral("Copier le resultat"));
+            QCOMPARE(button->toolTip(), QStringLiteral("Copier le résultat"));
             QGuiApplication::clipboard()->clear();
             button->click();
             QCOMPARE(QGuiApplication::clipboard()->text(), copied);
@@ -292,6 +306,53 @@ private Q_SLOTS:
         QCOMPARE(s.view.searchView()->geometry(), s.view.rect());
         s.search.setActive(false);
         QVERIFY(s.view.searchView()->isHidden());
+    }
+
+    // The footer's icons are drawn in the text colour of the panel's palette,
+    // light or dark; a disabled one in a fainter form of it, never brighter;
+    // the summary that copies its result in the tint (accent) colour.
+    void footerColors_data()
+    {
+        QTest::addColumn<QColor>("text");
+        QTest::addColumn<QColor>("accent");
+        QTest::newRow("dark text") << QColor(0x2b, 0x2a, 0x27) << QColor(0xb4, 0x57, 0x2e);
+        QTest::newRow("light text") << QColor(0xc9, 0xd1, 0xd9) << QColor(0x58, 0xa6, 0xff);
+    }
+    void footerColors()
+    {
+        QFETCH(QColor, text);
+        QFETCH(QColor, accent);
+        PanelFixture f(PanelFixture::stackOf({QStringLiteral("somme\n1200\n34,5")}));
+        Shown s(f);
+        QPalette p = s.view.palette();
+        p.setColor(QPalette::ButtonText, text);
+        p.setColor(QPalette::WindowText, text);
+        p.setColor(QPalette::Highlight, accent);
+        s.view.setPalette(p);
+        for (const char *name : {"olderButton", "newerButton", "searchButton", "captureButton",
+                                 "pinButton", "deleteButton"}) {
+            const QIcon icon = s.button(name)->icon();
+            const QColor normal = inkOf(icon, QIcon::Normal);
+            const QColor disabled = inkOf(icon, QIcon::Disabled);
+            QCOMPARE(normal.rgb(), text.rgb());
+            QCOMPARE(normal.alpha(), 255);
+            for (int channel : {0, 1, 2})
+                QVERIFY(
+                    qAbs(std::array{disabled.red(), disabled.green(), disabled.blue()}[channel] -
+                         std::array{text.red(), text.green(), text.blue()}[channel]) <= 3);
+            QVERIFY2(disabled.alpha() < normal.alpha() / 2, name);
+        }
+        // The older button is disabled on the only note: it shows the faint form.
+        QVERIFY(!s.button("olderButton")->isEnabled());
+        QPushButton *summary = s.summaryButton();
+        QTRY_VERIFY(summary->isVisible());
+        QCOMPARE(summary->palette().color(QPalette::ButtonText), accent);
+        const QImage drawn = summary->grab().toImage().convertToFormat(QImage::Format_ARGB32);
+        int accentPixels = 0;
+        for (int y = 0; y < drawn.height(); ++y)
+            for (int x = 0; x < drawn.width(); ++x)
+                accentPixels += QColor(drawn.pixel(x, y)).rgb() == accent.rgb();
+        QVERIFY(accentPixels > 5);
     }
 
     // Every bundled icon draws something at the footer's size.

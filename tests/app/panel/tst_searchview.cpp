@@ -132,17 +132,17 @@ private Q_SLOTS:
         QTest::addColumn<QString>("title"); // empty: the list is shown
         QTest::addColumn<bool>("detail");
         QTest::addColumn<bool>("clear");
-        const QString off = QStringLiteral("Historique desactive");
+        const QString off = QStringLiteral("Historique désactivé");
         // clang-format off
         QTest::newRow("history off")        << 1 << false << QStringList{}    << QStringList{"a"} << ""   << off                           << true  << false;
         QTest::newRow("history off, query") << 1 << false << QStringList{}    << QStringList{"a"} << "x"  << off                           << true  << false;
         QTest::newRow("no copy yet")        << 1 << true  << QStringList{}    << QStringList{"a"} << ""   << "Aucune copie pour l’instant" << false << false;
         QTest::newRow("copies")             << 1 << true  << QStringList{"c"} << QStringList{"a"} << ""   << ""                            << false << true;
-        QTest::newRow("copies, no hit")     << 1 << true  << QStringList{"c"} << QStringList{"a"} << "zz" << "Aucun resultat"              << false << true;
+        QTest::newRow("copies, no hit")     << 1 << true  << QStringList{"c"} << QStringList{"a"} << "zz" << "Aucun résultat"              << false << true;
         QTest::newRow("blank notes")        << 0 << true  << QStringList{}    << QStringList{}    << ""   << "Aucune note"                 << false << false;
-        QTest::newRow("spaces only")        << 0 << true  << QStringList{}    << QStringList{}    << "  " << "Aucun resultat"              << false << false;
+        QTest::newRow("spaces only")        << 0 << true  << QStringList{}    << QStringList{}    << "  " << "Aucun résultat"              << false << false;
         QTest::newRow("notes")              << 0 << true  << QStringList{}    << QStringList{"a"} << ""   << ""                            << false << false;
-        QTest::newRow("notes, no hit")      << 0 << true  << QStringList{}    << QStringList{"a"} << "zz" << "Aucun resultat"              << false << false;
+        QTest::newRow("notes, no hit")      << 0 << true  << QStringList{}    << QStringList{"a"} << "zz" << "Aucun résultat"              << false << false;
         // clang-format on
     }
     void placeholders()
@@ -167,16 +167,16 @@ private Q_SLOTS:
         if (!title.isEmpty()) QCOMPARE(o.title(), title);
         if (detail)
             QCOMPARE(o.detail(),
-                     QStringLiteral("Activez-le dans les Reglages (Presse-papiers). Les "
-                                    "copies restent en memoire et ne sont jamais "
-                                    "enregistrees."));
+                     QStringLiteral("Activez-le dans les Réglages (Presse-papiers). Les "
+                                    "copies restent en mémoire et ne sont jamais "
+                                    "enregistrées."));
         QCOMPARE(o.clearShown(), clear);
         QCOMPARE(o.view.field()->placeholderText(),
                  mode == 1 ? QStringLiteral("Rechercher dans les copies")
                            : QStringLiteral("Rechercher dans les notes"));
         const QString hint = o.view.findChild<QLabel *>(QStringLiteral("hintLabel"))->text();
         QCOMPARE(hint,
-                 mode == 1 ? QStringLiteral("⏎ inserer dans la note") : QStringLiteral("⏎ ouvrir"));
+                 mode == 1 ? QStringLiteral("⏎ insérer dans la note") : QStringLiteral("⏎ ouvrir"));
     }
 
     // Arrows move within the rows and stop at the ends; without rows they
@@ -450,6 +450,58 @@ private Q_SLOTS:
         }
         const QRect below(0, rows[2].bottom() + 2, image.width(), 20);
         QCOMPARE(inks(below, text) + inks(below, caption), 0);
+        // The row's tint stops 6 px short of the list's sides.
+        const int mid = rows[1].center().y();
+        QVERIFY(!tinted(image.pixelColor(4, mid)));
+        QVERIFY(tinted(image.pixelColor(7, mid)));
+        QVERIFY(!tinted(image.pixelColor(image.width() - 5, mid)));
+        QVERIFY(tinted(image.pixelColor(image.width() - 8, mid)));
+    }
+
+    // A copy's row shows at most two lines: the text wraps, and the second
+    // line ends in an ellipsis when more follows.
+    void entryLines_data()
+    {
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<int>("lines");
+        QTest::addColumn<bool>("elided");
+        // clang-format off
+        QTest::newRow("short")          << "42 €"                                  << 1 << false;
+        QTest::newRow("two short lines") << "Réunion jeudi\nsalle B"               << 2 << false;
+        QTest::newRow("long line")      << QStringLiteral("mot ").repeated(80)     << 2 << true;
+        QTest::newRow("long word")      << QString(400, u'x')                      << 2 << true;
+        QTest::newRow("long then more") << QStringLiteral("mot ").repeated(30) + "\nfin" << 2 << true;
+        // clang-format on
+    }
+    void entryLines()
+    {
+        QFETCH(QString, text);
+        QFETCH(int, lines);
+        QFETCH(bool, elided);
+        const QFont font = QApplication::font();
+        const int width = 200;
+        const QStringList shown = SearchResultDelegate::entryLines(text, font, width);
+        QCOMPARE(shown.size(), lines);
+        const QFontMetrics metrics(font);
+        for (const QString &line : shown)
+            QVERIFY2(metrics.horizontalAdvance(line) <= width, qPrintable(line));
+        QCOMPARE(shown.last().endsWith(QChar(0x2026)), elided);
+        QVERIFY(text.startsWith(shown.first()));
+    }
+
+    // A copy too long for one line takes a second one in its row.
+    void entryRowsWrap()
+    {
+        PanelFixture f;
+        f.settings->setClipboardHistory(true);
+        f.clipboard->setEnabled(true);
+        copy(f, QStringLiteral("apporter le rapport trimestriel et les chiffres de mars, puis "
+                               "la suite et encore la suite"));
+        copy(f, QStringLiteral("42 €"));
+        Overlay o(f, Mode::clipboard);
+        const int shortRow = o.view.list()->visualRect(o.row(0)).height();
+        const int longRow = o.view.list()->visualRect(o.row(1)).height();
+        QCOMPARE(longRow - shortRow, QFontMetrics(o.view.list()->font()).height());
     }
 
     // Relative dates in French, in the largest unit that is not zero;

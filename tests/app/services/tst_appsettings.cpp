@@ -351,11 +351,11 @@ private Q_SLOTS:
                 [&](const std::optional<QString> &e) { errors << e; });
         QSignalSpy will(&s, &AppSettings::willChange);
         QSignalSpy changed(&s, &AppSettings::defaultsChanged);
-        s.setHotKeyError(u"Raccourci deja utilise"_s);
+        s.setHotKeyError(u"Raccourci déjà utilisé"_s);
         s.setCaptureHotKeyError(std::nullopt);
         s.setIsRecordingShortcut(true);
-        QCOMPARE(errors, (QList<std::optional<QString>>{u"Raccourci deja utilise"_s}));
-        QCOMPARE(s.hotKeyError(), std::optional(u"Raccourci deja utilise"_s));
+        QCOMPARE(errors, (QList<std::optional<QString>>{u"Raccourci déjà utilisé"_s}));
+        QCOMPARE(s.hotKeyError(), std::optional(u"Raccourci déjà utilisé"_s));
         QCOMPARE(s.isRecordingShortcut(), true);
         QCOMPARE(will.size(), 3);
         QCOMPARE(changed.size(), 0);

@@ -67,12 +67,12 @@ private Q_SLOTS:
         QCOMPARE(source.formatFetches + source.textFetches, 0);
         QVERIFY(monitor.history().entries().isEmpty());
 
-        source.copyText(u"apres"_s);
+        source.copyText(u"après"_s);
         monitor.poll();
         monitor.poll();
         QCOMPARE(source.formatFetches, 1);
         QCOMPARE(source.textFetches, 1);
-        QCOMPARE(texts(monitor.history()), QStringList{u"apres"_s});
+        QCOMPARE(texts(monitor.history()), QStringList{u"après"_s});
     }
 
     void recordsOnlyPlainUnmarkedCopies_data()

@@ -8,6 +8,7 @@
 
 #include <QEventLoop>
 #include <QFile>
+#include <QLoggingCategory>
 #include <QNetworkProxy>
 #include <QPointer>
 #include <QProcess>
@@ -180,7 +181,8 @@ int downloadIntoCache(const QString &cache, const QUrl &base)
     QNetworkProxy::setApplicationProxy(QNetworkProxy::NoProxy);
     static QByteArray log;
     qInstallMessageHandler([](QtMsgType type, const QMessageLogContext &, const QString &text) {
-        log += (type == QtCriticalMsg ? "critical: " : "other: ") + text.toUtf8() + '\n';
+        log += (type == QtWarningMsg || type == QtCriticalMsg ? "problem: " : "other: ") +
+               text.toUtf8() + '\n';
     });
     CurrencyRatesService::Options options;
     options.baseUrl = base;
@@ -199,8 +201,8 @@ int downloadIntoCache(const QString &cache, const QUrl &base)
 
 QString fail(const char *description)
 {
-    return QStringLiteral("Telechargement impossible (") + QString::fromUtf8(description) +
-           QStringLiteral("). Les derniers taux restent utilises.");
+    return QStringLiteral("Téléchargement impossible (") + QString::fromUtf8(description) +
+           QStringLiteral("). Les derniers taux restent utilisés.");
 }
 
 } // namespace
@@ -277,6 +279,8 @@ private Q_SLOTS:
     {
         // Only 127.0.0.1 is ever reached, never through a proxy.
         QNetworkProxy::setApplicationProxy(QNetworkProxy::NoProxy);
+        // The service's informational lines, off by default, are checked here.
+        QLoggingCategory::setFilterRules(QStringLiteral("ondrel.rates.info=true"));
         QVERIFY(QSslSocket::supportsSsl());
 
         // A certificate authority of our own and a server certificate for
@@ -330,7 +334,7 @@ private Q_SLOTS:
         QSignalSpy didChange(&service, &CurrencyRatesService::currencyRatesDidChange);
         QSignalSpy lastErrorChanged(&service, &CurrencyRatesService::lastErrorChanged);
 
-        QTest::ignoreMessage(QtInfoMsg, "Taux BCE recuperes : 31 devises, 2025-01-15");
+        QTest::ignoreMessage(QtInfoMsg, "Taux BCE récupérés : 31 devises, 2025-01-15");
         service.setEnabled(true);
         QTRY_VERIFY(service.rates());
 
@@ -357,7 +361,7 @@ private Q_SLOTS:
         // The same document a minute later: a new fetch time is a change.
         m_now = m_now.addSecs(60);
         QSignalSpy ratesChanged(&service, &CurrencyRatesService::ratesChanged);
-        QTest::ignoreMessage(QtInfoMsg, "Taux BCE recuperes : 31 devises, 2025-01-15");
+        QTest::ignoreMessage(QtInfoMsg, "Taux BCE récupérés : 31 devises, 2025-01-15");
         service.refreshNow();
         QTRY_COMPARE(ratesChanged.size(), 1);
         QCOMPARE(server.requests().size(), 2);
@@ -431,7 +435,7 @@ private Q_SLOTS:
 
         // Six hours pass before the loop wakes: the rates are now 17 h old.
         m_now = m_now.addSecs(6 * 3600);
-        QTest::ignoreMessage(QtInfoMsg, "Taux BCE recuperes : 31 devises, 2025-01-15");
+        QTest::ignoreMessage(QtInfoMsg, "Taux BCE récupérés : 31 devises, 2025-01-15");
         QTRY_COMPARE(server.requests().size(), 1);
         QTRY_COMPARE(ratesChanged.size(), 1);
         QCOMPARE(service.rates()->fetchedAt, m_now);
@@ -455,7 +459,7 @@ private Q_SLOTS:
         LocalServer server(LocalServer::Mode::Document);
         writeCache(std::chrono::seconds(ageSeconds));
         CurrencyRatesService service(cachePath(), options(server.base()));
-        QTest::ignoreMessage(QtInfoMsg, "Taux BCE recuperes : 31 devises, 2025-01-15");
+        QTest::ignoreMessage(QtInfoMsg, "Taux BCE récupérés : 31 devises, 2025-01-15");
         service.setEnabled(true);
         QTRY_COMPARE(ratesDate(service), QStringLiteral("2025-01-15"));
         QCOMPARE(server.requests().size(), 1);
@@ -467,8 +471,8 @@ private Q_SLOTS:
         LocalServer server(LocalServer::Mode::Cookie);
         CurrencyRatesService service(cachePath(), options(server.base()));
         QSignalSpy ratesChanged(&service, &CurrencyRatesService::ratesChanged);
-        QTest::ignoreMessage(QtInfoMsg, "Taux BCE recuperes : 31 devises, 2025-01-15");
-        QTest::ignoreMessage(QtInfoMsg, "Taux BCE recuperes : 31 devises, 2025-01-15");
+        QTest::ignoreMessage(QtInfoMsg, "Taux BCE récupérés : 31 devises, 2025-01-15");
+        QTest::ignoreMessage(QtInfoMsg, "Taux BCE récupérés : 31 devises, 2025-01-15");
         service.setEnabled(true);
         QTRY_COMPARE(ratesChanged.size(), 1);
         service.refreshNow();
@@ -482,14 +486,14 @@ private Q_SLOTS:
     {
         QTest::addColumn<LocalServer::Mode>("mode");
         QTest::addColumn<QString>("description");
-        QTest::newRow("404") << LocalServer::Mode::NotFound << "reponse HTTP 404 du serveur";
+        QTest::newRow("404") << LocalServer::Mode::NotFound << "réponse HTTP 404 du serveur";
         QTest::newRow("404 whose body never ends")
-            << LocalServer::Mode::StalledNotFound << "reponse HTTP 404 du serveur";
+            << LocalServer::Mode::StalledNotFound << "réponse HTTP 404 du serveur";
         QTest::newRow("HTML page") << LocalServer::Mode::Html << "document des taux illisible";
         QTest::newRow("body cut in the middle")
             << LocalServer::Mode::CutBody << "serveur injoignable ou connexion interrompue";
         QTest::newRow("server never answers")
-            << LocalServer::Mode::Silent << QString::fromUtf8("delai d’attente depasse");
+            << LocalServer::Mode::Silent << QString::fromUtf8("délai d’attente dépassé");
         QTest::newRow("announced too large")
             << LocalServer::Mode::TooLarge << "document des taux trop volumineux";
         QTest::newRow("too large without length")
@@ -509,12 +513,12 @@ private Q_SLOTS:
         QSignalSpy didChange(&service, &CurrencyRatesService::currencyRatesDidChange);
         QSignalSpy ratesChanged(&service, &CurrencyRatesService::ratesChanged);
 
-        QTest::ignoreMessage(QtCriticalMsg,
-                             qUtf8Printable("Telechargement des taux impossible : " + description));
+        QTest::ignoreMessage(QtInfoMsg,
+                             qUtf8Printable("Téléchargement des taux impossible : " + description));
         service.setEnabled(true);
         QTRY_COMPARE(service.lastError(),
-                     std::optional("Telechargement impossible (" + description +
-                                   "). Les derniers taux restent utilises."));
+                     std::optional("Téléchargement impossible (" + description +
+                                   "). Les derniers taux restent utilisés."));
         QCOMPARE(server.requests().size(), 1);
         QCOMPARE(service.rates(), cached);
         QCOMPARE(CurrencyRateStore::current(), cached);
@@ -527,16 +531,19 @@ private Q_SLOTS:
     {
         LocalServer server(LocalServer::Mode::NotFound);
         CurrencyRatesService service(cachePath(), options(server.base(), 5s, 400ms));
-        QTest::ignoreMessage(QtCriticalMsg,
-                             "Telechargement des taux impossible : reponse HTTP 404 du serveur");
+        QTest::ignoreMessage(QtInfoMsg,
+                             "Téléchargement des taux impossible : réponse HTTP 404 du serveur");
         service.setEnabled(true);
-        QTRY_VERIFY(service.lastError());
+        // Nothing was ever downloaded: there are no last rates to keep.
+        QTRY_COMPARE(service.lastError(), std::optional(QStringLiteral(
+                                              "Téléchargement impossible (réponse HTTP 404 du "
+                                              "serveur). Aucun taux n’est encore disponible.")));
         QCOMPARE(server.requests().size(), 1);
         QTest::qWait(100);
         QCOMPARE(server.requests().size(), 1);
 
         server.setMode(LocalServer::Mode::Document);
-        QTest::ignoreMessage(QtInfoMsg, "Taux BCE recuperes : 31 devises, 2025-01-15");
+        QTest::ignoreMessage(QtInfoMsg, "Taux BCE récupérés : 31 devises, 2025-01-15");
         QTRY_VERIFY(service.rates());
         QCOMPARE(server.requests().size(), 2);
         QCOMPARE(service.lastError(), std::nullopt);
@@ -547,7 +554,7 @@ private Q_SLOTS:
         LocalServer server(LocalServer::Mode::UnsizedCutBody);
         CurrencyRatesService service(cachePath(), options(server.base()));
         QTest::ignoreMessage(QtInfoMsg,
-                             QRegularExpression("^Taux BCE recuperes : \\d+ devises, 2025-01-15$"));
+                             QRegularExpression("^Taux BCE récupérés : \\d+ devises, 2025-01-15$"));
         service.setEnabled(true);
         QTRY_VERIFY(service.rates());
         QVERIFY(service.rates()->perEuro.size() > 5);
@@ -606,9 +613,9 @@ private Q_SLOTS:
         LocalServer server(LocalServer::Mode::Document);
         CurrencyRatesService service(cachePath(), options(server.base()));
         QSignalSpy didChange(&service, &CurrencyRatesService::currencyRatesDidChange);
-        QTest::ignoreMessage(QtCriticalMsg, qUtf8Printable("Cache des taux non ecrit : dossier " +
-                                                           blocker + " impossible a creer"));
-        QTest::ignoreMessage(QtInfoMsg, "Taux BCE recuperes : 31 devises, 2025-01-15");
+        QTest::ignoreMessage(QtWarningMsg, qUtf8Printable("Cache des taux non écrit : dossier " +
+                                                          blocker + " impossible à créer"));
+        QTest::ignoreMessage(QtInfoMsg, "Taux BCE récupérés : 31 devises, 2025-01-15");
         service.setEnabled(true);
         QTRY_VERIFY(service.rates());
         QCOMPARE(service.rates()->perEuro.size(), 31);
@@ -659,17 +666,16 @@ private Q_SLOTS:
         QVERIFY2(child.exitStatus() == QProcess::NormalExit && child.exitCode() == 0,
                  qPrintable(log));
 
-        QVERIFY2(log.contains("other: Taux BCE recuperes : 31 devises, 2025-01-15\n"),
-                 qPrintable(log));
+        // A download logs nothing unless asked to: the program stays quiet.
         QCOMPARE(QDir(QFileInfo(cachePath()).absolutePath())
                      .entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot),
                  QStringList{"rates.json"});
         if (where == u"fit") {
-            QVERIFY2(!log.contains("critical: "), qPrintable(log));
+            QVERIFY2(log.isEmpty(), qPrintable(log));
             QCOMPARE(ECBRates::decode(cacheBytes())->date, QStringLiteral("2025-01-15"));
             return;
         }
-        const QString line = QStringLiteral("critical: Cache des taux non ecrit : ecriture de %1 "
+        const QString line = QStringLiteral("problem: Cache des taux non écrit : écriture de %1 "
                                             "impossible : fichier trop volumineux\n")
                                  .arg(cachePath());
         QVERIFY2(log.contains(line), qPrintable(log));
@@ -701,7 +707,7 @@ private Q_SLOTS:
         QCOMPARE(service.lastError(), std::nullopt);
 
         // On twice: one loop, one download.
-        QTest::ignoreMessage(QtInfoMsg, "Taux BCE recuperes : 31 devises, 2025-01-15");
+        QTest::ignoreMessage(QtInfoMsg, "Taux BCE récupérés : 31 devises, 2025-01-15");
         service.setEnabled(true);
         service.setEnabled(true);
         QCOMPARE(enabledChanged.size(), 2);
@@ -742,7 +748,7 @@ private Q_SLOTS:
         };
         QCOMPARE(convert(QStringLiteral("11 USD en EUR")), std::nullopt);
 
-        QTest::ignoreMessage(QtInfoMsg, "Taux BCE recuperes : 3 devises, 2025-01-15");
+        QTest::ignoreMessage(QtInfoMsg, "Taux BCE récupérés : 3 devises, 2025-01-15");
         service.setEnabled(true);
         QTRY_VERIFY(service.rates());
         const auto euros = convert(QStringLiteral("11 USD en EUR"));
@@ -779,16 +785,16 @@ private Q_SLOTS:
         }
         CurrencyRatesService service(cachePath(), o);
         if (trusted) {
-            QTest::ignoreMessage(QtInfoMsg, "Taux BCE recuperes : 31 devises, 2025-01-15");
+            QTest::ignoreMessage(QtInfoMsg, "Taux BCE récupérés : 31 devises, 2025-01-15");
             service.setEnabled(true);
             QTRY_COMPARE(ratesDate(service), QStringLiteral("2025-01-15"));
             QCOMPARE(server.requests().size(), 1);
             QCOMPARE(service.lastError(), std::nullopt);
         } else {
             QTest::ignoreMessage(
-                QtCriticalMsg, "Telechargement des taux impossible : connexion securisee refusee");
+                QtInfoMsg, "Téléchargement des taux impossible : connexion sécurisée refusée");
             service.setEnabled(true);
-            QTRY_COMPARE(service.lastError(), std::optional(fail("connexion securisee refusee")));
+            QTRY_COMPARE(service.lastError(), std::optional(fail("connexion sécurisée refusée")));
             QCOMPARE(server.requests().size(), 0);
             QCOMPARE(service.rates(), cached);
         }

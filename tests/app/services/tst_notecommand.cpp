@@ -91,11 +91,11 @@ private Q_SLOTS:
         QStringList titles;
         for (NoteCommand command : NoteCommand::all())
             titles << command.title();
-        QCOMPARE(titles, QStringList({"Note precedente", "Note suivante", "Nouvelle note",
-                                      "Aller a la plus recente", "Supprimer la note",
-                                      "Restaurer la note supprimee", "Rechercher dans les notes",
+        QCOMPARE(titles, QStringList({"Note précédente", "Note suivante", "Nouvelle note",
+                                      "Aller à la plus récente", "Supprimer la note",
+                                      "Restaurer la note supprimée", "Rechercher dans les notes",
                                       "Historique du presse-papiers",
-                                      QString::fromUtf16(u"Capturer du texte a l\u2019ecran")}));
+                                      QString::fromUtf16(u"Capturer du texte à l\u2019écran")}));
     }
 };
 

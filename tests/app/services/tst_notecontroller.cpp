@@ -85,8 +85,8 @@ private Q_SLOTS:
     void recoveredFileMessage()
     {
         QVERIFY(TestSupport::writeFile(m_path, "{\"version\":2,\"notes\":[]}"));
-        const QString message = QStringLiteral("Le fichier de notes etait illisible ; il a ete mis "
-                                               "de cote (notes.unreadable-20240305-140709.json).");
+        const QString message = QStringLiteral("Le fichier de notes était illisible ; il a été mis "
+                                               "de côté (notes.unreadable-20240305-140709.json).");
         QTest::ignoreMessage(QtCriticalMsg, qPrintable(message));
         const auto c = make();
         QCOMPARE(c->persistenceError(), message);
@@ -103,8 +103,8 @@ private Q_SLOTS:
         QTest::addColumn<QString>("reason");
         QTest::newRow("backup name taken")
             << "taken"
-            << QString::fromUtf16(u"impossible de mettre %1 de cote : notes.unreadable-"
-                                  u"20240305-140709.json existe deja");
+            << QString::fromUtf16(u"impossible de mettre %1 de côté : notes.unreadable-"
+                                  u"20240305-140709.json existe déjà");
         QTest::newRow("folder at the path")
             << "folder" << QString::fromUtf16(u"%1 n\u2019est pas un fichier ordinaire");
     }
@@ -120,8 +120,8 @@ private Q_SLOTS:
             QVERIFY(QDir().mkpath(m_path));
         }
         const QString message =
-            QStringLiteral("Notes illisibles : enregistrement desactive pour ne "
-                           "rien ecraser (%1).")
+            QStringLiteral("Notes illisibles : enregistrement désactivé pour ne "
+                           "rien écraser (%1).")
                 .arg(reason.arg(m_path));
         QTest::ignoreMessage(QtCriticalMsg, qPrintable(message));
         const auto c = make();
@@ -165,7 +165,7 @@ private Q_SLOTS:
             QVERIFY(QDir().mkpath(m_path));
         const QString message =
             situation == u"unreadable"
-                ? QStringLiteral("Le fichier de notes etait illisible ; il a ete mis de cote "
+                ? QStringLiteral("Le fichier de notes était illisible ; il a été mis de côté "
                                  "\\(notes\\.unreadable-\\d{8}-\\d{6}\\.json\\)\\.")
                 : QStringLiteral("Notes illisibles : .*n\u2019est pas un fichier ordinaire\\)\\.");
         if (situation != u"notes")
@@ -493,7 +493,7 @@ private Q_SLOTS:
         c->updateText(QStringLiteral("x"));
         c->saveNow();
         const QString message =
-            QStringLiteral("Enregistrement impossible : impossible de creer le dossier %1")
+            QStringLiteral("Enregistrement impossible : impossible de créer le dossier %1")
                 .arg(folder);
         QCOMPARE(c->persistenceError(), message);
         QCOMPARE(errors.size(), 1);
@@ -604,7 +604,7 @@ private Q_SLOTS:
         });
         QVERIFY2(run.exited && run.exitCode == 0, run.output.constData());
         const QString message =
-            QStringLiteral("Enregistrement impossible : impossible d’ecrire %1 : "
+            QStringLiteral("Enregistrement impossible : impossible d’écrire %1 : "
                            "fichier trop volumineux")
                 .arg(m_path);
         QCOMPARE(QString::fromUtf8(run.output).split(u'|'),

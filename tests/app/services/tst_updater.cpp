@@ -12,7 +12,7 @@ using Result = Updater::Result;
 
 namespace {
 
-constexpr char noFeedHelp[] = "Les mises a jour viennent du gestionnaire de paquets.";
+constexpr char noFeedHelp[] = "Les mises à jour viennent du gestionnaire de paquets.";
 
 QByteArray feed(const char *version, const char *url = "https://ondrel.example/v")
 {
@@ -74,8 +74,8 @@ private Q_SLOTS:
     {
         QTest::addColumn<QUrl>("feed");
         QTest::newRow("empty") << QUrl();
-        QTest::newRow("http")  << QUrl(QStringLiteral("http://127.0.0.1/feed.json"));
-        QTest::newRow("file")  << QUrl(QStringLiteral("file:///tmp/feed.json"));
+        QTest::newRow("http") << QUrl(QStringLiteral("http://127.0.0.1/feed.json"));
+        QTest::newRow("file") << QUrl(QStringLiteral("file:///tmp/feed.json"));
     }
     void noFeed()
     {
@@ -84,7 +84,7 @@ private Q_SLOTS:
         Updater updater(options(feed), m_state.get());
         QVERIFY(!updater.hasFeed());
         QVERIFY(!updater.canCheckForUpdates());
-        QCOMPARE(updater.helpText(), QLatin1StringView(noFeedHelp));
+        QCOMPARE(updater.helpText(), QString::fromUtf8(noFeedHelp));
         updater.setAutomaticallyChecksForUpdates(true);
         QSignalSpy finished(&updater, &Updater::checkFinished);
         updater.checkForUpdates();
@@ -133,14 +133,14 @@ private Q_SLOTS:
         QTest::newRow("newer")        << ok(feed("1.10.0"))                           << true  << int(Result::Available) << "";
         QTest::newRow("same")         << ok(feed("1.4"))                              << true  << int(Result::UpToDate)  << "";
         QTest::newRow("older")        << ok(feed("1.3.9"))                            << true  << int(Result::UpToDate)  << "";
-        QTest::newRow("http page")    << ok(feed("9.0", "http://ondrel.example/v"))   << true  << int(Result::Failed)    << "reponse illisible";
-        QTest::newRow("garbage")      << ok("<html>")                                 << true  << int(Result::Failed)    << "reponse illisible";
-        QTest::newRow("too large")    << ok(QByteArray(Updater::maxFeedBytes + 1, ' ')) << true << int(Result::Failed)   << "reponse trop volumineuse";
+        QTest::newRow("http page")    << ok(feed("9.0", "http://ondrel.example/v"))   << true  << int(Result::Failed)    << "réponse illisible";
+        QTest::newRow("garbage")      << ok("<html>")                                 << true  << int(Result::Failed)    << "réponse illisible";
+        QTest::newRow("too large")    << ok(QByteArray(Updater::maxFeedBytes + 1, ' ')) << true << int(Result::Failed)   << "réponse trop volumineuse";
         QTest::newRow("unsized large")<< QByteArray("HTTP/1.1 200 OK\r\nConnection: close\r\n\r\n") + QByteArray(Updater::maxFeedBytes + 1, ' ')
-                                                                                      << true  << int(Result::Failed)    << "reponse trop volumineuse";
+                                                                                      << true  << int(Result::Failed)    << "réponse trop volumineuse";
         QTest::newRow("404")          << QByteArray("HTTP/1.1 404 Not Found\r\nContent-Length: 0\r\nConnection: close\r\n\r\n")
-                                                                                      << true  << int(Result::Failed)    << "reponse HTTP 404 du serveur";
-        QTest::newRow("untrusted")    << ok(feed("9.0"))                              << false << int(Result::Failed)    << "connexion securisee refusee";
+                                                                                      << true  << int(Result::Failed)    << "réponse HTTP 404 du serveur";
+        QTest::newRow("untrusted")    << ok(feed("9.0"))                              << false << int(Result::Failed)    << "connexion sécurisée refusée";
         // clang-format on
     }
     void check()
@@ -177,7 +177,7 @@ private Q_SLOTS:
         Updater updater(o, m_state.get());
         const Result result = check(updater);
         QCOMPARE(result.kind, Result::Failed);
-        QCOMPARE(result.error, QStringLiteral("delai d’attente depasse"));
+        QCOMPARE(result.error, QStringLiteral("délai d’attente dépassé"));
     }
 
     void helpTextNamesTheHost()
@@ -185,20 +185,20 @@ private Q_SLOTS:
         const Updater updater(options(QUrl(QStringLiteral("https://maj.ondrel.example/f.json"))),
                               m_state.get());
         QCOMPARE(updater.helpText(),
-                 QStringLiteral("Desactive par defaut. Active : une fois par jour, Ondrel lit le "
-                                "numero de la derniere version sur maj.ondrel.example (aucune "
-                                "donnee personnelle envoyee) et propose d’ouvrir sa page ; rien "
-                                "n’est telecharge ni installe."));
+                 QStringLiteral("Désactivé par défaut. Activé : une fois par jour, Ondrel lit le "
+                                "numéro de la dernière version sur maj.ondrel.example (aucune "
+                                "donnée personnelle envoyée) et propose d’ouvrir sa page ; rien "
+                                "n’est téléchargé ni installé."));
     }
 
     // Automatic checks: off by default, kept in their own store, due once a
     // day after the last check of any kind.
     void automaticChecks_data()
     {
-        QTest::addColumn<QString>("stored");      // the switch as the store holds it
-        QTest::addColumn<int>("hoursSinceLast");  // -1: never checked
+        QTest::addColumn<QString>("stored");     // the switch as the store holds it
+        QTest::addColumn<int>("hoursSinceLast"); // -1: never checked
         QTest::addColumn<bool>("checksNow");
-        QTest::addColumn<int>("hoursToWait");     // when not now; -1: no check planned
+        QTest::addColumn<int>("hoursToWait"); // when not now; -1: no check planned
         // clang-format off
         QTest::newRow("default off")     << ""      << -1 << false << -1;
         QTest::newRow("text other")      << "yes"   << -1 << false << -1;

@@ -1,16 +1,20 @@
 #include "app/settings/SettingsWindow.h"
 
+#include "app/editor/EditorPalette.h"
 #include "app/services/AppSettings.h"
 #include "app/services/CurrencyRatesService.h"
+#include "app/services/NoteCommand.h"
 #include "app/services/NoteController.h"
 #include "app/services/ThemeStore.h"
 #include "app/services/Updater.h"
 #include "app/settings/ShortcutRecorder.h"
+#include "app/shell/AppActions.h"
 #include "app/shell/LoginItem.h"
 #include "core/calc/ECBRates.h"
 #include "fakes/FakeAutostartService.h"
 #include "fakes/FakeFileRevealer.h"
 #include "fakes/FakeKeyboardLayout.h"
+#include "fakes/FakeWindowSystem.h"
 #include "platform/session/XdgAutostartService.h"
 
 #include <QCheckBox>
@@ -21,12 +25,14 @@
 #include <QGroupBox>
 #include <QLabel>
 #include <QLineEdit>
+#include <QPointer>
 #include <QPushButton>
 #include <QSettings>
 #include <QSignalSpy>
 #include <QSlider>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QToolButton>
 
 #include <memory>
 
@@ -48,11 +54,13 @@ struct Fixture {
     std::unique_ptr<ThemeStore> themes;
     std::unique_ptr<LoginItem> loginItem;
     std::unique_ptr<Updater> updater;
+    FakeWindowSystem windows;
     std::unique_ptr<SettingsWindow> window;
 
     explicit Fixture(const QByteArray &notesFile = {},
                      const std::optional<CurrencyRates> &cachedRates = std::nullopt)
     {
+        windows.compositing = true;
         if (cachedRates) {
             QFile f(dir.filePath(u"rates.json"_s));
             if (f.open(QIODevice::WriteOnly)) f.write(ECBRates::encode(*cachedRates));
@@ -70,9 +78,9 @@ struct Fixture {
         themes = std::make_unique<ThemeStore>(dir.filePath(u"Themes"_s), revealer);
         loginItem = std::make_unique<LoginItem>(autostart);
         updater = std::make_unique<Updater>(Updater::Options{}, updateState.get());
-        window = std::make_unique<SettingsWindow>(
-            SettingsWindow::Services{settings.get(), notes.get(), rates.get(), themes.get(),
-                                     nullptr, loginItem.get(), updater.get(), &revealer, &layout});
+        window = std::make_unique<SettingsWindow>(SettingsWindow::Services{
+            settings.get(), notes.get(), rates.get(), themes.get(), nullptr, loginItem.get(),
+            updater.get(), &revealer, &layout, &windows});
     }
 
     template <class T> T *find(const QString &name) const { return window->findChild<T *>(name); }
@@ -107,12 +115,170 @@ private Q_SLOTS:
     void loginToggle();
     void loginToggleWithSessionEntry();
     void closingHides();
+    void versionWithoutBuildNumber();
+    void compositorNote();
+    void buttonsHavePadding();
+    void revealFailureIsSaid_data();
+    void revealFailureIsSaid();
+    void settingsWriteKeepsThemeRows();
+    void keyLabelsMatchTheMenus();
+    void recorderIconsAreBundled();
+    void errorLinesReadable();
 };
+
+// An error line is red, and as readable as text on a light or a dark
+// window (pure red on the window colours is not).
+void TestSettingsWindow::errorLinesReadable()
+{
+    Fixture f;
+    f.settings->setHotKeyError(u"Alt+A est indisponible"_s);
+    for (const QColor &window : {QColor(0xef, 0xef, 0xef), QColor(0x2a, 0x2e, 0x32)}) {
+        QPalette p = f.window->palette();
+        p.setColor(QPalette::Window, window);
+        f.window->setPalette(p);
+        auto *error = f.find<QLabel>(u"hotKeyError"_s);
+        QTRY_VERIFY(f.shown(u"hotKeyError"_s) || !f.window->isVisible());
+        const QColor red = error->palette().color(QPalette::WindowText);
+        QVERIFY2(EditorPalette::contrast(red, window) >= 4.5, qPrintable(red.name()));
+        QVERIFY(red.red() > red.green() + 60);
+    }
+}
+
+// This build has no build number: the version shows alone.
+void TestSettingsWindow::versionWithoutBuildNumber()
+{
+    Fixture f;
+    QCOMPARE(SettingsWindow::appVersion(), QStringLiteral(ONDREL_VERSION));
+    QCOMPARE(f.find<QLabel>(u"version"_s)->text(), u"Version "_s + QStringLiteral(ONDREL_VERSION));
+}
+
+// Without a compositing manager, opacity and blur cannot show: the window
+// says so under them, as it finds the desktop each time it is shown.
+void TestSettingsWindow::compositorNote()
+{
+    Fixture f;
+    f.windows.compositing = false;
+    f.window->show();
+    QVERIFY(f.shown(u"noCompositor"_s));
+    QCOMPARE(f.find<QLabel>(u"noCompositor"_s)->text(),
+             u"Sans compositeur, le fond reste opaque."_s);
+    f.window->hide();
+    f.windows.compositing = true;
+    f.window->show();
+    QVERIFY(!f.shown(u"noCompositor"_s));
+}
+
+// A button's text keeps room on both sides.
+void TestSettingsWindow::buttonsHavePadding()
+{
+    Fixture f;
+    f.window->show();
+    for (const QString &name :
+         {u"openThemes"_s, u"reloadThemes"_s, u"checkNow"_s, u"revealNotes"_s, u"refreshRates"_s}) {
+        auto *button = f.find<QPushButton>(name);
+        const int text = button->fontMetrics().horizontalAdvance(button->text());
+        QVERIFY2(button->width() - text >= 2 * 12, qPrintable(name));
+    }
+    const auto recorders = f.window->findChildren<ShortcutRecorder *>();
+    for (ShortcutRecorder *recorder : recorders) {
+        recorder->start();
+        auto *record = recorder->findChild<QPushButton *>(u"recordButton"_s);
+        QTRY_COMPARE(record->text(), u"Tapez le raccourci…"_s);
+        QTRY_VERIFY(record->width() - record->fontMetrics().horizontalAdvance(record->text()) >=
+                    2 * 12);
+        recorder->stop();
+    }
+}
+
+// Nothing can show the themes folder or the notes file: the window says it,
+// under the button that was pressed.
+void TestSettingsWindow::revealFailureIsSaid_data()
+{
+    QTest::addColumn<QString>("button");
+    QTest::addColumn<QString>("label");
+    QTest::newRow("themes folder") << u"openThemes"_s << u"themesRevealError"_s;
+    QTest::newRow("notes file") << u"revealNotes"_s << u"notesRevealError"_s;
+}
+
+void TestSettingsWindow::revealFailureIsSaid()
+{
+    QFETCH(QString, button);
+    QFETCH(QString, label);
+    Fixture f;
+    f.window->show();
+    f.find<QPushButton>(button)->click();
+    QCOMPARE(f.revealer.revealed.size(), 1);
+    QVERIFY(!f.shown(label));
+    f.revealer.fails = true;
+    f.find<QPushButton>(button)->click();
+    QTRY_VERIFY(f.shown(label));
+    QCOMPARE(f.find<QLabel>(label)->text(), u"Aucun gestionnaire de fichiers n’est installé."_s);
+}
+
+// Moving the opacity slider writes the setting at each step: the theme list
+// and the theme files' error lines stay as they are (the list's popup and
+// the labels are not made again).
+void TestSettingsWindow::settingsWriteKeepsThemeRows()
+{
+    Fixture f;
+    QDir().mkpath(f.themes->directory());
+    QFile bad(f.themes->directory() + u"/bad.json"_s);
+    QVERIFY(bad.open(QIODevice::WriteOnly));
+    bad.write("{");
+    bad.close();
+    f.themes->reload();
+    const QList<QLabel *> errors = f.window->findChildren<QLabel *>(u"themeError"_s);
+    QCOMPARE(errors.size(), 1);
+    const QPointer<QLabel> error(errors.first());
+    auto *picker = f.find<QComboBox>(u"theme"_s);
+    QSignalSpy removed(picker->model(), &QAbstractItemModel::rowsRemoved);
+    auto *slider = f.find<QSlider>(u"opacity"_s);
+    for (int value : {500, 600, 700})
+        slider->setValue(value);
+    QCOMPARE(f.settings->opacity(), 0.7);
+    QVERIFY(error);
+    QCOMPARE(removed.count(), 0);
+    // A new theme or error list still shows.
+    bad.remove();
+    f.themes->reload();
+    QVERIFY(f.window->findChildren<QLabel *>(u"themeError"_s).isEmpty());
+}
+
+// The shortcut list names each key as the menus and the tray do.
+void TestSettingsWindow::keyLabelsMatchTheMenus()
+{
+    Fixture f;
+    const auto values = f.window->findChildren<QLabel *>(u"shortcutValue"_s);
+    const QList<NoteCommand> commands = NoteCommand::all();
+    QVERIFY(values.size() >= commands.size());
+    for (qsizetype i = 0; i < commands.size(); ++i)
+        QCOMPARE(values.at(i)->text(), AppActions::keyLabel(commands.at(i).shortcut()));
+}
+
+// The recorder's trailing button shows the bundled monochrome icon, in the
+// window's secondary text colour.
+void TestSettingsWindow::recorderIconsAreBundled()
+{
+    Fixture f;
+    f.settings->setCaptureHotKey(
+        KeyShortcut{17, KeyShortcut::Modifiers::command | KeyShortcut::Modifiers::shift});
+    f.window->show();
+    auto *recorder = f.find<ShortcutRecorder>(u"captureHotKey"_s);
+    auto *reset = recorder->findChild<QToolButton *>(u"resetButton"_s);
+    QTRY_VERIFY(reset->isVisible());
+    const QImage image =
+        reset->icon().pixmap(QSize(16, 16)).toImage().convertToFormat(QImage::Format_ARGB32);
+    QRgb ink = 0;
+    for (int y = 0; y < image.height(); ++y)
+        for (int x = 0; x < image.width(); ++x)
+            if (qAlpha(image.pixel(x, y)) > qAlpha(ink)) ink = image.pixel(x, y);
+    QCOMPARE(QColor(ink).rgb(), recorder->palette().color(QPalette::PlaceholderText).rgb());
+}
 
 void TestSettingsWindow::frame()
 {
     Fixture f;
-    QCOMPARE(f.window->windowTitle(), u"Reglages d’Ondrel"_s);
+    QCOMPARE(f.window->windowTitle(), u"Réglages d’Ondrel"_s);
     QCOMPARE(f.window->minimumSize(), QSize(480, 640));
     QCOMPARE(f.window->maximumSize(), QSize(480, 640));
     const Qt::WindowFlags buttons =
@@ -123,13 +289,12 @@ void TestSettingsWindow::frame()
     for (QGroupBox *box : f.window->findChildren<QGroupBox *>())
         titles << box->title();
     QCOMPARE(titles,
-             (QStringList{u"Fenetre"_s, u"Apparence"_s, u"Markdown"_s, u"Mots-cles"_s, u"Calcul"_s,
-                          u"Mises a jour"_s, u"Fichiers"_s, u"Raccourci global"_s,
+             (QStringList{u"Fenêtre"_s, u"Apparence"_s, u"Markdown"_s, u"Mots-clés"_s, u"Calcul"_s,
+                          u"Mises à jour"_s, u"Fichiers"_s, u"Raccourci global"_s,
                           u"Presse-papiers"_s, u"Notes"_s, u"Raccourcis"_s}));
     QCOMPARE(f.find<QCheckBox>(u"showInDock"_s)->text(),
-             u"Afficher l’icone dans la barre des taches"_s);
+             u"Afficher l’icône dans la barre des tâches"_s);
     QCOMPARE(f.find<QLabel>(u"version"_s)->text(), u"Version "_s + SettingsWindow::appVersion());
-    QVERIFY(SettingsWindow::appVersion().endsWith(u')'));
     // One picture per section, for review by eye: nothing clipped at 480 px.
     f.window->show();
     QVERIFY(QTest::qWaitForWindowExposed(f.window.get()));
@@ -207,11 +372,11 @@ void TestSettingsWindow::themePicker()
     QComboBox *picker = f.find<QComboBox>(u"theme"_s);
     const int builtIns = int(f.themes->themes().size());
     QCOMPARE(picker->count(), builtIns + 1);
-    QCOMPARE(picker->currentText(), u"Systeme (theme introuvable)"_s);
+    QCOMPARE(picker->currentText(), u"Système (thème introuvable)"_s);
     QCOMPARE(picker->currentData().toString(), u"deleted-theme"_s);
     // Rebuilding the list keeps the selection and writes nothing.
     f.themes->reload();
-    QCOMPARE(picker->currentText(), u"Systeme (theme introuvable)"_s);
+    QCOMPARE(picker->currentText(), u"Système (thème introuvable)"_s);
     QCOMPARE(written.count(), 0);
     QCOMPARE(f.settings->themeID(), u"deleted-theme"_s);
     // Choosing a listed theme writes it and drops the extra entry.
@@ -365,7 +530,7 @@ void TestSettingsWindow::updatesWithoutFeed()
     QVERIFY(!f.find<QCheckBox>(u"automaticUpdates"_s)->isEnabled());
     QVERIFY(!f.find<QPushButton>(u"checkNow"_s)->isEnabled());
     QCOMPARE(f.find<QLabel>(u"updateHelp"_s)->text(),
-             u"Les mises a jour viennent du gestionnaire de paquets."_s);
+             u"Les mises à jour viennent du gestionnaire de paquets."_s);
 }
 
 void TestSettingsWindow::notesRows()

@@ -25,7 +25,7 @@ namespace {
 
 constexpr KeyShortcut ctrlAltK{40, M::command | M::option};
 const QString needsModifier = u"Combinez la touche avec Ctrl, Alt ou Super."_s;
-const QString reserved = u"Ce raccourci est reserve par le systeme."_s;
+const QString reserved = u"Ce raccourci est réservé par le système."_s;
 
 struct Key {
     Qt::Key key;
@@ -210,7 +210,7 @@ private Q_SLOTS:
         QTest::addColumn<bool>("allowsClear");
         QTest::addColumn<QString>("resetTip");
         QTest::newRow("clears") << true << u"Supprimer le raccourci"_s;
-        QTest::newRow("restores the default") << false << u"Retablir Alt+A"_s;
+        QTest::newRow("restores the default") << false << u"Rétablir Alt+A"_s;
     }
     void showsTheShortcutOrWhatItDoes()
     {
@@ -228,7 +228,7 @@ private Q_SLOTS:
 
         QTest::mouseClick(w->recordButton(), Qt::LeftButton);
         QCOMPARE(w->recordButton()->text(), u"Tapez le raccourci\u2026"_s);
-        QCOMPARE(w->recordButton()->toolTip(), u"Echap pour annuler"_s);
+        QCOMPARE(w->recordButton()->toolTip(), u"Échap pour annuler"_s);
         QVERIFY(!w->resetButton()->isVisible());
         press(u"Escape"_s);
         QCOMPARE(w->recordButton()->text(), u"Ctrl+Alt+K"_s);

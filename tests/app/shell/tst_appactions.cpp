@@ -23,22 +23,22 @@ private Q_SLOTS:
         };
         const QKeySequence none;
         // clang-format off
-        QTest::newRow("updates")   << "checkForUpdatesAction"  << "Rechercher les mises a jour…"                      << none;
-        QTest::newRow("settings")  << "settingsAction"         << "Reglages…\tCtrl+,"                                 << ctrl(Qt::Key_Comma);
+        QTest::newRow("updates")   << "checkForUpdatesAction"  << "Rechercher les mises à jour…"                      << none;
+        QTest::newRow("settings")  << "settingsAction"         << "Réglages…\tCtrl+,"                                 << ctrl(Qt::Key_Comma);
         QTest::newRow("quit")      << "quitAction"             << "Quitter Ondrel\tCtrl+Q"                            << ctrl(Qt::Key_Q);
         QTest::newRow("open")      << "openAction"             << "Ouvrir…\tCtrl+O"                                   << ctrl(Qt::Key_O);
         QTest::newRow("save")      << "saveAction"             << "Enregistrer\tCtrl+S"                               << ctrl(Qt::Key_S);
-        QTest::newRow("revert")    << "revertAction"           << "Revenir a la version enregistree"                  << none;
+        QTest::newRow("revert")    << "revertAction"           << "Revenir à la version enregistrée"                  << none;
         QTest::newRow("env")       << "toggleEnvMaskingAction" << "Masquer / afficher les valeurs .env\tCtrl+Shift+M" << ctrl(Qt::Key_M, Qt::ShiftModifier);
-        QTest::newRow("older")     << "noteOlderAction"        << "Note precedente\tCtrl+Alt+←"                       << ctrl(Qt::Key_Left, Qt::AltModifier);
+        QTest::newRow("older")     << "noteOlderAction"        << "Note précédente\tCtrl+Alt+←"                       << ctrl(Qt::Key_Left, Qt::AltModifier);
         QTest::newRow("newer")     << "noteNewerAction"        << "Note suivante\tCtrl+Alt+→"                         << ctrl(Qt::Key_Right, Qt::AltModifier);
         QTest::newRow("new")       << "noteNewNoteAction"      << "Nouvelle note\tCtrl+N"                             << ctrl(Qt::Key_N);
-        QTest::newRow("newest")    << "noteNewestAction"       << "Aller a la plus recente\tCtrl+J"                   << ctrl(Qt::Key_J);
-        QTest::newRow("delete")    << "noteDeleteAction"       << "Supprimer la note\tCtrl+Alt+Backspace"             << ctrl(Qt::Key_Backspace, Qt::AltModifier);
-        QTest::newRow("restore")   << "noteRestoreAction"      << "Restaurer la note supprimee\tCtrl+Alt+Z"           << ctrl(Qt::Key_Z, Qt::AltModifier);
+        QTest::newRow("newest")    << "noteNewestAction"       << "Aller à la plus récente\tCtrl+J"                   << ctrl(Qt::Key_J);
+        QTest::newRow("delete")    << "noteDeleteAction"       << "Supprimer la note\tCtrl+Alt+⌫"                     << ctrl(Qt::Key_Backspace, Qt::AltModifier);
+        QTest::newRow("restore")   << "noteRestoreAction"      << "Restaurer la note supprimée\tCtrl+Alt+Z"           << ctrl(Qt::Key_Z, Qt::AltModifier);
         QTest::newRow("search")    << "noteSearchAction"       << "Rechercher dans les notes\tCtrl+Shift+F"           << ctrl(Qt::Key_F, Qt::ShiftModifier);
         QTest::newRow("clipboard") << "noteClipboardAction"    << "Historique du presse-papiers\tCtrl+Shift+V"        << ctrl(Qt::Key_V, Qt::ShiftModifier);
-        QTest::newRow("capture")   << "noteCaptureTextAction"  << "Capturer du texte a l’ecran\tCtrl+Shift+T"         << ctrl(Qt::Key_T, Qt::ShiftModifier);
+        QTest::newRow("capture")   << "noteCaptureTextAction"  << "Capturer du texte à l’écran\tCtrl+Shift+T"         << ctrl(Qt::Key_T, Qt::ShiftModifier);
         QTest::newRow("panel")     << "togglePanelAction"      << "Afficher / masquer Ondrel"                         << none;
         // clang-format on
     }
@@ -86,10 +86,10 @@ private Q_SLOTS:
         QStringList note;
         for (QAction *item : bar.findChild<QMenu *>(QStringLiteral("noteMenu"))->actions())
             note << (item->isSeparator() ? QStringLiteral("-") : item->text().section(u'\t', 0, 0));
-        QCOMPARE(note, (QStringList{"Note precedente", "Note suivante", "Nouvelle note",
-                                    "Aller a la plus recente", "Supprimer la note",
-                                    "Restaurer la note supprimee", "Rechercher dans les notes",
-                                    "Historique du presse-papiers", "Capturer du texte a l’ecran",
+        QCOMPARE(note, (QStringList{"Note précédente", "Note suivante", "Nouvelle note",
+                                    "Aller à la plus récente", "Supprimer la note",
+                                    "Restaurer la note supprimée", "Rechercher dans les notes",
+                                    "Historique du presse-papiers", "Capturer du texte à l’écran",
                                     "-", "Afficher / masquer Ondrel"}));
         QStringList file;
         for (QAction *item : bar.findChild<QMenu *>(QStringLiteral("fileMenu"))->actions())

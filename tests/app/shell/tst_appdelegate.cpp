@@ -149,7 +149,7 @@ private Q_SLOTS:
         SettingsWindow *window = delegate->settingsWindow();
         QVERIFY(window);
         QVERIFY(window->isVisible());
-        QCOMPARE(window->windowTitle(), u"Reglages d’Ondrel");
+        QCOMPARE(window->windowTitle(), u"Réglages d’Ondrel");
         window->close();
         QVERIFY(!window->isVisible());
         delegate->showSettings(4242);
@@ -222,7 +222,7 @@ private Q_SLOTS:
     {
         auto delegate = make();
         delegate->launch();
-        delegate->notes().updateText(QStringLiteral("pas encore enregistre"));
+        delegate->notes().updateText(QStringLiteral("pas encore enregistré"));
         QVERIFY(delegate->notes().hasPendingSave());
         QTimer::singleShot(0, delegate->actions().quit(), &QAction::trigger);
         QTimer timeout;

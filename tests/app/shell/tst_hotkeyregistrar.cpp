@@ -5,6 +5,7 @@
 #include "platform/x11/X11HotKeyService.h"
 #include "platform/x11/XkbKeyboardLayout.h"
 
+#include <QLoggingCategory>
 #include <QSettings>
 #include <QSignalSpy>
 #include <QTemporaryDir>
@@ -24,7 +25,7 @@ constexpr KeyShortcut altA{0, M::option};
 constexpr KeyShortcut altAFr{12, M::option}; // the key that types "a" in French
 constexpr KeyShortcut ctrlAltK{40, M::command | M::option};
 constexpr KeyShortcut superF5{96, M::control};
-const QString inUse = u" : un autre logiciel l\u2019utilise peut-etre."_s;
+const QString inUse = u" : un autre logiciel l\u2019utilise peut-être."_s;
 const QString sameAsShowHide = u"Identique au raccourci d\u2019affichage."_s;
 
 // An xkb layout list whose active group a test switches, as a user
@@ -64,7 +65,7 @@ QString heldText(const FakeHotKeyService &service, const HotKeyRegistrar &regist
     return out.join(u' ');
 }
 
-// Messages of the "app" category while it lives.
+// Messages of the hot keys' category while it lives.
 class AppLog {
 public:
     AppLog() : m_previous(qInstallMessageHandler(handler)) { s_lines.clear(); }
@@ -74,7 +75,7 @@ public:
 private:
     static void handler(QtMsgType type, const QMessageLogContext &context, const QString &text)
     {
-        if (QLatin1StringView(context.category) != "app"_L1) return;
+        if (QLatin1StringView(context.category) != "ondrel.hotkeys"_L1) return;
         s_lines << (type == QtInfoMsg ? u"info: "_s : u"error: "_s) + text;
     }
     static inline QStringList s_lines;
@@ -110,7 +111,30 @@ class TestHotKeyRegistrar : public QObject {
     }
 
 private Q_SLOTS:
-    void initTestCase() { QVERIFY(m_dir.isValid()); }
+    void initTestCase()
+    {
+        QVERIFY(m_dir.isValid());
+        // The informational lines are off by default; these tests read them.
+        QLoggingCategory::setFilterRules(u"ondrel.hotkeys.info=true"_s);
+    }
+
+    // Registering, as every start and every change of keyboard map does,
+    // writes nothing unless the category is switched on.
+    void registrationIsQuietByDefault()
+    {
+        QLoggingCategory::setFilterRules(QString());
+        static QStringList messages;
+        messages.clear();
+        const QtMessageHandler previous = qInstallMessageHandler(
+            [](QtMsgType, const QMessageLogContext &, const QString &text) { messages << text; });
+        auto f = fixture();
+        f->registrar.registerHotKeys();
+        f->registrar.registerHotKeys();
+        qInstallMessageHandler(previous);
+        QLoggingCategory::setFilterRules(u"ondrel.hotkeys.info=true"_s);
+        QCOMPARE(f->held(), u"1:0:Alt+A"_s);
+        QCOMPARE(messages, QStringList());
+    }
 
     void registersFromTheSettings_data()
     {
@@ -128,15 +152,15 @@ private Q_SLOTS:
         const QString noError;
         const QString altATaken = u"Alt+A est indisponible (RegisterEventHotKey 10)"_s + inUse;
         const QString f5Taken = u"Super+F5 est indisponible (RegisterEventHotKey 10)."_s;
-        const QStringList logAltA{u"info: Raccourci global enregistre : Alt+A"_s};
-        const QStringList logCtrlAltK{u"info: Raccourci global enregistre : Ctrl+Alt+K"_s};
-        const QStringList logFailed{u"error: Echec du raccourci global : RegisterEventHotKey 10"_s};
+        const QStringList logAltA{u"info: Raccourci global enregistré : Alt+A"_s};
+        const QStringList logCtrlAltK{u"info: Raccourci global enregistré : Ctrl+Alt+K"_s};
+        const QStringList logFailed{u"error: Échec du raccourci global : RegisterEventHotKey 10"_s};
         const Shortcut kCtrlAltK(ctrlAltK), kSuperF5(superF5), kAltA(altA);
         const Shortcut altA1(KeyShortcut{0, M::option | 0x1});
         // clang-format off
         QTest::newRow("default key")              << "us"_ba << none      << none      << noneTaken              << u"1:0:Alt+A"_s                     << noError   << noError        << logAltA;
         QTest::newRow("default key, French")      << "fr"_ba << none      << none      << noneTaken              << u"1:12:Alt+A"_s                    << noError   << noError        << logAltA;
-        QTest::newRow("no key types a")           << "ru"_ba << none      << none      << noneTaken              << u"1:0:Alt+\u0424"_s                << noError   << noError        << QStringList{u"info: Raccourci global enregistre : Alt+\u0424"_s};
+        QTest::newRow("no key types a")           << "ru"_ba << none      << none      << noneTaken              << u"1:0:Alt+\u0424"_s                << noError   << noError        << QStringList{u"info: Raccourci global enregistré : Alt+\u0424"_s};
         QTest::newRow("chosen key and capture")   << "us"_ba << kCtrlAltK << kSuperF5  << noneTaken              << u"1:40:Ctrl+Alt+K 2:96:Super+F5"_s << noError   << noError        << logCtrlAltK;
         QTest::newRow("capture equal to chosen")  << "us"_ba << kCtrlAltK << kCtrlAltK << noneTaken              << u"1:40:Ctrl+Alt+K"_s               << noError   << sameAsShowHide << logCtrlAltK;
         QTest::newRow("capture equal to default") << "us"_ba << none      << kAltA     << noneTaken              << u"1:0:Alt+A"_s                     << noError   << sameAsShowHide << logAltA;
@@ -280,7 +304,7 @@ private Q_SLOTS:
         QCOMPARE(settings.captureHotKeyError(),
                  u"Super+F5 est indisponible (InstallEventHandler -1)."_s);
         QCOMPARE(appLog.lines(),
-                 QStringList{u"error: Echec du raccourci global : InstallEventHandler -1"_s});
+                 QStringList{u"error: Échec du raccourci global : InstallEventHandler -1"_s});
     }
 };
 

@@ -12,6 +12,7 @@
 
 #include <QAction>
 #include <QApplication>
+#include <QLoggingCategory>
 #include <QPushButton>
 #include <QSettings>
 #include <QSignalSpy>
@@ -28,17 +29,17 @@ using TestSupport::xdotool;
 
 namespace {
 
-const QString registeredAltA = u"Raccourci global enregistre : Alt+A"_s;
+const QString registeredAltA = u"Raccourci global enregistré : Alt+A"_s;
 
 // X key codes (evdev + 8) of us-layout keys.
 constexpr quint8 xKeyA = 38, xKeyK = 45, xKeyF5 = 71;
 
-// Messages of the "app" category.
+// Messages of the hot keys' category.
 QStringList appLog;
 QtMessageHandler previousHandler = nullptr;
 void logHandler(QtMsgType type, const QMessageLogContext &context, const QString &text)
 {
-    if (QLatin1StringView(context.category) == "app"_L1) appLog << text;
+    if (QLatin1StringView(context.category) == "ondrel.hotkeys"_L1) appLog << text;
     previousHandler(type, context, text);
 }
 
@@ -104,6 +105,8 @@ private Q_SLOTS:
     {
         QCOMPARE(QGuiApplication::platformName(), u"xcb"_s);
         QVERIFY(m_dir.isValid());
+        // Its informational lines are off by default.
+        QLoggingCategory::setFilterRules(u"ondrel.hotkeys.info=true"_s);
         previousHandler = qInstallMessageHandler(logHandler);
         QVERIFY(setKeyboardLayouts(u"us"_s));
     }
@@ -144,8 +147,8 @@ private Q_SLOTS:
         auto app = launch();
         QCOMPARE(app->settings.hotKeyError(),
                  u"Alt+A est indisponible (RegisterEventHotKey 10) : un autre logiciel "
-                 u"l\u2019utilise peut-etre."_s);
-        QVERIFY(appLog.contains(u"Echec du raccourci global : RegisterEventHotKey 10"_s));
+                 u"l\u2019utilise peut-être."_s);
+        QVERIFY(appLog.contains(u"Échec du raccourci global : RegisterEventHotKey 10"_s));
         // The capture key is taken all the same.
         QCOMPARE(app->settings.captureHotKeyError(), std::nullopt);
         QCOMPARE(other.grab(xKeyF5, XCB_MOD_MASK_4), 10);
@@ -185,7 +188,7 @@ private Q_SLOTS:
 
         // Then the new key is the one held (a probing grab that succeeded
         // would hold it itself, so it waits for the registration first).
-        QTRY_VERIFY(appLog.contains(u"Raccourci global enregistre : Ctrl+Alt+K"_s));
+        QTRY_VERIFY(appLog.contains(u"Raccourci global enregistré : Ctrl+Alt+K"_s));
         QCOMPARE(other.grab(xKeyK, XCB_MOD_MASK_CONTROL | XCB_MOD_MASK_1), 10);
         QCOMPARE(other.grab(xKeyA, XCB_MOD_MASK_1), 0);
         QVERIFY(xdotool({u"key"_s, u"ctrl+alt+k"_s}));

@@ -77,9 +77,9 @@ private Q_SLOTS:
 
         const QString cannotStart = u"impossible de lancer maim (No such file or directory)"_s;
         const QString noText =
-            u"alert:Capture de texte / Aucun texte reconnu dans la zone selectionnee."_s;
+            u"alert:Capture de texte / Aucun texte reconnu dans la zone sélectionnée."_s;
         const QString impossible = u"alert:Capture de texte / Capture impossible : "_s;
-        const QString stopped = u"le moteur de reconnaissance de texte s’est arrete"_s;
+        const QString stopped = u"le moteur de reconnaissance de texte s’est arrêté"_s;
 
         QTest::newRow("cancel, panel shown") << true << "none"
                                              << ""

@@ -101,7 +101,7 @@ private Q_SLOTS:
                               << QByteArray() << 0;
         QTest::newRow("blank area")
             << copyToLastArgument(blank)
-            << QStringList{"alert:Aucun texte reconnu dans la zone selectionnee."} << QByteArray()
+            << QStringList{"alert:Aucun texte reconnu dans la zone sélectionnée."} << QByteArray()
             << 0;
         QTest::newRow("not an image")
             << copyToLastArgument(garbage)
@@ -109,17 +109,17 @@ private Q_SLOTS:
         QTest::newRow("cancelled") << QByteArray("exit 1") << QStringList{} << QByteArray() << 0;
         QTest::newRow("no tool")
             << QByteArray()
-            << QStringList{u"alert:Capture impossible : aucun outil de capture d’ecran n’est "
-                           "installe (maim, scrot, gnome-screenshot ou spectacle)"_s}
+            << QStringList{u"alert:Capture impossible : aucun outil de capture d’écran n’est "
+                           "installé (maim, scrot, gnome-screenshot ou spectacle)"_s}
             << QByteArray() << 0;
         QTest::newRow("tool hangs")
             << hang
-            << QStringList{u"alert:Capture impossible : maim ne s’est pas termine a temps"_s}
+            << QStringList{u"alert:Capture impossible : maim ne s’est pas terminé à temps"_s}
             << QByteArray() << 1000;
         QTest::newRow("recogniser hangs")
             << copyToLastArgument(text)
             << QStringList{"alert:Capture impossible : le moteur de reconnaissance de texte ne "
-                           "repond pas"}
+                           "répond pas"}
             << hang << 1000;
     }
 

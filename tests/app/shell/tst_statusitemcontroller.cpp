@@ -127,9 +127,9 @@ private Q_SLOTS:
                  (QStringList{"Afficher Ondrel\tAlt+A", "Nouvelle note\tCtrl+N",
                               "Rechercher dans les notes…\tCtrl+Shift+F",
                               "Historique du presse-papiers…\tCtrl+Shift+V",
-                              "Capturer du texte a l’ecran…", "Ouvrir un fichier…\tCtrl+O", "-",
-                              "Garder au premier plan", "Reglages…\tCtrl+,",
-                              "Rechercher les mises a jour…", "-", "Quitter Ondrel\tCtrl+Q"}));
+                              "Capturer du texte à l’écran…", "Ouvrir un fichier…\tCtrl+O", "-",
+                              "Garder au premier plan", "Réglages…\tCtrl+,",
+                              "Rechercher les mises à jour…", "-", "Quitter Ondrel\tCtrl+Q"}));
         for (const QAction *action : status->menu()->actions()) {
             QVERIFY(action->shortcut().isEmpty());
             QVERIFY(action->isSeparator() || !action->objectName().isEmpty());
@@ -187,7 +187,7 @@ private Q_SLOTS:
         };
         QCOMPARE(entry(menu, "statusShowAction")->text(), withKey("Afficher Ondrel", showText));
         QCOMPARE(entry(menu, "statusCaptureAction")->text(),
-                 withKey("Capturer du texte a l’ecran…", captureText));
+                 withKey("Capturer du texte à l’écran…", captureText));
     }
 
     // The menu follows the settings and the layout without being opened,
@@ -209,7 +209,7 @@ private Q_SLOTS:
         QTRY_COMPARE(show(), u"Afficher Ondrel\tCtrl+K");
         delegate->settings().setCaptureHotKey(KeyShortcut{17, Mods::option});
         QTRY_COMPARE(entry(menu, "statusCaptureAction")->text(),
-                     u"Capturer du texte a l’ecran…\tAlt+T");
+                     u"Capturer du texte à l’écran…\tAlt+T");
 
         m_fixture->layout->setKeys({{40, "y"}});
         QCOMPARE(show(), u"Afficher Ondrel\tCtrl+K");
@@ -366,7 +366,7 @@ private Q_SLOTS:
     {
         auto delegate = make();
         delegate->launch();
-        delegate->notes().updateText(QStringLiteral("pas encore enregistre"));
+        delegate->notes().updateText(QStringLiteral("pas encore enregistré"));
         QVERIFY(delegate->notes().hasPendingSave());
         QTimer::singleShot(0, entry(delegate->statusItem()->menu(), "statusQuitAction"),
                            &QAction::trigger);

@@ -71,7 +71,7 @@ private Q_SLOTS:
         QCOMPARE(KeyShortcut::message(Problem::needsModifier),
                  QStringLiteral("Combinez la touche avec Ctrl, Alt ou Super."));
         QCOMPARE(KeyShortcut::message(Problem::reserved),
-                 QStringLiteral("Ce raccourci est reserve par le systeme."));
+                 QStringLiteral("Ce raccourci est réservé par le système."));
     }
 
     void label_data()

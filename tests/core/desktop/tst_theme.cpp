@@ -91,9 +91,9 @@ private Q_SLOTS:
             QVERIFY(t.invalidColorFields().isEmpty());
         }
         QCOMPARE(got, (QStringList{
-                          "system|Systeme|system|-|-|-",
+                          "system|Système|system|-|-|-",
                           "paper|Papier|light|#FBF8F1|#2B2A27|#B4572E",
-                          "sepia|Sepia|light|#F3E9D2|#4A3B2A|#9A5B13",
+                          "sepia|Sépia|light|#F3E9D2|#4A3B2A|#9A5B13",
                           "tavirel|Ondrel|dark|#262B31|#E3E7EB|#7FB8A4",
                           "midnight|Minuit|dark|#0E1116|#C9D1D9|#58A6FF",
                       }));
@@ -306,11 +306,11 @@ private Q_SLOTS:
                              QString::fromUtf16(u"custom.\U0001F600|emoji"),
                          }));
         QCOMPARE(loaded.errors, (QStringList{
-                                    "a.json : identifiant deja utilise",
+                                    "a.json : identifiant déjà utilisé",
                                     "bad.json : JSON illisible",
                                     "col1.json : couleur invalide (accent)",
                                     "dangling.json : JSON illisible",
-                                    "dup2.json : identifiant deja utilise",
+                                    "dup2.json : identifiant déjà utilisé",
                                     "fifo.json : JSON illisible",
                                     "folder.json : JSON illisible",
                                     "linkdir.json : JSON illisible",

@@ -151,9 +151,9 @@ private Q_SLOTS:
         QCOMPARE(
             raw.join(QLatin1Char(' ')),
             QStringLiteral("list:list/liste sum:sum/somme avg:avg/moyenne count:count/compte"));
-        QCOMPARE(NoteKeyword(NoteKeyword::list).title(), QStringLiteral("Liste de taches"));
+        QCOMPARE(NoteKeyword(NoteKeyword::list).title(), QStringLiteral("Liste de tâches"));
         QCOMPARE(NoteKeyword(NoteKeyword::list).summary(),
-                 QStringLiteral("Chaque ligne devient une case ; les cochees descendent"));
+                 QStringLiteral("Chaque ligne devient une case ; les cochées descendent"));
         QCOMPARE(NoteKeyword(NoteKeyword::count).summary(),
                  QStringLiteral("Compte les lignes non vides"));
         QCOMPARE(NoteKeyword::fromRawValue(u"avg"), std::optional<NoteKeyword>(NoteKeyword::avg));

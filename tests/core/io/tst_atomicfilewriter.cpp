@@ -174,7 +174,7 @@ private Q_SLOTS:
         QTest::addColumn<QString>("text");
         QTest::newRow("target is a folder") << "folder" << EISDIR << "c’est un dossier";
         QTest::newRow("parent is a file")
-            << "file parent" << ENOTDIR << "un element du chemin n’est pas un dossier";
+            << "file parent" << ENOTDIR << "un élément du chemin n’est pas un dossier";
         QTest::newRow("name too long") << "long name" << ENAMETOOLONG << "nom de fichier trop long";
         QTest::newRow("link loop")
             << "link loop" << ELOOP << "trop de liens symboliques dans le chemin";

@@ -324,7 +324,7 @@ private Q_SLOTS:
             repo.load(loadTime.addMSecs(900));
             QFAIL("load should throw");
         } catch (const NoteFileError &e) {
-            QVERIFY2(e.message().contains(backupName + QStringLiteral(" existe deja")),
+            QVERIFY2(e.message().contains(backupName + QStringLiteral(" existe déjà")),
                      qPrintable(e.message()));
         }
         QCOMPARE(TestSupport::readFile(path), QByteArray("second"));
@@ -373,7 +373,7 @@ private Q_SLOTS:
             repo.save(NoteStack());
             QFAIL("save should throw");
         } catch (const NoteFileError &e) {
-            QVERIFY2(e.message().startsWith(QStringLiteral("impossible de creer le dossier")),
+            QVERIFY2(e.message().startsWith(QStringLiteral("impossible de créer le dossier")),
                      qPrintable(e.message()));
         }
         QCOMPARE(TestSupport::readFile(dir.filePath(QStringLiteral("blocker"))), QByteArray("x"));
@@ -443,7 +443,7 @@ private Q_SLOTS:
             return;
         }
         QCOMPARE(QString::fromUtf8(run.output),
-                 QStringLiteral("impossible d’ecrire %1 : fichier trop volumineux").arg(path));
+                 QStringLiteral("impossible d’écrire %1 : fichier trop volumineux").arg(path));
         QCOMPARE(TestSupport::readFile(path), old);
     }
 
@@ -498,11 +498,11 @@ private Q_SLOTS:
         QTest::addColumn<QStringList>("outcomes");
         QTest::newRow("our write fails, then fits")
             << false
-            << QStringList{"impossible d’ecrire %1 : fichier trop volumineux", "", "saved",
+            << QStringList{"impossible d’écrire %1 : fichier trop volumineux", "", "saved",
                            "notes.unreadable-20240305-140709-2.json"};
         QTest::newRow("their version does not fit")
             << true
-            << QStringList{"impossible d’ecrire %1 : fichier trop volumineux", "",
+            << QStringList{"impossible d’écrire %1 : fichier trop volumineux", "",
                            "impossible de garder la version de %1 modifiée par un autre "
                            "programme (%2/notes.unreadable-20240305-140709-2.json : "
                            "fichier trop volumineux)",

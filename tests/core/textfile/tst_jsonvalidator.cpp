@@ -161,10 +161,10 @@ private Q_SLOTS:
         const char *trailing = "Virgule finale interdite";
         const char *commaBracket = "Virgule ou ] attendue";
         const char *commaBrace = "Virgule ou } attendue";
-        const char *after = "Contenu apres la fin du JSON";
+        const char *after = "Contenu après la fin du JSON";
         const char *badNumber = "Nombre invalide";
-        const char *badEscape = "Echappement invalide";
-        const char *unclosed = "Chaine non fermee";
+        const char *badEscape = "Échappement invalide";
+        const char *unclosed = "Chaîne non fermée";
 
         row("empty", "", false, {-1, ""});
         row("blanks and breaks", " \n\t\r\n ", false, {-1, ""});
@@ -182,10 +182,10 @@ private Q_SLOTS:
         row("array trailing comma, strict", "[1,]", false, {3, trailing});
         row("array trailing comma, jsonc", "[1,]", true, {-1, ""});
         row("comma alone in array, jsonc", "[,]", true, {1, valueExpected});
-        row("comma alone in object, jsonc", "{,}", true, {1, "Nom de propriete attendu"});
+        row("comma alone in object, jsonc", "{,}", true, {1, "Nom de propriété attendu"});
         row("double comma", "[1,,2]", false, {3, valueExpected});
         row("missing comma", "[1 2]", false, {3, commaBracket});
-        row("number as name", "{1:2}", false, {1, "Nom de propriete attendu"});
+        row("number as name", "{1:2}", false, {1, "Nom de propriété attendu"});
         row("missing colon", "{\"a\" 1}", false, {5, "Deux-points attendue"});
         row("text ends after a name", "{\"a\"  ", false, {6, "Deux-points attendue"});
         row("object stops after a value", "{\"a\":1", false, {6, commaBrace});
@@ -212,7 +212,7 @@ private Q_SLOTS:
         row("-Infinity", "-Infinity", false, {0, badNumber});
         row("unclosed string", "[\"abc", false, {1, unclosed});
         row("string ends in a backslash", "\"a\\", false, {0, unclosed});
-        row("tab in a string", "\"a\tb\"", false, {2, "Caractere de controle dans la chaine"});
+        row("tab in a string", "\"a\tb\"", false, {2, "Caractère de contrôle dans la chaîne"});
         row("DEL and surrogates are fine in strings",
             QStringLiteral("\"\x7f") + QChar(0xD800) + QStringLiteral("\\uDC00\""), false,
             {-1, ""});

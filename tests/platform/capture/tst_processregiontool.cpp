@@ -125,9 +125,9 @@ private Q_SLOTS:
         const QByteArray sh = "/bin/sh";
         const QByteArray write = "for last; do :; done\nprintf PNG > \"$last\"";
         const QByteArray noSh = "/nonexistent/sh";
-        const QString hung = u"maim ne s’est pas termine a temps"_s;
+        const QString hung = u"maim ne s’est pas terminé à temps"_s;
         const QString noRun = u"impossible de lancer maim ("_s;
-        const QString noTool = u"aucun outil de capture d’ecran n’est installe"_s;
+        const QString noTool = u"aucun outil de capture d’écran n’est installé"_s;
         // clang-format off
         const QByteArray none, exit1 = "exit 1", crash = "kill -SEGV $$", hang = "exec sleep 60";
         QTest::newRow("area taken")          << sh     << write                   << ""     << true  << 0;

@@ -138,20 +138,20 @@ private Q_SLOTS:
 
         QTest::newRow("missing") << QByteArray() << "impossible de lancer ondrel-ocr (";
         QTest::newRow("crashed") << QByteArray("cat > /dev/null; kill -SEGV $$")
-                                 << "le moteur de reconnaissance de texte s’est arrete";
+                                 << "le moteur de reconnaissance de texte s’est arrêté";
         QTest::newRow("own error")
             << QByteArray("cat > /dev/null; echo '{\"error\":\"modeles introuvables\"}'; exit 1")
             << "modeles introuvables";
         QTest::newRow("silent error")
-            << QByteArray("exit 3") << "le moteur de reconnaissance de texte a echoue";
+            << QByteArray("exit 3") << "le moteur de reconnaissance de texte a échoué";
         QTest::newRow("garbage") << QByteArray("cat > /dev/null; echo bonjour")
-                                 << "reponse illisible du moteur de reconnaissance de texte";
+                                 << "réponse illisible du moteur de reconnaissance de texte";
         // Killed past a short deadline; the default one would take the test's time.
         QTest::newRow("hangs without reading")
-            << QByteArray("exec sleep 60") << "le moteur de reconnaissance de texte ne repond pas";
+            << QByteArray("exec sleep 60") << "le moteur de reconnaissance de texte ne répond pas";
         QTest::newRow("hangs after reading")
             << QByteArray("cat > /dev/null; exec sleep 60")
-            << "le moteur de reconnaissance de texte ne repond pas";
+            << "le moteur de reconnaissance de texte ne répond pas";
     }
 
     void reportsHelperFailures()
@@ -184,7 +184,7 @@ private Q_SLOTS:
 
         QTest::newRow("missing") << QByteArray() << "impossible de lancer ondrel-ocr (";
         QTest::newRow("crashed") << QByteArray("kill -SEGV $$")
-                                 << "le moteur de reconnaissance de texte s’est arrete";
+                                 << "le moteur de reconnaissance de texte s’est arrêté";
         QTest::newRow("no models")
             << QByteArray("echo '{\"error\":\"modeles introuvables\"}'; exit 1")
             << "modeles introuvables";

@@ -96,7 +96,8 @@ private Q_SLOTS:
 
         DBusFileRevealer revealer(connect(u"app-1"_s));
         const QString folder = m_tmp->filePath(u"Mes thèmes"_s);
-        revealer.reveal(folder);
+        int failures = 0;
+        revealer.reveal(folder, [&] { ++failures; });
         QTRY_COMPARE(fileManager.shownItems.size(), 1);
         const QString uri = fileManager.shownItems.first().value(0);
         QVERIFY2(uri.startsWith(u"file:///"_s) && uri.endsWith(u"/Mes%20th%C3%A8mes"_s),
@@ -104,6 +105,7 @@ private Q_SLOTS:
         QCOMPARE(QUrl(uri).toLocalFile(), folder);
         QCOMPARE(fileManager.startupIds, QStringList{QString()});
         QVERIFY(m_sink.opened.isEmpty());
+        QCOMPARE(failures, 0);
 
         fileManagerBus.unregisterService(fileManagerService);
         QDBusConnection::disconnectFromBus(u"file-manager"_s);
@@ -133,10 +135,52 @@ private Q_SLOTS:
         }
         DBusFileRevealer revealer(connected ? connect(u"app-2"_s)
                                             : QDBusConnection(u"not connected"_s));
-        revealer.reveal(item);
+        int failures = 0;
+        revealer.reveal(item, [&] { ++failures; });
         QTRY_COMPARE(m_sink.opened.size(), 1);
         QCOMPARE(m_sink.opened.first(), QUrl::fromLocalFile(folder));
+        QTest::qWait(20);
+        QCOMPARE(failures, 0);
         QDBusConnection::disconnectFromBus(u"app-2"_s);
+    }
+
+    // Nothing answers on the bus and no program opens folders: the caller
+    // hears of it (its window says so), and Qt's English warning about a
+    // missing launcher never reaches the terminal.
+    void reportsThatNothingCanShowTheItem_data()
+    {
+        QTest::addColumn<bool>("connected");
+        QTest::newRow("nothing on the bus") << true;
+        QTest::newRow("no bus") << false;
+    }
+    void reportsThatNothingCanShowTheItem()
+    {
+        QFETCH(bool, connected);
+        QDesktopServices::unsetUrlHandler(u"file"_s);
+        const QByteArray path = qgetenv("PATH");
+        const QByteArray desktop = qgetenv("XDG_CURRENT_DESKTOP");
+        qputenv("PATH", m_tmp->path().toLocal8Bit());
+        qunsetenv("XDG_CURRENT_DESKTOP");
+        static QStringList warnings;
+        warnings.clear();
+        const QtMessageHandler previous = qInstallMessageHandler(
+            [](QtMsgType type, const QMessageLogContext &, const QString &text) {
+                if (type == QtWarningMsg) warnings << text;
+            });
+        DBusFileRevealer revealer(connected ? connect(u"app-3"_s)
+                                            : QDBusConnection(u"not connected"_s));
+        int failures = 0;
+        revealer.reveal(m_tmp->path(), [&] { ++failures; });
+        const bool reported = QTest::qWaitFor([&] { return failures > 0; }, 5000);
+        qInstallMessageHandler(previous);
+        qputenv("PATH", path);
+        if (!desktop.isNull()) qputenv("XDG_CURRENT_DESKTOP", desktop);
+        QDesktopServices::setUrlHandler(u"file"_s, &m_sink, "open");
+        QDBusConnection::disconnectFromBus(u"app-3"_s);
+        QVERIFY(reported);
+        QCOMPARE(failures, 1);
+        QVERIFY(m_sink.opened.isEmpty());
+        QVERIFY2(warnings.isEmpty(), qPrintable(warnings.join(u'\n')));
     }
 };
 

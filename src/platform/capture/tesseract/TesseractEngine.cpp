@@ -28,7 +28,7 @@ std::optional<QList<RecognizedLine>> TesseractEngine::recognizeLines(const unsig
     // Screens carry no resolution; without one Tesseract guesses and warns.
     m_api->SetSourceResolution(96);
     if (m_api->Recognize(nullptr) != 0) {
-        *failure = u"la reconnaissance de texte a echoue"_s;
+        *failure = u"la reconnaissance de texte a échoué"_s;
         return std::nullopt;
     }
 

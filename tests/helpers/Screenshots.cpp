@@ -1,0 +1,361 @@
+// ondrel-screenshots OUTDIR [LOOK...]: shoots every window of the application
+// as a user sees it, in each look (a theme on a light or a dark desktop), into
+// OUTDIR/<look>-<window>.png. scripts/screenshots runs it offscreen.
+//
+// The windows are the real ones, made by the application object over the
+// platform fakes, private preference files and a notes file of its own: the
+// panel (a note with Markdown, results and a sum), the search overlay in
+// both modes, the clipboard picker, the settings window (the visible part,
+// the whole form and the shortcut recorder listening), a .env file and a JSON
+// file with the find bar. A translucent panel is drawn over a backdrop, as a
+// compositor would show it.
+
+#include "app/editor/FindBar.h"
+#include "app/editor/NoteEditor.h"
+#include "app/files/OndrelDocumentController.h"
+#include "app/files/TextFileDocument.h"
+#include "app/files/TextFileView.h"
+#include "app/files/TextFileWindow.h"
+#include "app/panel/NotePanel.h"
+#include "app/panel/NotePanelController.h"
+#include "app/panel/SearchModel.h"
+#include "app/services/AppSettings.h"
+#include "app/services/ClipboardMonitor.h"
+#include "app/settings/SettingsWindow.h"
+#include "app/settings/ShortcutRecorder.h"
+#include "app/shell/AppDelegate.h"
+#include "fakes/FakeAutostartService.h"
+#include "fakes/FakeClipboardSource.h"
+#include "fakes/FakeFileRevealer.h"
+#include "fakes/FakeHotKeyService.h"
+#include "fakes/FakeKeyboardLayout.h"
+#include "fakes/FakeWindowSystem.h"
+
+#include <QApplication>
+#include <QDir>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QLibraryInfo>
+#include <QLineEdit>
+#include <QLocale>
+#include <QPainter>
+#include <QPushButton>
+#include <QScrollArea>
+#include <QSettings>
+#include <QStyle>
+#include <QTabWidget>
+#include <QTemporaryDir>
+#include <QTextStream>
+#include <QTranslator>
+
+#include <cstdio>
+#include <memory>
+
+namespace {
+
+struct Look {
+    QString name;
+    QString themeID;
+    bool darkDesktop = false;
+};
+
+const QList<Look> &allLooks()
+{
+    static const QList<Look> looks{
+        {QStringLiteral("system-light"), QStringLiteral("system"), false},
+        {QStringLiteral("system-dark"), QStringLiteral("system"), true},
+        {QStringLiteral("paper"), QStringLiteral("paper"), false},
+        {QStringLiteral("sepia"), QStringLiteral("sepia"), false},
+        {QStringLiteral("ondrel"), QStringLiteral("tavirel"), true},
+        {QStringLiteral("midnight"), QStringLiteral("midnight"), true},
+    };
+    return looks;
+}
+
+// A dark desktop as a platform theme gives it (Breeze Dark's colours).
+QPalette darkDesktopPalette()
+{
+    QPalette p;
+    const QColor window(0x2a, 0x2e, 0x32), base(0x1b, 0x1e, 0x20), text(0xfc, 0xfc, 0xfc);
+    const QColor button(0x31, 0x36, 0x3b), highlight(0x3d, 0xae, 0xe9);
+    p.setColor(QPalette::Window, window);
+    p.setColor(QPalette::WindowText, text);
+    p.setColor(QPalette::Base, base);
+    p.setColor(QPalette::AlternateBase, window);
+    p.setColor(QPalette::Text, text);
+    p.setColor(QPalette::Button, button);
+    p.setColor(QPalette::ButtonText, text);
+    p.setColor(QPalette::BrightText, Qt::white);
+    p.setColor(QPalette::Light, button.lighter(130));
+    p.setColor(QPalette::Midlight, button.lighter(115));
+    p.setColor(QPalette::Mid, button.darker(120));
+    p.setColor(QPalette::Dark, button.darker(150));
+    p.setColor(QPalette::Shadow, Qt::black);
+    p.setColor(QPalette::Highlight, highlight);
+    p.setColor(QPalette::HighlightedText, text);
+    p.setColor(QPalette::Link, QColor(0x1d, 0x99, 0xf3));
+    p.setColor(QPalette::LinkVisited, QColor(0x9b, 0x59, 0xb6));
+    p.setColor(QPalette::ToolTipBase, base);
+    p.setColor(QPalette::ToolTipText, text);
+    p.setColor(QPalette::PlaceholderText, QColor(0xa1, 0xa9, 0xb1));
+    for (QPalette::ColorRole role : {QPalette::WindowText, QPalette::Text, QPalette::ButtonText})
+        p.setColor(QPalette::Disabled, role, QColor(0x6e, 0x72, 0x76));
+    return p;
+}
+
+const char noteText[] = "somme\n"
+                        "## Budget de **mars**\n"
+                        "- loyer 950\n"
+                        "- courses 212,70\n"
+                        "- [x] électricité 50\n"
+                        "vacances = 3 * 120\n"
+                        "> *Rappel* : le `forfait` change en avril\n"
+                        "Voir [le site](https://example.org) avant\n"
+                        "\tindenté d’une tabulation\n";
+
+const char envText[] = "# Connexion à la base\n"
+                       "DATABASE_URL=postgres://app:s3cret@localhost/app\n"
+                       "API_KEY='sk-live-1234567890'\n"
+                       "DEBUG=false\n"
+                       "PORT=8080\n";
+
+const char jsonText[] = "{\n"
+                        "  \"name\": \"ondrel\",\n"
+                        "  \"version\": \"0.1.0\",\n"
+                        "  \"private\": true,\n"
+                        "  \"scripts\": {\n"
+                        "    \"test\": \"ctest\",\n"
+                        "    \"build\": \"cmake --build build\"\n"
+                        "  },\n"
+                        "  \"count\": 42,\n"
+                        "  \"tags\": [\"notes\", \"calcul\", null]\n"
+                        "}\n";
+
+bool writeFile(const QString &path, const QByteArray &data)
+{
+    QDir().mkpath(QFileInfo(path).absolutePath());
+    QFile file(path);
+    return file.open(QIODevice::WriteOnly | QIODevice::Truncate) && file.write(data) == data.size();
+}
+
+// The notes file: an older plain note, then the current one.
+QByteArray notesFile()
+{
+    auto note = [](const char *id, const QString &text, const char *modified) {
+        QString escaped = text;
+        escaped.replace(u'\\', QStringLiteral("\\\\")).replace(u'"', QStringLiteral("\\\""));
+        escaped.replace(u'\n', QStringLiteral("\\n")).replace(u'\t', QStringLiteral("\\t"));
+        return QStringLiteral(
+                   "{\"id\":\"%1\",\"text\":\"%2\",\"createdAt\":\"2025-03-01T09:00:00Z\","
+                   "\"modifiedAt\":\"%3\"}")
+            .arg(QLatin1StringView(id), escaped, QLatin1StringView(modified));
+    };
+    const QString older =
+        note("6F1C1E2A-4B1D-4A4B-9C7E-1A2B3C4D5E6F",
+             QStringLiteral("Idées de cadeaux\n- un livre\n- un carnet"), "2025-03-10T18:00:00Z");
+    const QString current = note("0D9F4C2B-8E3A-4F5B-A1C2-3D4E5F607182",
+                                 QString::fromUtf8(noteText), "2025-03-12T08:30:00Z");
+    return QStringLiteral("{\"version\":1,\"currentID\":\"0D9F4C2B-8E3A-4F5B-A1C2-3D4E5F607182\","
+                          "\"notes\":[%1,%2]}")
+        .arg(older, current)
+        .toUtf8();
+}
+
+void settle(int milliseconds = 150)
+{
+    QElapsedTimer clock;
+    clock.start();
+    do {
+        QApplication::processEvents(QEventLoop::AllEvents, 20);
+    } while (clock.elapsed() < milliseconds);
+}
+
+// What a compositor shows behind a translucent window: a desktop picture.
+QImage backdrop(QSize size)
+{
+    QImage image(size, QImage::Format_ARGB32_Premultiplied);
+    QPainter p(&image);
+    QLinearGradient sky(0, 0, size.width(), size.height());
+    sky.setColorAt(0, QColor(0x3b, 0x6e, 0x8f));
+    sky.setColorAt(1, QColor(0xd9, 0x8c, 0x5f));
+    p.fillRect(image.rect(), sky);
+    p.setPen(QColor(255, 255, 255, 150));
+    for (int x = -size.height(); x < size.width(); x += 28)
+        p.drawLine(x, size.height(), x + size.height(), 0);
+    return image;
+}
+
+bool save(const QImage &image, const QString &dir, const Look &look, const QString &what)
+{
+    const QString path = dir + u'/' + look.name + u'-' + what + QStringLiteral(".png");
+    if (!image.save(path)) {
+        std::fprintf(stderr, "ondrel-screenshots: cannot write %s\n", qPrintable(path));
+        return false;
+    }
+    std::printf("%s\n", qPrintable(path));
+    return true;
+}
+
+QImage shoot(QWidget *widget, bool overBackdrop)
+{
+    settle();
+    const QPixmap grabbed = widget->grab();
+    QImage image = grabbed.toImage().convertToFormat(QImage::Format_ARGB32_Premultiplied);
+    if (!overBackdrop) return image;
+    QImage out = backdrop(image.size() / image.devicePixelRatio());
+    out.setDevicePixelRatio(image.devicePixelRatio());
+    QPainter p(&out);
+    p.drawImage(QPoint(), image);
+    return out;
+}
+
+// The whole settings form, every section, as if the window were tall enough.
+QImage shootWholeForm(SettingsWindow *window)
+{
+    auto *scroll = window->findChild<QScrollArea *>(QStringLiteral("scrollArea"));
+    QWidget *content = scroll ? scroll->widget() : window;
+    settle();
+    return content->grab().toImage();
+}
+
+int shootLook(const Look &look, const QString &outDir)
+{
+    QApplication::setPalette(look.darkDesktop ? darkDesktopPalette()
+                                              : QApplication::style()->standardPalette());
+    QTemporaryDir dir;
+    const QString notesPath = dir.filePath(QStringLiteral("Ondrel/notes.json"));
+    writeFile(notesPath, notesFile());
+    qputenv("ONDREL_NOTES_FILE", notesPath.toLocal8Bit());
+    const QString envPath = dir.filePath(QStringLiteral("projet/.env"));
+    const QString jsonPath = dir.filePath(QStringLiteral("projet/package.json"));
+    writeFile(envPath, envText);
+    writeFile(jsonPath, jsonText);
+
+    QSettings defaults(dir.filePath(QStringLiteral("prefs.conf")), QSettings::IniFormat);
+    QSettings updateState(dir.filePath(QStringLiteral("updates.conf")), QSettings::IniFormat);
+    defaults.setValue(QStringLiteral("themeID"), look.themeID);
+    defaults.setValue(QStringLiteral("opacity"), 0.9);
+    defaults.setValue(QStringLiteral("clipboardHistory"), true);
+    // A chosen show/hide key (Ctrl+Alt+N), so that its recorder offers to
+    // go back to the default.
+    defaults.setValue(QStringLiteral("hotKey"),
+                      QStringLiteral("{\"keyCode\":45,\"modifiers\":2304}"));
+
+    AppDelegate::Environment environment;
+    // "a" is the key of code 0, as on a QWERTY or AZERTY board.
+    environment.keyboardLayout = std::make_unique<FakeKeyboardLayout>(
+        QMap<quint32, QString>{{0, QStringLiteral("a")}, {45, QStringLiteral("n")}});
+    auto clipboard = std::make_unique<FakeClipboardSource>();
+    FakeClipboardSource *copies = clipboard.get();
+    environment.clipboardSource = std::move(clipboard);
+    environment.fileRevealer = std::make_unique<FakeFileRevealer>();
+    environment.autostart = std::make_unique<FakeAutostartService>();
+    auto windows = std::make_unique<FakeWindowSystem>();
+    windows->compositing = true;
+    environment.windowSystem = std::move(windows);
+    environment.hotKeyService = std::make_unique<FakeHotKeyService>();
+    environment.defaults = &defaults;
+    environment.updateState = &updateState;
+    environment.ratesCacheFile = dir.filePath(QStringLiteral("rates.json"));
+    environment.rates.baseUrl = QUrl(QStringLiteral("https://127.0.0.1:1"));
+    AppDelegate delegate(std::move(environment));
+    delegate.launch();
+    for (const char *text : {"https://example.org/ondrel",
+                             "Réunion jeudi 14 h\nsalle B, apporter le rapport "
+                             "trimestriel et les chiffres de mars, puis la suite",
+                             "42 €"}) {
+        copies->copyText(QString::fromUtf8(text));
+        delegate.clipboard().poll();
+    }
+
+    NotePanelController *panel = delegate.panel();
+    if (!panel) {
+        std::fprintf(stderr, "ondrel-screenshots: no panel\n");
+        return 1;
+    }
+    panel->panel()->resize(NotePanel::defaultSize);
+    panel->show();
+    settle(400);
+    bool ok = save(shoot(panel->panel(), true), outDir, look, QStringLiteral("panel"));
+
+    delegate.perform(NoteCommand::Search);
+    settle();
+    panel->search()->setQuery(QStringLiteral("e"));
+    ok &= save(shoot(panel->panel(), true), outDir, look, QStringLiteral("search-notes"));
+    delegate.perform(NoteCommand::Clipboard);
+    ok &= save(shoot(panel->panel(), true), outDir, look, QStringLiteral("search-clipboard"));
+    panel->search()->setSelection(1);
+    ok &= save(shoot(panel->panel(), true), outDir, look, QStringLiteral("clipboard-picker"));
+    panel->search()->setActive(false);
+
+    delegate.showSettings();
+    SettingsWindow *settings = delegate.settingsWindow();
+    ok &= save(shoot(settings, false), outDir, look, QStringLiteral("settings"));
+    ok &= save(shootWholeForm(settings), outDir, look, QStringLiteral("settings-form"));
+    auto *recorder = settings->findChild<ShortcutRecorder *>(QStringLiteral("captureHotKey"));
+    if (recorder) {
+        recorder->start();
+        settle();
+        QWidget *section = recorder->parentWidget();
+        ok &= save(section->grab().toImage(), outDir, look, QStringLiteral("recorder"));
+        recorder->stop();
+    }
+    settings->hide();
+
+    OndrelDocumentController &documents = delegate.documents();
+    documents.openFile(envPath);
+    documents.openFile(jsonPath);
+    settle(300);
+    for (TextFileWindow *window : documents.windows()) {
+        window->resize(640, 400);
+        for (TextFileDocument *document : window->documents()) {
+            window->showDocument(document);
+            const QString what = document->fileName() == QStringLiteral(".env")
+                                     ? QStringLiteral("file-env")
+                                     : QStringLiteral("file-json");
+            ok &= save(shoot(window, false), outDir, look, what);
+            if (what == QStringLiteral("file-json")) {
+                NoteEditor *editor = window->viewFor(document)->editor();
+                editor->showFindBar();
+                if (auto *field = editor->findBar()->findChild<QLineEdit *>()) {
+                    field->setText(QStringLiteral("build"));
+                    Q_EMIT field->textEdited(field->text());
+                }
+                ok &= save(shoot(window, false), outDir, look, QStringLiteral("find-bar"));
+            }
+        }
+    }
+    documents.closeAll();
+    return ok ? 0 : 1;
+}
+
+} // namespace
+
+int main(int argc, char **argv)
+{
+    qputenv("QT_QPA_PLATFORM",
+            qgetenv("QT_QPA_PLATFORM").isEmpty() ? "offscreen" : qgetenv("QT_QPA_PLATFORM"));
+    QApplication app(argc, argv);
+    QApplication::setQuitOnLastWindowClosed(false);
+    QTranslator qtTranslation;
+    if (qtTranslation.load(QLocale(QLocale::French), QStringLiteral("qtbase"), QStringLiteral("_"),
+                           QLibraryInfo::path(QLibraryInfo::TranslationsPath)))
+        QApplication::installTranslator(&qtTranslation);
+    const QStringList args = QApplication::arguments().mid(1);
+    if (args.isEmpty()) {
+        std::fprintf(stderr, "usage: ondrel-screenshots OUTDIR [LOOK...]\nlooks:");
+        for (const Look &look : allLooks())
+            std::fprintf(stderr, " %s", qPrintable(look.name));
+        std::fprintf(stderr, "\n");
+        return 2;
+    }
+    const QString outDir = QDir(args.first()).absolutePath();
+    QDir().mkpath(outDir);
+    const QStringList wanted = args.mid(1);
+    int status = 0;
+    for (const Look &look : allLooks()) {
+        if (!wanted.isEmpty() && !wanted.contains(look.name)) continue;
+        status |= shootLook(look, outDir);
+    }
+    return status;
+}
