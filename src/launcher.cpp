@@ -44,7 +44,8 @@ int main(int argc, char **argv)
     const auto run = module ? reinterpret_cast<Main>(::dlsym(module, "ondrel_main")) : nullptr;
     if (!run) {
         if (module) errors += std::string("\n  ") + ::dlerror();
-        std::fprintf(stderr, "ondrel: the application module does not load:%s\n", errors.c_str());
+        std::fprintf(stderr, "ondrel : le module de l’application ne se charge pas :%s\n",
+                     errors.c_str());
         return 1;
     }
     return run(argc, argv, &handOver);
