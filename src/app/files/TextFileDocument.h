@@ -73,7 +73,6 @@ public:
     const QString &filePath() const { return m_filePath; }
     QString fileName() const;
     bool isModified() const { return m_modified; }
-    LineBreak lineBreak() const { return m_lineBreak; }
 
     // Language and JSONC flag from the file's name and the current text.
     SyntaxLanguage syntaxLanguage() const;
@@ -147,9 +146,13 @@ private:
     // The stand-ins for U+2029, U+FDD0 and U+FDD1 in the editor's text;
     // empty when the file holds none of those, or every candidate.
     QString m_standIns;
+    // The file holds some of those and every candidate stand-in: an edited
+    // save is refused rather than changing them.
     bool m_standInsMissing = false;
     QString m_filePath;
     bool m_modified = false;
     std::optional<DiskStamp> m_stamp;
+    // Mode, owner and group at the last read or save, for a file another
+    // program deleted meanwhile.
     std::optional<TextFileWriter::Attributes> m_attributes;
 };
