@@ -185,9 +185,7 @@ void AppDelegate::createScreenCapture()
 {
     if (!m_environment.regionTool || !m_environment.textRecognizer) return;
     ScreenCapture::Panel panel;
-    panel.isShownAndActive = [this] {
-        return m_panel->panel()->isVisible() && m_panel->panel()->isActiveWindow();
-    };
+    panel.isShownAndActive = [this] { return m_panel->hasKeyboardFocus(); };
     panel.hide = [this] { m_panel->hide(); };
     panel.show = [this] { m_panel->show(); };
     panel.insertAtCaret = [this](const QString &text) { m_panel->insertAtCaret(text); };
