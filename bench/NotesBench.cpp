@@ -8,10 +8,8 @@
 #include "app/services/AppSettings.h"
 #include "app/services/ClipboardMonitor.h"
 #include "app/services/NoteController.h"
-#include "app/services/ThemeStore.h"
 #include "core/notes/NoteRepository.h"
 #include "platform/ClipboardSource.h"
-#include "platform/FileRevealer.h"
 #include "platform/KeyboardLayout.h"
 
 #include <QApplication>
@@ -143,9 +141,6 @@ struct NoClipboard final : ClipboardSource {
     QStringList formats() const override { return {}; }
     std::optional<QString> text() const override { return std::nullopt; }
 };
-struct NoRevealer final : FileRevealer {
-    void reveal(const QString &, std::function<void()>) override {}
-};
 
 // One key typed in the panel's editor (real widgets, offscreen) up to the
 // paint, in the newest note of the 20 MB stack, while a save of the whole
@@ -163,13 +158,11 @@ void BM_KeystrokeWhileSaving(benchmark::State &state)
     QSettings store(dir.filePath(QStringLiteral("s.ini")), QSettings::IniFormat);
     NoLayout layout;
     NoClipboard source;
-    NoRevealer revealer;
     AppSettings settings(&store, layout);
     NoteController controller{NoteRepository(notesPath)};
-    ThemeStore themes(dir.filePath(QStringLiteral("Themes")), revealer);
     ClipboardMonitor clipboard(source);
     SearchModel search;
-    NoteView view(controller, settings, search, clipboard, themes);
+    NoteView view(controller, settings, search, clipboard);
     view.resize(420, 700);
     view.show();
     PlainTextView *editor = view.editor()->textView();

@@ -258,7 +258,7 @@ void BM_SumNoteKeystroke(benchmark::State &state)
         text += QStringLiteral("poste %1 : %2,50 €\n").arg(i).arg(i * 3);
     Services s({Note(QUuid::createUuid(), text, benchNow)});
     SearchModel search;
-    NoteView view(*s.controller, *s.settings, search, *s.clipboard, *s.themes);
+    NoteView view(*s.controller, *s.settings, search, *s.clipboard);
     view.resize(420, 700);
     view.show();
     PlainTextView *editor = view.editor()->textView();

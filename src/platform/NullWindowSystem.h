@@ -10,4 +10,5 @@ public:
     void applyPanelState(QWindow &, bool, bool) override {}
     void activate(QWindow &, quint32) override {}
     bool isCompositing() const override { return false; }
+    std::optional<bool> hasInputFocus(QWindow &) const override { return std::nullopt; }
 };

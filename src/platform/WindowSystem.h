@@ -2,6 +2,8 @@
 
 #include <QtGlobal>
 
+#include <optional>
+
 class QWindow;
 
 // What the note panel asks of the window manager beyond Qt's own window
@@ -23,4 +25,8 @@ public:
     virtual void activate(QWindow &window, quint32 timestamp) = 0;
     // Whether a compositor runs: without one, translucent windows show black.
     virtual bool isCompositing() const = 0;
+    // Whether the window holds the keyboard focus by the display server's
+    // own account, now; none when the window system cannot tell. Qt learns
+    // of a focus change only with the next batch of events it handles.
+    virtual std::optional<bool> hasInputFocus(QWindow &window) const = 0;
 };

@@ -18,8 +18,11 @@ public:
     void applyPanelState(QWindow &window, bool skipTaskbar, bool blur) override;
     void activate(QWindow &window, quint32 timestamp) override;
     bool isCompositing() const override { return compositing; }
+    std::optional<bool> hasInputFocus(QWindow &) const override { return inputFocus; }
 
     bool compositing = false;
+    // None: the answer is Qt's own.
+    std::optional<bool> inputFocus;
     QList<StateCall> stateCalls;
     QList<quint32> activations;
 };

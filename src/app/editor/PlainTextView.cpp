@@ -44,6 +44,14 @@ bool isMaskToggle(const QKeyEvent *event)
     return event->key() == Qt::Key_M && modifiers == (Qt::ControlModifier | Qt::ShiftModifier);
 }
 
+bool isShiftReturn(const QKeyEvent *event)
+{
+    const auto modifiers = event->modifiers() & (Qt::ShiftModifier | Qt::ControlModifier |
+                                                 Qt::AltModifier | Qt::MetaModifier);
+    return (event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter) &&
+           modifiers == Qt::ShiftModifier;
+}
+
 bool isBacktab(const QKeyEvent *event)
 {
     return event->key() == Qt::Key_Backtab ||
@@ -474,6 +482,15 @@ void PlainTextView::keyPressEvent(QKeyEvent *event)
     if (event->key() == Qt::Key_Escape && !m_composing) {
         event->accept();
         Q_EMIT escapePressed();
+        return;
+    }
+    if (isShiftReturn(event)) {
+        // Qt would insert U+2028, a break inside the line that the text
+        // keeps: Shift+Return is a plain Return, lists continuing.
+        QKeyEvent plain(event->type(), event->key(), event->modifiers() & ~Qt::ShiftModifier,
+                        event->text(), event->isAutoRepeat(), ushort(event->count()));
+        keyPressEvent(&plain);
+        event->setAccepted(plain.isAccepted());
         return;
     }
     if (isFileMode() && syntaxLanguage() == SyntaxLanguage::env && isMaskToggle(event)) {

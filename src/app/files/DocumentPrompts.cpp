@@ -100,3 +100,9 @@ QString DocumentPrompts::externalChangeQuestion()
 {
     return QStringLiteral("Ce fichier a été modifié par un autre programme depuis son ouverture.");
 }
+
+QString DocumentPrompts::deletedQuestion()
+{
+    return QStringLiteral(
+        "Le fichier a été supprimé par un autre programme. L’enregistrer à nouveau ?");
+}

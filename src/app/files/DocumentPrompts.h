@@ -38,4 +38,5 @@ struct DocumentPrompts {
     static QString reviewText(const QString &fileName);
     static QString revertQuestion();
     static QString externalChangeQuestion();
+    static QString deletedQuestion();
 };

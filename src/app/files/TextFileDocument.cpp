@@ -1,6 +1,5 @@
 #include "app/files/TextFileDocument.h"
 
-#include "core/io/AtomicFileWriter.h"
 #include "core/io/FileErrorText.h"
 #include "core/io/RegularFile.h"
 #include "core/textfile/TextFileCodec.h"
@@ -8,6 +7,7 @@
 #include <QFile>
 #include <QFileInfo>
 
+#include <cerrno>
 #include <sys/stat.h>
 
 TextFileDocument::TextFileDocument(QObject *parent) : QObject(parent), m_id(QUuid::createUuid()) {}
@@ -19,13 +19,38 @@ QString TextFileDocument::fileName() const
 
 SyntaxLanguage TextFileDocument::syntaxLanguage() const
 {
-    return SyntaxLanguage::detect(fileName(), QStringView(m_text));
+    return SyntaxLanguage::detect(fileName(), QStringView(m_fileText));
 }
 
 bool TextFileDocument::allowsJSONComments() const
 {
     return SyntaxLanguage::allowsJSONComments(fileName());
 }
+
+namespace {
+
+// The characters the editor takes for line breaks besides CR and LF.
+constexpr char16_t separators[] = {u'\u2029', u'\uFDD0', u'\uFDD1'};
+// Noncharacters that can stand in for them: no text means them.
+constexpr char16_t firstStandIn = u'\uFDD2';
+constexpr char16_t lastStandIn = u'\uFDEF';
+
+// Which of the three `c` is; -1 for any other character.
+int separatorIndex(QChar c)
+{
+    for (int i = 0; i < 3; ++i)
+        if (c == separators[i]) return i;
+    return -1;
+}
+
+bool holdsSeparator(QStringView text)
+{
+    for (const QChar c : text)
+        if (separatorIndex(c) >= 0) return true;
+    return false;
+}
+
+} // namespace
 
 std::optional<TextFileDocument::Failure> TextFileDocument::read(const QString &path)
 {
@@ -59,14 +84,99 @@ std::optional<TextFileDocument::Failure> TextFileDocument::read(const QString &p
     const bool pathChanged = canonical != m_filePath;
     m_filePath = canonical;
     m_format = decoded.format;
-    m_text = decoded.text;
+    readLineBreaks(decoded.text);
+    chooseStandIns(decoded.text);
+    setSavedText(decoded.text, toEditorText(decoded.text));
     m_stamp = stampOf(m_filePath);
-    m_readTextHasCR = m_text.contains(u'\r');
+    m_attributes = TextFileWriter::attributesOf(m_filePath);
     if (pathChanged) Q_EMIT filePathChanged();
     // Unmarked first: the text read is the document's, not the editor's.
     setModified(false);
     Q_EMIT textChanged();
     return std::nullopt;
+}
+
+void TextFileDocument::readLineBreaks(QStringView text)
+{
+    m_mixedEndings = false;
+    if (m_format.lineEnding == TextFileFormat::LineEnding::crlf) {
+        m_lineBreak = LineBreak::crlf;
+        return;
+    }
+    qsizetype crlf = 0, lf = 0, cr = 0;
+    for (qsizetype i = 0; i < text.size(); ++i) {
+        if (text[i] == u'\n') {
+            ++lf;
+        } else if (text[i] == u'\r') {
+            if (i + 1 < text.size() && text[i + 1] == u'\n') {
+                ++crlf;
+                ++i;
+            } else {
+                ++cr;
+            }
+        }
+    }
+    m_mixedEndings = int(crlf > 0) + int(lf > 0) + int(cr > 0) > 1;
+    // The ending of most lines; CR LF wins a tie with LF.
+    if (cr > crlf && cr > lf)
+        m_lineBreak = LineBreak::cr;
+    else if (crlf > 0 && crlf >= lf)
+        m_lineBreak = LineBreak::crlf;
+    else
+        m_lineBreak = LineBreak::lf;
+}
+
+void TextFileDocument::chooseStandIns(QStringView text)
+{
+    m_standIns.clear();
+    m_standInsMissing = false;
+    if (!holdsSeparator(text)) return;
+    for (char16_t c = firstStandIn; c <= lastStandIn && m_standIns.size() < 3; ++c)
+        if (!text.contains(QChar(c))) m_standIns.append(QChar(c));
+    if (m_standIns.size() < 3) {
+        m_standIns.clear();
+        m_standInsMissing = true;
+    }
+}
+
+QString TextFileDocument::toEditorText(const QString &fileText) const
+{
+    if (!fileText.contains(u'\r') && m_standIns.isEmpty()) return fileText;
+    QString out;
+    out.reserve(fileText.size());
+    for (qsizetype i = 0; i < fileText.size(); ++i) {
+        const QChar c = fileText[i];
+        if (c == u'\r') {
+            out.append(u'\n');
+            if (i + 1 < fileText.size() && fileText[i + 1] == u'\n') ++i;
+            continue;
+        }
+        const int separator = m_standIns.isEmpty() ? -1 : separatorIndex(c);
+        out.append(separator < 0 ? c : m_standIns[separator]);
+    }
+    return out;
+}
+
+QString TextFileDocument::toFileText(const QString &editorText) const
+{
+    if (m_lineBreak != LineBreak::cr && m_standIns.isEmpty()) return editorText;
+    QString out = editorText;
+    for (QChar &c : out) {
+        if (c == u'\n' && m_lineBreak == LineBreak::cr) {
+            c = u'\r';
+            continue;
+        }
+        const qsizetype standIn = m_standIns.indexOf(c);
+        if (standIn >= 0) c = separators[standIn];
+    }
+    return out;
+}
+
+void TextFileDocument::setSavedText(const QString &fileText, const QString &editorText)
+{
+    m_fileText = fileText;
+    m_editorText = editorText;
+    m_editedText.clear();
 }
 
 std::optional<TextFileDocument::Failure> TextFileDocument::revert()
@@ -77,25 +187,30 @@ std::optional<TextFileDocument::Failure> TextFileDocument::revert()
 std::optional<TextFileDocument::Failure> TextFileDocument::save()
 {
     if (m_filePath.isEmpty()) return Failure{saveFailureText(), missingReason()};
-    const QByteArray path = QFile::encodeName(m_filePath);
-    struct stat old;
-    const bool keepMode = ::stat(path.constData(), &old) == 0 && S_ISREG(old.st_mode);
+    const bool edited = m_modified;
+    if (edited && m_standInsMissing) return Failure{saveFailureText(), separatorsReason()};
 
-    // An unedited text that still holds CRs is written as it was read.
-    const QString written = text();
-    const QByteArray bytes = TextFileCodec::encode(written, m_format);
-    AtomicFileWriter writer(m_filePath);
-    const bool ok = writer.open() && writer.write(bytes) &&
-                    (!keepMode || writer.setPermissions(old.st_mode & 07777)) && writer.commit();
-    if (!ok) return Failure{saveFailureText(), writer.errorString()};
-
-    m_stamp = stampOf(m_filePath);
-    m_text = written;
-    if (m_readTextHasCR && !m_text.contains(u'\r') && !m_noticeGiven) {
-        m_noticeGiven = true;
-        m_noticePending = true;
+    // An unedited text is written as it was read; an edited one with the
+    // file's line ending and its separators back in place.
+    TextFileFormat format = m_format;
+    QString fileText = m_fileText;
+    if (edited) {
+        fileText = toFileText(editedText());
+        format.lineEnding = m_lineBreak == LineBreak::crlf ? TextFileFormat::LineEnding::crlf
+                                                           : TextFileFormat::LineEnding::lf;
     }
-    m_readTextHasCR = m_text.contains(u'\r');
+    const QString error =
+        TextFileWriter::write(m_filePath, TextFileCodec::encode(fileText, format), m_attributes);
+    if (!error.isNull()) return Failure{saveFailureText(), error};
+
+    if (edited) {
+        m_format = format;
+        // The file has one line ending now.
+        m_mixedEndings = false;
+        setSavedText(fileText, editedText());
+    }
+    m_stamp = stampOf(m_filePath);
+    if (auto attributes = TextFileWriter::attributesOf(m_filePath)) m_attributes = attributes;
     setModified(false);
     return std::nullopt;
 }
@@ -103,28 +218,42 @@ std::optional<TextFileDocument::Failure> TextFileDocument::save()
 void TextFileDocument::textDidChange(const QString &text)
 {
     if (m_source) {
-        if (!m_modified && text != m_text) setModified(true);
+        if (!m_modified && text != m_editorText) setModified(true);
         return;
     }
-    if (text == m_text) return;
-    m_text = text;
-    if (!m_modified) setModified(true);
+    if (!m_modified && text == m_editorText) return;
+    m_editedText = text;
+    setModified(true);
+}
+
+void TextFileDocument::editsUndone()
+{
+    m_editedText.clear();
+    setModified(false);
 }
 
 bool TextFileDocument::changedOnDisk() const
 {
     if (m_filePath.isEmpty()) return false;
     const std::optional<DiskStamp> now = stampOf(m_filePath);
-    // A file that is gone loses nothing by being written again.
+    // A file that is gone is deletedOnDisk().
     if (!now) return false;
     return !m_stamp || *now != *m_stamp;
 }
 
-bool TextFileDocument::takeLineEndingNotice()
+bool TextFileDocument::deletedOnDisk() const
 {
-    const bool pending = m_noticePending;
-    m_noticePending = false;
-    return pending;
+    if (m_filePath.isEmpty() || !m_stamp) return false;
+    struct stat st;
+    if (::stat(QFile::encodeName(m_filePath).constData(), &st) == 0 || errno != ENOENT)
+        return false;
+    // A folder that went with it cannot take the file back.
+    return QFileInfo(QFileInfo(m_filePath).absolutePath()).isDir();
+}
+
+QString TextFileDocument::lineEndingNotice() const
+{
+    return m_mixedEndings ? mixedEndingsNotice(m_lineBreak) : QString();
 }
 
 void TextFileDocument::setModified(bool modified)
@@ -181,7 +310,19 @@ QString TextFileDocument::missingReason()
     return QStringLiteral("Ce fichier n’existe pas.");
 }
 
-QString TextFileDocument::lineEndingNotice()
+QString TextFileDocument::separatorsReason()
 {
-    return QStringLiteral("Les fins de ligne CR de ce fichier ont été enregistrées en LF.");
+    return QStringLiteral("Ce fichier contient des caractères U+2029, U+FDD0 ou U+FDD1 que "
+                          "l’éditeur ne peut pas conserver : Ondrel n’enregistre pas ses "
+                          "modifications pour ne pas les changer.");
+}
+
+QString TextFileDocument::mixedEndingsNotice(LineBreak written)
+{
+    const QString name = written == LineBreak::crlf ? QStringLiteral("CR LF")
+                         : written == LineBreak::cr ? QStringLiteral("CR")
+                                                    : QStringLiteral("LF");
+    return QStringLiteral("Fins de ligne mixtes : le fichier sera enregistré avec des fins de "
+                          "ligne %1.")
+        .arg(name);
 }

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "app/files/TextFileWriter.h"
 #include "core/textfile/SyntaxLanguage.h"
 #include "core/textfile/TextFileFormat.h"
 
@@ -15,8 +16,15 @@
 // read or written, so that another program's change is never overwritten
 // unnoticed.
 //
-// Only regular UTF-8 text files are read; saving replaces the file atomically
-// with the same line ending, byte-order mark and permission bits.
+// Only regular UTF-8 text files are read. Saving keeps the byte-order mark,
+// the permission bits, the owner and group and the hard links (see
+// TextFileWriter); an unedited text is written back byte for byte. The
+// editor shows every line break as one line feed and takes U+2029, U+FDD0
+// and U+FDD1 for line breaks too, so the document hands it a text of its
+// own (editorText()): those three characters stand in it as noncharacters
+// the file does not hold, and an edited text is written back with them
+// restored and with the file's line ending; a file whose endings are mixed
+// is written with the one most of its lines have.
 class TextFileDocument : public QObject {
     Q_OBJECT
     Q_PROPERTY(QString text READ text NOTIFY textChanged)
@@ -43,13 +51,19 @@ public:
         friend bool operator==(const DiskStamp &, const DiskStamp &) = default;
     };
 
+    // The line break an edited text is written with.
+    enum class LineBreak : quint8 { lf, crlf, cr };
+
     explicit TextFileDocument(QObject *parent = nullptr);
 
     // Fixed for the document's life; the editor's id of the text.
     const QUuid &id() const { return m_id; }
     // The text as read or last saved until the first change, then the
     // editor's text when an editor is its source.
-    const QString &text() const { return m_modified && m_source ? m_source() : m_text; }
+    const QString &text() const { return m_modified ? editedText() : m_fileText; }
+    // The text as read or last saved in the editor's form: one line feed
+    // per line break, and the stand-ins for U+2029, U+FDD0 and U+FDD1.
+    const QString &editorText() const { return m_editorText; }
     // The editor that shows the document: its text is the document's once
     // changed, so that a change costs no copy of a large text. Empty to
     // detach.
@@ -72,18 +86,23 @@ public:
     // Writes the text to the file. On failure the text and the mark stay.
     std::optional<Failure> save();
 
-    // The editor's change report: a text other than the current one becomes
-    // the text, and the first such change marks the document modified. With
-    // a source only the first change is looked at: the editor holds the text.
+    // The editor's change report: a text other than the saved one marks the
+    // document modified. With a source only the first change is looked at:
+    // the editor holds the text.
     void textDidChange(const QString &text);
+    // The editor undid its edits back to the saved text: the document is
+    // no longer modified, and a save writes the bytes as they were.
+    void editsUndone();
 
     // The file on disk is not what was read or last saved (another
     // program wrote, replaced or truncated it). False when it is gone.
     bool changedOnDisk() const;
+    // Another program deleted the file since it was read or last saved.
+    bool deletedOnDisk() const;
 
-    // True once, after the first save that wrote line feeds where the file
-    // held CRs that the editor cannot show; reading it clears it.
-    bool takeLineEndingNotice();
+    // What an edited save will change that the user did not type: empty,
+    // or the line about mixed line endings.
+    QString lineEndingNotice() const;
 
     // Failure texts.
     static QString openFailureText();
@@ -93,7 +112,8 @@ public:
     static QString tooLargeReason();
     static QString notRegularReason();
     static QString missingReason();
-    static QString lineEndingNotice();
+    static QString separatorsReason();
+    static QString mixedEndingsNotice(LineBreak written);
 
 Q_SIGNALS:
     // The text was replaced by a read or a revert (not by an edit).
@@ -103,18 +123,36 @@ Q_SIGNALS:
 
 private:
     void setModified(bool modified);
+    const QString &editedText() const { return m_source ? m_source() : m_editedText; }
+    // The saved text becomes `fileText`, as the file now holds it.
+    void setSavedText(const QString &fileText, const QString &editorText);
+    void readLineBreaks(QStringView text);
+    void chooseStandIns(QStringView text);
+    QString toEditorText(const QString &fileText) const;
+    QString toFileText(const QString &editorText) const;
     static std::optional<DiskStamp> stampOf(const QString &path);
 
     QUuid m_id;
-    // The text as read or last saved, or the last one reported without a source.
-    QString m_text;
+    // The text as the file holds it once decoded (its CRs kept unless the
+    // whole file is CR LF), and the same in the editor's form.
+    QString m_fileText;
+    QString m_editorText;
+    // The last text reported without a source.
+    QString m_editedText;
     std::function<const QString &()> m_source;
     TextFileFormat m_format;
+    LineBreak m_lineBreak = LineBreak::lf;
+    bool m_mixedEndings = false;
+    // The stand-ins for U+2029, U+FDD0 and U+FDD1 in the editor's text;
+    // empty when the file holds none of those, or every candidate.
+    QString m_standIns;
+    // The file holds some of those and every candidate stand-in: an edited
+    // save is refused rather than changing them.
+    bool m_standInsMissing = false;
     QString m_filePath;
     bool m_modified = false;
     std::optional<DiskStamp> m_stamp;
-    // The text as read holds CRs; the first save of an edited text drops them.
-    bool m_readTextHasCR = false;
-    bool m_noticePending = false;
-    bool m_noticeGiven = false;
+    // Mode, owner and group at the last read or save, for a file another
+    // program deleted meanwhile.
+    std::optional<TextFileWriter::Attributes> m_attributes;
 };

@@ -1,5 +1,6 @@
 #include "app/files/TextFileView.h"
 
+#include "app/editor/EditorPalette.h"
 #include "app/editor/FileModeAids.h"
 #include "app/editor/NoteEditor.h"
 #include "app/files/JSONStatusBar.h"
@@ -7,6 +8,7 @@
 #include "app/services/LogCategories.h"
 
 #include <QCoreApplication>
+#include <QTextDocument>
 #include <QVBoxLayout>
 
 TextFileView::TextFileView(TextFileDocument *document, const AppSettings *settings, QWidget *parent)
@@ -36,6 +38,15 @@ void TextFileView::showEvent(QShowEvent *event)
     QWidget::showEvent(event);
     // The window's layout settles after its children are shown.
     QMetaObject::invokeMethod(this, &TextFileView::ensureLoaded, Qt::QueuedConnection);
+}
+
+void TextFileView::changeEvent(QEvent *event)
+{
+    QWidget::changeEvent(event);
+    if (event->type() != QEvent::PaletteChange || !m_editor) return;
+    const QPalette &shown = palette();
+    m_editor->textView()->setEditorPalette(
+        EditorPalette(EditorPalette::isDarkPalette(shown), shown));
 }
 
 TextFileView::~TextFileView()
@@ -76,6 +87,15 @@ void TextFileView::connectSignals()
         qCInfo(lcFiles, "%s : %s", qUtf8Printable(m_document->fileName()), qUtf8Printable(shown));
     };
     connect(m_document, &TextFileDocument::textChanged, this, &TextFileView::loadText);
+    // The editor's undo history knows when its text is the saved one again;
+    // the document tells it when the saved text changes.
+    QTextDocument *edited = textView->document();
+    connect(edited, &QTextDocument::modificationChanged, this, [this](bool changed) {
+        if (!changed) m_document->editsUndone();
+    });
+    connect(m_document, &TextFileDocument::modifiedChanged, edited, [edited](bool modified) {
+        if (!modified) edited->setModified(false);
+    });
     if (m_jsonBar)
         connect(m_jsonBar, &JSONStatusBar::revealRequested, this, &TextFileView::revealJSONIssue);
 }
@@ -85,13 +105,15 @@ void TextFileView::loadText()
     m_loaded = true;
     NoteEditor::State state;
     state.noteID = m_document->id();
-    state.text = m_document->text();
+    state.text = m_document->editorText();
     state.markdown = m_language == SyntaxLanguage::markdown;
     state.keywords = false;
     state.calculations = false;
     state.syntaxLanguage = m_language;
     state.jsonc = m_jsonc;
     m_editor->update(state);
+    // The text shown is the saved one.
+    m_editor->textView()->document()->setModified(false);
 }
 
 void TextFileView::revealJSONIssue()

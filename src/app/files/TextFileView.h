@@ -42,6 +42,9 @@ public Q_SLOTS:
 
 protected:
     void showEvent(QShowEvent *event) override;
+    // The editor's colours follow the window's palette, which follows the
+    // desktop's light or dark appearance.
+    void changeEvent(QEvent *event) override;
 
 private:
     void createWidgets();

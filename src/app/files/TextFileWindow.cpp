@@ -118,6 +118,8 @@ bool TextFileWindow::closeDocument(TextFileDocument *document)
     m_tabs->setCurrentWidget(view);
     if (!review(document)) return false;
     removeTab(m_tabs->indexOf(view));
+    // Nothing is left to review.
+    if (m_tabs->count() == 0) close();
     return true;
 }
 
@@ -126,10 +128,6 @@ void TextFileWindow::removeTab(int index)
     QWidget *view = m_tabs->widget(index);
     m_tabs->removeTab(index);
     delete view;
-    if (m_tabs->count() == 0) {
-        // Nothing is left to review.
-        close();
-    }
 }
 
 QString TextFileWindow::titleFor(const TextFileDocument *document)
@@ -143,6 +141,13 @@ void TextFileWindow::updateTitle()
     if (!document) return;
     setWindowTitle(titleFor(document));
     setWindowModified(document->isModified());
+    // From the first edit on, before any save, the status line says what
+    // the save will change beyond the edits.
+    const QString notice = document->isModified() ? document->lineEndingNotice() : QString();
+    if (!notice.isEmpty())
+        statusBar()->showMessage(notice);
+    else if (auto *bar = findChild<QStatusBar *>(QString(), Qt::FindDirectChildrenOnly))
+        bar->clearMessage();
 }
 
 void TextFileWindow::updateTabText(const TextFileDocument *document)
@@ -162,17 +167,20 @@ bool TextFileWindow::saveDocument()
 
 bool TextFileWindow::save(TextFileDocument *document)
 {
-    // Another program's version is not overwritten unasked.
+    // Another program's version is not overwritten unasked, and a file it
+    // deleted is not made again unasked.
     if (document->changedOnDisk() &&
         !m_prompts.confirm(this, DocumentPrompts::externalChangeQuestion(),
                            QStringLiteral("Enregistrer quand même"), QStringLiteral("Annuler")))
+        return false;
+    if (document->deletedOnDisk() &&
+        !m_prompts.confirm(this, DocumentPrompts::deletedQuestion(), QStringLiteral("Enregistrer"),
+                           QStringLiteral("Annuler")))
         return false;
     if (const auto failure = document->save()) {
         m_prompts.alert(this, failure->text, failure->reason);
         return false;
     }
-    if (document->takeLineEndingNotice())
-        statusBar()->showMessage(TextFileDocument::lineEndingNotice());
     return true;
 }
 
@@ -231,8 +239,7 @@ void TextFileWindow::closeEvent(QCloseEvent *event)
             event->ignore();
             return;
         }
-        m_tabs->removeTab(index);
-        delete view;
+        removeTab(index);
     }
     event->accept();
 }

@@ -11,6 +11,7 @@
 #include "app/services/AppSettings.h"
 #include "app/services/LogCategories.h"
 #include "app/services/NoteController.h"
+#include "app/services/SystemAppearance.h"
 #include "app/services/ThemeStore.h"
 #include "platform/WindowSystem.h"
 
@@ -32,19 +33,26 @@ QColor fromTheme(const std::optional<ThemeColor> &color)
                             float(color->alpha));
 }
 
+// The panel's palette for a theme's appearance: the application's for the
+// system appearance (it follows the desktop, see SystemAppearance).
 QPalette paletteFor(Theme::Appearance appearance)
 {
     if (appearance == Theme::Appearance::system) return QApplication::palette();
-    const bool dark = appearance == Theme::Appearance::dark;
-    const QColor window = dark ? QColor(0x2b, 0x2b, 0x2d) : QColor(0xf6, 0xf6, 0xf6);
-    const QColor text = dark ? QColor(0xec, 0xec, 0xec) : QColor(0x1d, 0x1d, 0x1f);
-    const QColor button = dark ? QColor(0x3a, 0x3a, 0x3c) : QColor(0xe8, 0xe8, 0xea);
-    QPalette palette(text, button, button.lighter(120), button.darker(150), button.darker(120),
-                     text, text, dark ? QColor(0x1e, 0x1e, 0x1e) : Qt::white, window);
-    palette.setColor(QPalette::Highlight,
-                     dark ? QColor(0x0a, 0x84, 0xff) : QColor(0x00, 0x7a, 0xff));
-    palette.setColor(QPalette::Link, dark ? QColor(0x0a, 0x84, 0xff) : QColor(0x00, 0x7a, 0xff));
-    return palette;
+    return SystemAppearance::palette(appearance == Theme::Appearance::dark);
+}
+
+// A range of a stored note in the editor, which shows each CR LF as one
+// line feed: the pairs before the range move it, those inside shorten it.
+TextRange editorRange(QStringView stored, TextRange range)
+{
+    auto editorOffset = [stored](qsizetype offset) {
+        qsizetype pairs = 0;
+        for (qsizetype i = 0; i + 1 < offset && i + 1 < stored.size(); ++i)
+            if (stored[i] == u'\r' && stored[i + 1] == u'\n') ++pairs;
+        return offset - pairs;
+    };
+    const qsizetype start = editorOffset(range.location);
+    return {start, editorOffset(range.end()) - start};
 }
 
 // The panel's palette with the editor's readable colours: its text, the
@@ -82,8 +90,6 @@ NotePanelController::NotePanelController(NoteController &notes, AppSettings &set
                                          WindowSystem &windows, QObject *parent)
     : QObject(parent), m_notes(notes), m_settings(settings), m_themes(themes), m_windows(windows)
 {
-    // The panel hides when closed; the application lives on.
-    QApplication::setQuitOnLastWindowClosed(false);
     m_search = new SearchModel(this);
     createWidgets(clipboard);
     connectSignals();
@@ -117,7 +123,7 @@ void NotePanelController::createWidgets(ClipboardMonitor &clipboard)
     layers->setStackingMode(QStackedLayout::StackAll);
     layers->setContentsMargins(0, 0, 0, 0);
     m_tintView = new PanelTintView(m_panel.get());
-    m_noteView = new NoteView(m_notes, m_settings, *m_search, clipboard, m_themes, m_panel.get());
+    m_noteView = new NoteView(m_notes, m_settings, *m_search, clipboard, m_panel.get());
     layers->addWidget(m_noteView);
     layers->addWidget(m_tintView);
     m_tintView->lower();
@@ -126,7 +132,7 @@ void NotePanelController::createWidgets(ClipboardMonitor &clipboard)
     m_noteView->onEscape = [this] { hide(); };
     m_noteView->onCommand = [this](NoteCommand command) { handleCommand(command); };
     m_noteView->onOpenNote = [this](const NoteSearchResult &result) { openNote(result); };
-    m_noteView->onInsert = [this](const QString &text) { insertFromSearch(text); };
+    m_noteView->onInsert = [this](const QString &text) { insertAtCaret(text); };
     m_noteView->onCloseSearch = [this] { closeSearch(); };
     m_panel->onClosed = [this] {
         saveFrame();
@@ -211,11 +217,19 @@ void NotePanelController::hide()
 
 void NotePanelController::toggle(std::optional<bool> wasActive, quint32 timestamp)
 {
-    const bool active = wasActive.value_or(m_panel->isActiveWindow());
+    const bool active = wasActive.value_or(hasKeyboardFocus());
     if (m_panel->isVisible() && active)
         hide();
     else
         show(timestamp);
+}
+
+bool NotePanelController::hasKeyboardFocus() const
+{
+    if (!m_panel->isVisible()) return false;
+    if (QWindow *window = m_panel->windowHandle())
+        if (const std::optional<bool> focused = m_windows.hasInputFocus(*window)) return *focused;
+    return m_panel->isActiveWindow();
 }
 
 void NotePanelController::restoreFrame()
@@ -314,20 +328,21 @@ void NotePanelController::openNote(const NoteSearchResult &result)
     if (m_notes.select(result.noteID)) reveal(result.match, result.noteID, revealAttempts);
 }
 
-void NotePanelController::reveal(TextRange range, const QUuid &noteID, int attempts)
+void NotePanelController::reveal(TextRange match, const QUuid &noteID, int attempts)
 {
     QPointer<NotePanelController> self(this);
-    QTimer::singleShot(0, this, [self, range, noteID, attempts] {
+    QTimer::singleShot(0, this, [self, match, noteID, attempts] {
         if (!self) return;
         PlainTextView *view = self->textView();
         const Note &current = self->m_notes.stack().current();
         if (current.id != noteID || view->noteID() != noteID ||
             view->text() != PlainTextView::withLineFeeds(current.text)) {
-            if (attempts > 0) self->reveal(range, noteID, attempts - 1);
+            if (attempts > 0) self->reveal(match, noteID, attempts - 1);
             return;
         }
         view->setFocus(Qt::OtherFocusReason);
-        if (range.location < 0 || range.length < 0 || range.end() > view->text().size()) return;
+        if (match.location < 0 || match.length < 0 || match.end() > current.text.size()) return;
+        const TextRange range = editorRange(current.text, match);
         QTextCursor cursor(view->document());
         cursor.setPosition(int(range.location));
         cursor.setPosition(int(range.end()), QTextCursor::KeepAnchor);
@@ -346,11 +361,12 @@ void NotePanelController::reveal(TextRange range, const QUuid &noteID, int attem
     });
 }
 
-void NotePanelController::insertFromSearch(const QString &text)
+void NotePanelController::insertAtCaret(const QString &text)
 {
     m_search->setActive(false);
     focusEditor();
-    textView()->insertAtCaret(text);
+    // Notes that another process writes are shown, not edited.
+    if (!textView()->isReadOnly()) textView()->insertAtCaret(text);
 }
 
 void NotePanelController::closeSearch()

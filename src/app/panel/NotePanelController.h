@@ -58,10 +58,17 @@ public:
     // Hides the panel, saving its frame and the notes at once.
     void hide();
     // Hidden: shown. Shown and active: hidden and saved. Shown but not
-    // active: made active. A global key's grab takes the focus from the
-    // panel before the key arrives, so its caller passes whether the panel
-    // was active at the key press.
+    // active: made active. `wasActive` overrides hasKeyboardFocus().
     void toggle(std::optional<bool> wasActive = std::nullopt, quint32 timestamp = 0);
+    // Whether the panel is shown and holds the keyboard focus. The display
+    // server answers when it can: Qt applies a focus change only after the
+    // batch of events that brought it, so a key press read in the same
+    // batch (the program was busy meanwhile) would find Qt's state stale.
+    bool hasKeyboardFocus() const;
+
+    // Closes the search overlay, gives the editor the focus and inserts
+    // `text` at its caret as an edit of the note (a chosen copy, a capture).
+    void insertAtCaret(const QString &text);
 
     // Clipboard and text capture go to the application; it sets this.
     std::function<void(NoteCommand)> onPanelCommand = [](NoteCommand) {};
@@ -79,8 +86,7 @@ private:
     void setPinnedOnTop(bool on);
     void handleCommand(NoteCommand command);
     void openNote(const NoteSearchResult &result);
-    void reveal(TextRange range, const QUuid &noteID, int attempts);
-    void insertFromSearch(const QString &text);
+    void reveal(TextRange match, const QUuid &noteID, int attempts);
     void closeSearch();
     void focusEditor();
     bool eventFilter(QObject *watched, QEvent *event) override;

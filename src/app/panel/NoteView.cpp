@@ -55,9 +55,9 @@ QFont captionFont(const QWidget *widget)
 } // namespace
 
 NoteView::NoteView(NoteController &notes, AppSettings &settings, SearchModel &search,
-                   ClipboardMonitor &clipboard, ThemeStore &themes, QWidget *parent)
+                   ClipboardMonitor &clipboard, QWidget *parent)
     : QWidget(parent), m_notes(notes), m_settings(settings), m_search(search),
-      m_clipboard(clipboard), m_themes(themes)
+      m_clipboard(clipboard)
 {
     setObjectName(QStringLiteral("noteView"));
     setMinimumSize(260, 200);

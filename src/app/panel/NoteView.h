@@ -19,7 +19,6 @@ class QPushButton;
 class QToolButton;
 class SearchModel;
 class SearchView;
-class ThemeStore;
 
 // The panel's content: the persistence error line (only while there is a
 // message), the editor on the current note, and the footer with the
@@ -32,7 +31,7 @@ class NoteView : public QWidget {
 
 public:
     NoteView(NoteController &notes, AppSettings &settings, SearchModel &search,
-             ClipboardMonitor &clipboard, ThemeStore &themes, QWidget *parent = nullptr);
+             ClipboardMonitor &clipboard, QWidget *parent = nullptr);
 
     NoteEditor *editor() const { return m_editor; }
     SearchView *searchView() const { return m_searchView; }
@@ -76,7 +75,6 @@ private:
     AppSettings &m_settings;
     SearchModel &m_search;
     ClipboardMonitor &m_clipboard;
-    ThemeStore &m_themes;
 
     QLabel *m_errorLabel = nullptr;
     NoteEditor *m_editor = nullptr;

@@ -4,8 +4,9 @@
 #include <QString>
 
 // The state of the search and clipboard overlay, driven by the panel, the
-// application's commands and the status menu. Every assignment is announced,
-// also of an equal value.
+// application's commands and the status menu. Only a change is announced:
+// the overlay resets its selection when the mode or the query changes, and a
+// repeated value must not do that.
 class SearchModel final : public QObject {
     Q_OBJECT
     Q_PROPERTY(bool isActive READ isActive WRITE setActive NOTIFY isActiveChanged)

@@ -1,13 +1,14 @@
 #include "app/shell/AppDelegate.h"
 
-#include "app/editor/PlainTextView.h"
 #include "app/files/OndrelDocumentController.h"
 #include "app/panel/NotePanel.h"
+#include "app/editor/PlainTextView.h"
 #include "app/panel/NotePanelController.h"
 #include "app/panel/SearchModel.h"
 #include "app/services/AppSettings.h"
 #include "app/services/ClipboardMonitor.h"
 #include "app/services/NoteController.h"
+#include "app/services/SystemAppearance.h"
 #include "app/services/ThemeStore.h"
 #include "app/settings/SettingsWindow.h"
 #include "app/shell/AppActions.h"
@@ -22,6 +23,7 @@
 #include "platform/capture/ProcessRegionTool.h"
 #include "platform/capture/TesseractTextRecognizer.h"
 #include "platform/session/DBusFileRevealer.h"
+#include "platform/session/PortalColorSchemeSource.h"
 #include "platform/session/XdgAutostartService.h"
 #include "platform/x11/X11ClipboardSource.h"
 #include "platform/x11/X11HotKeyService.h"
@@ -50,12 +52,13 @@ AppDelegate::Environment AppDelegate::systemEnvironment()
     environment.fileRevealer = std::make_unique<DBusFileRevealer>();
     environment.autostart = std::make_unique<XdgAutostartService>(
         QLatin1StringView(desktopId), QStringList{QCoreApplication::applicationFilePath()});
-    // The X11 backends need an X connection; elsewhere the window manager
-    // calls and the global hot keys are left out.
-    if (QGuiApplication::platformName() == QLatin1StringView("xcb")) {
+    // The window manager calls need an X connection; elsewhere they are left
+    // out. The global keys too, but their service says so: each registration
+    // fails, and the settings window shows why.
+    if (QGuiApplication::platformName() == QLatin1StringView("xcb"))
         environment.windowSystem = std::make_unique<X11WindowSystem>();
-        environment.hotKeyService = std::make_unique<X11HotKeyService>();
-    }
+    environment.hotKeyService = std::make_unique<X11HotKeyService>();
+    environment.colorScheme = std::make_unique<PortalColorSchemeSource>();
     environment.regionTool = std::make_unique<ProcessRegionTool>();
     environment.textRecognizer = std::make_unique<TesseractTextRecognizer>();
     environment.ratesCacheFile = CurrencyRatesService::defaultCacheFile();
@@ -73,6 +76,8 @@ AppDelegate::AppDelegate(Environment environment, QObject *parent)
     // Off until launch() applies the setting.
     m_clipboard = new ClipboardMonitor(*m_environment.clipboardSource, this);
     m_loginItem = new LoginItem(*m_environment.autostart, this);
+    // Before any window: they take the desktop's appearance as they are made.
+    m_appearance = new SystemAppearance(m_environment.colorScheme.get(), this);
     m_actions = new AppActions(this);
     if (!m_environment.windowSystem)
         m_environment.windowSystem = std::make_unique<NullWindowSystem>();
@@ -171,6 +176,10 @@ void AppDelegate::createPanel()
     m_actions->addTo(m_panel->panel());
     // Another process writes the notes: they are shown, not edited.
     if (!m_environment.notesLock->isHeld()) m_panel->textView()->setReadOnly(true);
+    // The "Système" theme follows the desktop; the other windows follow the
+    // application palette by themselves.
+    connect(m_appearance, &SystemAppearance::darkChanged, m_panel,
+            &NotePanelController::applyTheme);
 }
 
 void AppDelegate::connectPanelCommands()
@@ -197,16 +206,10 @@ void AppDelegate::createScreenCapture()
 {
     if (!m_environment.regionTool || !m_environment.textRecognizer) return;
     ScreenCapture::Panel panel;
-    panel.isShownAndActive = [this] {
-        return m_panel->panel()->isVisible() && m_panel->panel()->isActiveWindow();
-    };
+    panel.isShownAndActive = [this] { return m_panel->hasKeyboardFocus(); };
     panel.hide = [this] { m_panel->hide(); };
-    panel.save = [this] { notes().saveNow(); };
     panel.show = [this] { m_panel->show(); };
-    panel.insertAtCaret = [this](const QString &text) {
-        if (PlainTextView *view = m_panel->textView(); view && !view->isReadOnly())
-            view->insertAtCaret(text);
-    };
+    panel.insertAtCaret = [this](const QString &text) { m_panel->insertAtCaret(text); };
     m_capture = new ScreenCapture(*m_environment.regionTool, *m_environment.textRecognizer,
                                   std::move(panel), this);
 }
@@ -216,10 +219,8 @@ void AppDelegate::createHotKeys()
     if (!m_environment.hotKeyService) return;
     m_hotKeys = new HotKeyRegistrar(m_environment.hotKeyService.get(), m_settings,
                                     *m_environment.keyboardLayout, this);
-    connect(m_hotKeys, &HotKeyRegistrar::showHideRequested, this, [this](quint32 time) {
-        // Sampled at the press: the key grab may already have moved the focus.
-        m_panel->toggle(m_panel->panel()->isActiveWindow(), time);
-    });
+    connect(m_hotKeys, &HotKeyRegistrar::showHideRequested, this,
+            [this](quint32 time) { m_panel->toggle(std::nullopt, time); });
     connect(m_hotKeys, &HotKeyRegistrar::captureRequested, this, &AppDelegate::captureText);
 }
 

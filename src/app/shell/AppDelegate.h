@@ -7,6 +7,7 @@
 #include "app/services/Updater.h"
 #include "platform/AutostartService.h"
 #include "platform/ClipboardSource.h"
+#include "platform/ColorSchemeSource.h"
 #include "platform/FileRevealer.h"
 #include "platform/HotKeyService.h"
 #include "platform/KeyboardLayout.h"
@@ -29,6 +30,7 @@ class ScreenCapture;
 class SettingsWindow;
 class SingleInstance;
 class StatusItemController;
+class SystemAppearance;
 class ClipboardMonitor;
 class ExitSaver;
 class LoginItem;
@@ -57,8 +59,12 @@ public:
         std::unique_ptr<AutostartService> autostart;
         // Null: no window-manager calls (NullWindowSystem).
         std::unique_ptr<WindowSystem> windowSystem;
-        // Null: no global hot keys.
+        // Null: no global hot keys, and nothing says why (tests). Without an
+        // X connection the program's own service refuses every key.
         std::unique_ptr<HotKeyService> hotKeyService;
+        // The desktop's light or dark preference (null: none; the "Système"
+        // theme then follows the platform's palette).
+        std::unique_ptr<ColorSchemeSource> colorScheme;
         // Either null: no screen capture.
         std::unique_ptr<RegionTool> regionTool;
         std::unique_ptr<TextRecognizer> textRecognizer;
@@ -112,6 +118,7 @@ public:
     Updater &updater() const { return *m_updater; }
     ClipboardMonitor &clipboard() const { return *m_clipboard; }
     LoginItem &loginItem() const { return *m_loginItem; }
+    SystemAppearance &appearance() const { return *m_appearance; }
     AppActions &actions() const { return *m_actions; }
     const KeyboardLayout &keyboardLayout() const { return *m_environment.keyboardLayout; }
     OndrelDocumentController &documents() const { return *m_documents; }
@@ -162,6 +169,7 @@ private:
     Updater *m_updater;
     ClipboardMonitor *m_clipboard;
     LoginItem *m_loginItem;
+    SystemAppearance *m_appearance;
     AppActions *m_actions;
     NoteController *m_notes = nullptr;
     ThemeStore *m_themes = nullptr;

@@ -5,36 +5,6 @@
 #include "platform/HotKeyService.h"
 #include "platform/KeyboardLayout.h"
 
-namespace {
-
-// Every read and write of the settings goes through these few lines.
-bool isRecording(const AppSettings &s)
-{
-    return s.isRecordingShortcut();
-}
-
-bool hasChosenHotKey(const AppSettings &s)
-{
-    return s.hotKey().has_value();
-}
-
-std::optional<KeyShortcut> captureShortcut(const AppSettings &s)
-{
-    return s.captureHotKey();
-}
-
-void setHotKeyError(AppSettings &s, const std::optional<QString> &text)
-{
-    s.setHotKeyError(text);
-}
-
-void setCaptureHotKeyError(AppSettings &s, const std::optional<QString> &text)
-{
-    s.setCaptureHotKeyError(text);
-}
-
-} // namespace
-
 HotKeyRegistrar::HotKeyRegistrar(HotKeyService *service, AppSettings *settings,
                                  const KeyboardLayout &layout, QObject *parent)
     : QObject(parent), m_service(service), m_settings(settings), m_layout(layout)
@@ -66,7 +36,7 @@ void HotKeyRegistrar::keyboardLayoutChanged()
 {
     // A chosen key is a physical position, which no layout moves; the
     // default one follows the key that types "a".
-    if (!hasChosenHotKey(*m_settings)) registerHotKeys();
+    if (!m_settings->hotKey()) registerHotKeys();
 }
 
 QString HotKeyRegistrar::label(const KeyShortcut &shortcut) const
@@ -79,29 +49,29 @@ void HotKeyRegistrar::registerHotKeys()
     // Both go first, so that a combination being moved is free to take again.
     m_hotKey.reset();
     m_captureHotKey.reset();
-    if (isRecording(*m_settings)) return;
+    if (m_settings->isRecordingShortcut()) return;
 
     const KeyShortcut showHide = m_settings->effectiveHotKey();
     auto shown = m_service->registerHotKey(
         showHide, showHideID, [this](quint32 time) { Q_EMIT showHideRequested(time); });
     if (shown.hotKey) {
         m_hotKey = std::move(shown.hotKey);
-        setHotKeyError(*m_settings, std::nullopt);
+        m_settings->setHotKeyError(std::nullopt);
         qCInfo(lcHotKeys, "Raccourci global enregistré : %s", qUtf8Printable(label(showHide)));
     } else {
         const QString description = shown.error ? shown.error->description() : QString();
-        setHotKeyError(*m_settings,
-                       label(showHide) + QStringLiteral(" est indisponible (") + description +
-                           QStringLiteral(") : un autre logiciel l\u2019utilise peut-être."));
+        m_settings->setHotKeyError(
+            label(showHide) + QStringLiteral(" est indisponible (") + description +
+            QStringLiteral(") : un autre logiciel l\u2019utilise peut-être."));
         qCCritical(lcHotKeys, "Échec du raccourci global : %s", qUtf8Printable(description));
     }
 
-    setCaptureHotKeyError(*m_settings, std::nullopt);
-    const std::optional<KeyShortcut> capture = captureShortcut(*m_settings);
+    m_settings->setCaptureHotKeyError(std::nullopt);
+    const std::optional<KeyShortcut> capture = m_settings->captureHotKey();
     if (!capture) return;
     if (*capture == showHide) {
-        setCaptureHotKeyError(*m_settings,
-                              QStringLiteral("Identique au raccourci d\u2019affichage."));
+        m_settings->setCaptureHotKeyError(
+            QStringLiteral("Identique au raccourci d\u2019affichage."));
         return;
     }
     auto captured = m_service->registerHotKey(
@@ -110,7 +80,7 @@ void HotKeyRegistrar::registerHotKeys()
         m_captureHotKey = std::move(captured.hotKey);
     } else {
         const QString description = captured.error ? captured.error->description() : QString();
-        setCaptureHotKeyError(*m_settings, label(*capture) + QStringLiteral(" est indisponible (") +
-                                               description + QStringLiteral(")."));
+        m_settings->setCaptureHotKeyError(label(*capture) + QStringLiteral(" est indisponible (") +
+                                          description + QStringLiteral(")."));
     }
 }

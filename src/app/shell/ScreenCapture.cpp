@@ -32,10 +32,7 @@ void ScreenCapture::captureText()
 
     // Out of the way of the screenshot, with no edit left pending.
     m_wasVisible = m_panel.isShownAndActive && m_panel.isShownAndActive();
-    if (m_wasVisible) {
-        if (m_panel.hide) m_panel.hide();
-        if (m_panel.save) m_panel.save();
-    }
+    if (m_wasVisible && m_panel.hide) m_panel.hide();
 
     m_imagePath =
         QDir(QDir::tempPath())

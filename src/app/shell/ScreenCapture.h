@@ -21,15 +21,14 @@ public:
     struct Panel {
         // The panel exists, is visible and is the active window.
         std::function<bool()> isShownAndActive;
+        // Hides the panel and writes the note's pending edit at once.
         std::function<void()> hide;
-        // Writes the note's pending edit at once.
-        std::function<void()> save;
         // Brings the panel to the front, the editor focused unless the
         // search overlay is open.
         std::function<void()> show;
-        // Focuses the editor and inserts the text at its caret, after a line
-        // break when the caret is not at a line start, as one undoable edit
-        // that is saved like typing.
+        // Closes the search overlay, focuses the editor and inserts the text
+        // at its caret, after a line break when the caret is not at a line
+        // start, as one undoable edit that is saved like typing.
         std::function<void(const QString &text)> insertAtCaret;
     };
 

@@ -8,7 +8,6 @@
 #include "app/shell/AppActions.h"
 #include "app/shell/AppDelegate.h"
 #include "core/desktop/KeyShortcut.h"
-#include "core/notes/NoteStack.h"
 #include "platform/KeyboardLayout.h"
 
 #include <QAction>
@@ -22,9 +21,11 @@
 
 namespace {
 
-QString keyText(Qt::KeyboardModifiers modifiers, Qt::Key key)
+// The keys of one of the application's actions, as its menus show them.
+QString keyText(const QAction *action)
 {
-    return AppActions::keyLabel(QKeyCombination(modifiers, key));
+    const QKeySequence keys = action->shortcut();
+    return keys.isEmpty() ? QString() : AppActions::keyLabel(keys[0]);
 }
 
 // A global shortcut beside its entry: nothing for a key with a fixed name
@@ -132,6 +133,7 @@ void StatusItemController::rebuildMenu()
     // The handlers keep the delegate they were built with, weakly.
     const QPointer<AppDelegate> app = m_app;
     AppSettings &settings = app->settings();
+    const AppActions &actions = app->actions();
     const KeyboardLayout &layout = app->keyboardLayout();
     const auto showPanel = [this, app] {
         if (app && app->panel()) app->panel()->show(m_inputTime);
@@ -140,18 +142,18 @@ void StatusItemController::rebuildMenu()
     addEntry("statusShowAction", QStringLiteral("Afficher Ondrel"),
              globalKeyText(settings.effectiveHotKey(), layout), showPanel);
     addEntry("statusNewNoteAction", QStringLiteral("Nouvelle note"),
-             keyText(Qt::ControlModifier, Qt::Key_N), [app, showPanel] {
+             keyText(actions.noteCommand(NoteCommand::NewNote)), [app, showPanel] {
                  if (!app) return;
-                 app->notes().modifyStack(
-                     [](NoteStack &stack, const QDateTime &now) { stack.newNote(now); });
+                 // Saved at once, like every stack command.
+                 app->notes().perform(NoteCommand::NewNote);
                  showPanel();
              });
     addEntry("statusSearchAction", QStringLiteral("Rechercher dans les notes…"),
-             keyText(Qt::ControlModifier | Qt::ShiftModifier, Qt::Key_F), [app] {
+             keyText(actions.noteCommand(NoteCommand::Search)), [app] {
                  if (app) app->perform(NoteCommand::Search);
              });
     addEntry("statusClipboardAction", QStringLiteral("Historique du presse-papiers…"),
-             keyText(Qt::ControlModifier | Qt::ShiftModifier, Qt::Key_V), [app] {
+             keyText(actions.noteCommand(NoteCommand::Clipboard)), [app] {
                  if (app) app->perform(NoteCommand::Clipboard);
              });
     const std::optional<KeyShortcut> capture = settings.captureHotKey();
@@ -159,8 +161,8 @@ void StatusItemController::rebuildMenu()
              capture ? globalKeyText(*capture, layout) : QString(), [app] {
                  if (app) app->captureText();
              });
-    addEntry("statusOpenAction", QStringLiteral("Ouvrir un fichier…"),
-             keyText(Qt::ControlModifier, Qt::Key_O), [app] {
+    addEntry("statusOpenAction", QStringLiteral("Ouvrir un fichier…"), keyText(actions.open()),
+             [app] {
                  if (app) app->documents().openDocument();
              });
     m_menu->addSeparator();
@@ -170,8 +172,8 @@ void StatusItemController::rebuildMenu()
         });
     pin->setCheckable(true);
     pin->setChecked(settings.pinOnTop());
-    addEntry("statusSettingsAction", QStringLiteral("Réglages…"),
-             keyText(Qt::ControlModifier, Qt::Key_Comma), [this, app] {
+    addEntry("statusSettingsAction", QStringLiteral("Réglages…"), keyText(actions.settings()),
+             [this, app] {
                  if (app) app->showSettings(m_inputTime);
              });
     addEntry("statusCheckForUpdatesAction", QStringLiteral("Rechercher les mises à jour…"), {},
@@ -179,8 +181,7 @@ void StatusItemController::rebuildMenu()
                  if (app) app->updater().checkForUpdates();
              });
     m_menu->addSeparator();
-    addEntry("statusQuitAction", QStringLiteral("Quitter Ondrel"),
-             keyText(Qt::ControlModifier, Qt::Key_Q), [app] {
-                 if (app) app->quit();
-             });
+    addEntry("statusQuitAction", QStringLiteral("Quitter Ondrel"), keyText(actions.quit()), [app] {
+        if (app) app->quit();
+    });
 }

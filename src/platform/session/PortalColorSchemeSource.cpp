@@ -12,9 +12,14 @@ PortalColorSchemeSource::PortalColorSchemeSource(const QDBusConnection &bus, QOb
     : ColorSchemeSource(parent), m_bus(bus)
 {
     if (!m_bus.isConnected()) return;
-    m_bus.connect(QLatin1StringView(service), QLatin1StringView(path), QLatin1StringView(interface),
-                  QStringLiteral("SettingChanged"), this,
-                  SLOT(settingChanged(QString, QString, QDBusVariant)));
+    // Qt D-Bus looks the slot's argument types up by name, and refuses the
+    // match (silently) while no code has named QDBusVariant yet, as at
+    // start-up.
+    qRegisterMetaType<QDBusVariant>();
+    if (!m_bus.connect(QLatin1StringView(service), QLatin1StringView(path),
+                       QLatin1StringView(interface), QStringLiteral("SettingChanged"), this,
+                       SLOT(settingChanged(QString, QString, QDBusVariant))))
+        qWarning("Le changement de thème clair ou sombre du bureau ne sera pas suivi.");
 
     // Asynchronous, so that a missing or slow portal never delays start-up.
     QDBusMessage read =

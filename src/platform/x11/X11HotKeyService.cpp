@@ -1,7 +1,7 @@
 #include "platform/x11/X11HotKeyService.h"
 
-#include "platform/x11/KeyRepeatFilter.h"
 #include "platform/VirtualKeyTable.h"
+#include "platform/x11/KeyRepeatFilter.h"
 
 #include <QGuiApplication>
 #include <QPointer>
@@ -30,6 +30,8 @@ constexpr xcb_keysym_t numLockSym = 0xff7f;
 constexpr quint16 matchedModifiers =
     XCB_MOD_MASK_SHIFT | XCB_MOD_MASK_CONTROL | XCB_MOD_MASK_1 | XCB_MOD_MASK_4;
 
+// The shortcut keeps the stored (Mac) names of the modifiers: `command` is
+// Ctrl, `option` is Alt (Mod1) and `control` is Super (Mod4), not Ctrl.
 quint16 xModifiers(KeyShortcut::Modifiers m)
 {
     quint16 x = 0;

@@ -107,6 +107,21 @@ void X11WindowSystem::activate(QWindow &window, quint32 timestamp)
     xcb_flush(c);
 }
 
+std::optional<bool> X11WindowSystem::hasInputFocus(QWindow &window) const
+{
+    xcb_connection_t *c = connection();
+    // Without a native window nothing of it can have the focus (and winId()
+    // would make one).
+    if (!c) return std::nullopt;
+    if (!window.handle()) return false;
+    xcb_get_input_focus_reply_t *reply =
+        xcb_get_input_focus_reply(c, xcb_get_input_focus(c), nullptr);
+    if (!reply) return std::nullopt;
+    const bool focused = reply->focus == nativeWindow(window);
+    std::free(reply);
+    return focused;
+}
+
 bool X11WindowSystem::isCompositing() const
 {
     xcb_connection_t *c = connection();

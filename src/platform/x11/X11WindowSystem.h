@@ -21,6 +21,7 @@ public:
     void applyPanelState(QWindow &window, bool skipTaskbar, bool blur) override;
     void activate(QWindow &window, quint32 timestamp) override;
     bool isCompositing() const override;
+    std::optional<bool> hasInputFocus(QWindow &window) const override;
 
 private:
     quint32 atom(const char *name) const;

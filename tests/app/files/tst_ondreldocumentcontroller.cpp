@@ -30,6 +30,9 @@
 
 #include <memory>
 
+#include <sys/stat.h>
+
+using namespace Qt::StringLiterals;
 using TestSupport::readFile;
 using TestSupport::writeFile;
 
@@ -314,18 +317,140 @@ private Q_SLOTS:
         QCOMPARE(window->currentView()->editor()->textView()->text(), QStringLiteral("a\nx"));
     }
 
-    // A file with CRs the editor cannot show: after an edit the save says
-    // once, in the status line, that they were written as LF.
-    void lineEndingNotice()
+    // A file whose line endings are mixed is saved with the ending of most
+    // of its lines; the status line says so at the first edit, before any
+    // save. A lone-CR file keeps CR and has nothing to say.
+    void lineEndings_data()
     {
-        TextFileDocument *document = m_controller->openFile(file("m.txt", "a\rb\r\nc"));
+        QTest::addColumn<QByteArray>("bytes");
+        QTest::addColumn<QByteArray>("saved"); // after typing "x" at the end
+        QTest::addColumn<QString>("notice");
+        // clang-format off
+        QTest::newRow("mostly CR LF") << QByteArray("a\r\nb\r\nc\n") << QByteArray("a\r\nb\r\nc\r\nx")
+                                      << u"Fins de ligne mixtes : le fichier sera enregistré avec des fins de ligne CR LF."_s;
+        QTest::newRow("mostly LF")    << QByteArray("a\nb\nc\r\n")   << QByteArray("a\nb\nc\nx")
+                                      << u"Fins de ligne mixtes : le fichier sera enregistré avec des fins de ligne LF."_s;
+        QTest::newRow("lone CR")      << QByteArray("a\rb\r")        << QByteArray("a\rb\rx") << QString();
+        // clang-format on
+    }
+    void lineEndings()
+    {
+        QFETCH(QByteArray, bytes);
+        QFETCH(QByteArray, saved);
+        QFETCH(QString, notice);
+        TextFileDocument *document = m_controller->openFile(file("m.txt", bytes));
         TextFileWindow *window = m_controller->windowFor(document);
         QVERIFY(window->saveDocument());
-        QCOMPARE(readFile(document->filePath()), QByteArray("a\rb\r\nc"));
-        QVERIFY(window->statusBar()->currentMessage().isEmpty());
+        QCOMPARE(readFile(document->filePath()), bytes);
+        auto message = [window] {
+            auto *bar = window->findChild<QStatusBar *>();
+            return bar ? bar->currentMessage() : QString();
+        };
+        QVERIFY(message().isEmpty());
         typeAtEnd(window->currentView(), QStringLiteral("x"));
+        QCOMPARE(message(), notice);
+        QCOMPARE(readFile(document->filePath()), bytes);
         QVERIFY(window->saveDocument());
-        QCOMPARE(window->statusBar()->currentMessage(), TextFileDocument::lineEndingNotice());
+        QCOMPARE(readFile(document->filePath()), saved);
+        QVERIFY(message().isEmpty());
+    }
+
+    // Undoing back to the saved text clears the mark: no "*", no question
+    // on closing, and the bytes on disk as they were, mixed endings and
+    // all. Redo marks again.
+    void undoToSavedText()
+    {
+        const QByteArray bytes("a\r\nb\n");
+        const QString path = file("u.txt", bytes);
+        TextFileDocument *document = m_controller->openFile(path);
+        QPointer<TextFileWindow> window = m_controller->windowFor(document);
+        PlainTextView *text = window->currentView()->editor()->textView();
+        typeAtEnd(window->currentView(), QStringLiteral("x"));
+        text->moveCursor(QTextCursor::Start);
+        QTest::keyClicks(text, QStringLiteral("y"));
+        QVERIFY(window->isWindowModified());
+        text->undo();
+        QVERIFY(document->isModified());
+        text->undo();
+        QVERIFY(!document->isModified());
+        QVERIFY(!window->isWindowModified());
+        text->redo();
+        QVERIFY(window->isWindowModified());
+        text->undo();
+        QVERIFY(!window->isWindowModified());
+        QVERIFY(window->saveDocument());
+        QCOMPARE(readFile(path), bytes);
+
+        // After a save, the saved text is the new one.
+        typeAtEnd(window->currentView(), QStringLiteral("z"));
+        QVERIFY(window->saveDocument());
+        typeAtEnd(window->currentView(), QStringLiteral("w"));
+        text->undo();
+        QVERIFY(!window->isWindowModified());
+        text->undo();
+        QVERIFY(window->isWindowModified());
+        text->redo();
+        QVERIFY(window->close());
+        QVERIFY(m_script->reviewed.isEmpty());
+        QCOMPARE(readFile(path), QByteArray("a\r\nb\r\nz"));
+    }
+
+    // U+2029, U+FDD0 and U+FDD1 stay in the file through an edit, and the
+    // editor does not break the line at them.
+    void separatorsSurviveAnEdit()
+    {
+        const QByteArray bytes("a\xE2\x80\xA9"
+                               "b\xEF\xB7\x90"
+                               "c\xEF\xB7\x91"
+                               "d\n");
+        const QString path = file("s.txt", bytes);
+        TextFileDocument *document = m_controller->openFile(path);
+        TextFileWindow *window = m_controller->windowFor(document);
+        PlainTextView *text = window->currentView()->editor()->textView();
+        QTRY_COMPARE(text->document()->blockCount(), 2);
+        typeAtEnd(window->currentView(), QStringLiteral("e"));
+        QVERIFY(window->saveDocument());
+        QCOMPARE(readFile(path), bytes + 'e');
+    }
+
+    // Shift+Return is a plain Return: a line feed on disk (CR LF in a CR LF
+    // file), never U+2028.
+    void shiftReturn()
+    {
+        const QString path = file("r.txt", "a\r\n");
+        TextFileDocument *document = m_controller->openFile(path);
+        TextFileWindow *window = m_controller->windowFor(document);
+        PlainTextView *text = window->currentView()->editor()->textView();
+        typeAtEnd(window->currentView(), QStringLiteral("b"));
+        QTest::keyClick(text, Qt::Key_Return, Qt::ShiftModifier);
+        QTest::keyClicks(text, QStringLiteral("c"));
+        QVERIFY(window->saveDocument());
+        QCOMPARE(readFile(path), QByteArray("a\r\nb\r\nc"));
+    }
+
+    // A file another program deleted is made again only when the user says
+    // so, with the mode it had.
+    void deletedFileAsks()
+    {
+        const QString path = file("secret.env", "KEY=1\n");
+        QVERIFY(QFile::setPermissions(path, QFile::ReadOwner | QFile::WriteOwner));
+        TextFileDocument *document = m_controller->openFile(path);
+        TextFileWindow *window = m_controller->windowFor(document);
+        typeAtEnd(window->currentView(), QStringLiteral("2"));
+        QVERIFY(QFile::remove(path));
+        m_script->confirmAnswer = false;
+        QVERIFY(!window->saveDocument());
+        QCOMPARE(m_script->confirmed, QStringList{DocumentPrompts::deletedQuestion()});
+        QVERIFY(!QFileInfo::exists(path));
+        QVERIFY(document->isModified());
+        m_script->confirmAnswer = true;
+        QVERIFY(window->saveDocument());
+        QCOMPARE(readFile(path), QByteArray("KEY=1\n2"));
+        struct stat st;
+        QCOMPARE(::stat(QFile::encodeName(path).constData(), &st), 0);
+        QCOMPARE(st.st_mode & 07777, mode_t(0600));
+        QCOMPARE(DocumentPrompts::deletedQuestion(),
+                 u"Le fichier a été supprimé par un autre programme. L’enregistrer à nouveau ?"_s);
     }
 
     // With a text-file window active, files open as its tabs; the title, the

@@ -86,24 +86,34 @@ private Q_SLOTS:
                                 "ne pas l’abîmer."));
     }
 
-    // Saving without an edit gives back the very bytes that were read; an
-    // edited text keeps the byte-order mark and the line ending.
+    // Saving without an edit gives back the very bytes that were read. An
+    // edited text keeps the byte-order mark and the line ending; a file
+    // whose endings are mixed takes the ending of most of its lines (CR LF
+    // in a tie with LF) and says so from the read on, and a lone-CR file
+    // keeps CR. Once written with one ending, the file keeps it.
     void saveKeepsFormat_data()
     {
         QTest::addColumn<QByteArray>("bytes");
-        QTest::addColumn<QString>("edited"); // null: saved unedited
+        QTest::addColumn<QString>("edited"); // in the editor's form; null: saved unedited
         QTest::addColumn<QByteArray>("expected");
-        QTest::addColumn<bool>("notice");     // said at this save
-        QTest::addColumn<int>("laterNotice"); // said at the next two edited saves
+        QTest::addColumn<QString>("notice");
         const QByteArray bom("\xEF\xBB\xBF");
+        using LB = TextFileDocument::LineBreak;
+        const QString crlf = TextFileDocument::mixedEndingsNotice(LB::crlf);
+        const QString lf = TextFileDocument::mixedEndingsNotice(LB::lf);
+        const QString cr = TextFileDocument::mixedEndingsNotice(LB::cr);
         // clang-format off
-        QTest::newRow("BOM CRLF unedited")   << bom + "a\r\nb\r\n"         << QString()                     << bom + "a\r\nb\r\n"         << false << 0;
-        QTest::newRow("LF no final newline") << QByteArray("a\nb")          << QString()                     << QByteArray("a\nb")          << false << 0;
-        QTest::newRow("mixed unedited")      << QByteArray("a\r\nb\nc\rd") << QString()                     << QByteArray("a\r\nb\nc\rd") << false << 1;
-        QTest::newRow("lone CR unedited")    << QByteArray("a\rb\r")       << QString()                     << QByteArray("a\rb\r")       << false << 1;
-        QTest::newRow("BOM CRLF edited")     << bom + "a\r\nb\r\n"         << QStringLiteral("a\nb\nc\n") << bom + "a\r\nb\r\nc\r\n"   << false << 0;
-        QTest::newRow("LF edited")           << QByteArray("a\nb")          << QStringLiteral("a\nbc")      << QByteArray("a\nbc")         << false << 0;
-        QTest::newRow("lone CR edited")      << QByteArray("a\rb\r")       << QStringLiteral("a\nb\nc")   << QByteArray("a\nb\nc")      << true  << 0;
+        QTest::newRow("BOM CRLF unedited")   << bom + "a\r\nb\r\n"          << QString()                      << bom + "a\r\nb\r\n"          << QString();
+        QTest::newRow("LF no final newline") << QByteArray("a\nb")           << QString()                      << QByteArray("a\nb")           << QString();
+        QTest::newRow("mixed unedited")      << QByteArray("a\r\nb\nc\rd")  << QString()                      << QByteArray("a\r\nb\nc\rd")  << crlf;
+        QTest::newRow("lone CR unedited")    << QByteArray("a\rb\r")        << QString()                      << QByteArray("a\rb\r")        << QString();
+        QTest::newRow("BOM CRLF edited")     << bom + "a\r\nb\r\n"          << QStringLiteral("a\nb\nc\n")  << bom + "a\r\nb\r\nc\r\n"    << QString();
+        QTest::newRow("LF edited")           << QByteArray("a\nb")           << QStringLiteral("a\nbc")       << QByteArray("a\nbc")          << QString();
+        QTest::newRow("lone CR edited")      << QByteArray("a\rb\r")        << QStringLiteral("a\nb\nc")    << QByteArray("a\rb\rc")       << QString();
+        QTest::newRow("mostly CR LF")        << QByteArray("a\r\nb\r\nc\n") << QStringLiteral("a\nb\nc\nd") << QByteArray("a\r\nb\r\nc\r\nd") << crlf;
+        QTest::newRow("CR LF ties LF")       << bom + "a\r\nb\n"           << QStringLiteral("a\nb\nx")    << bom + "a\r\nb\r\nx"        << crlf;
+        QTest::newRow("mostly LF")           << QByteArray("a\nb\nc\r\n")   << QStringLiteral("a\nb\nc\nx") << QByteArray("a\nb\nc\nx")     << lf;
+        QTest::newRow("mostly CR")           << QByteArray("a\rb\rc\r\nd")  << QStringLiteral("a\nb\nc\nd!") << QByteArray("a\rb\rc\rd!")   << cr;
         // clang-format on
     }
     void saveKeepsFormat()
@@ -111,26 +121,59 @@ private Q_SLOTS:
         QFETCH(QByteArray, bytes);
         QFETCH(QString, edited);
         QFETCH(QByteArray, expected);
-        QFETCH(bool, notice);
-        QFETCH(int, laterNotice);
+        QFETCH(QString, notice);
         const QString path = m_dir->filePath(QStringLiteral("f.txt"));
         QVERIFY(writeFile(path, bytes));
         TextFileDocument document;
         QVERIFY(!document.read(path));
+        QCOMPARE(document.lineEndingNotice(), notice);
         if (!edited.isNull()) document.textDidChange(edited);
         QCOMPARE(document.isModified(), !edited.isNull());
         QVERIFY(!document.save());
         QCOMPARE(readFile(path), expected);
         QVERIFY(!document.isModified());
-        QCOMPARE(document.takeLineEndingNotice(), notice);
-        // Said once, at the first save of an edited text that held CRs.
-        int later = 0;
-        for (int i = 0; i < 2; ++i) {
-            document.textDidChange(QString(document.text()).replace(u'\r', u'\n') + u'x');
-            QVERIFY(!document.save());
-            later += document.takeLineEndingNotice();
-        }
-        QCOMPARE(later, laterNotice);
+        if (edited.isNull()) return;
+        QVERIFY(document.lineEndingNotice().isEmpty());
+        document.textDidChange(document.editorText() + u'!');
+        QVERIFY(!document.save());
+        QCOMPARE(readFile(path), expected + '!');
+    }
+
+    // U+2029, U+FDD0 and U+FDD1 are line breaks to the editor: it gets
+    // stand-ins, and an edited save writes the characters back. A file that
+    // also holds every possible stand-in is not saved edited, and says why.
+    void separatorsKept()
+    {
+        const QByteArray separators("a\xE2\x80\xA9"
+                                    "b\xEF\xB7\x90"
+                                    "c\xEF\xB7\x91"
+                                    "d\r\n");
+        const QString path = m_dir->filePath(QStringLiteral("s.txt"));
+        QVERIFY(writeFile(path, separators));
+        TextFileDocument document;
+        QVERIFY(!document.read(path));
+        const QString shown = document.editorText();
+        QCOMPARE(shown.count(u'\n'), 1);
+        for (const char16_t c : {u'\u2029', u'\uFDD0', u'\uFDD1'})
+            QVERIFY(!shown.contains(QChar(c)));
+        document.textDidChange(shown + u'e');
+        QVERIFY(!document.save());
+        QCOMPARE(readFile(path), separators + 'e');
+        QCOMPARE(document.editorText(), shown + u'e');
+
+        QString crowded = QStringLiteral("a\u2029b");
+        for (char16_t c = u'\uFDD2'; c <= u'\uFDEF'; ++c)
+            crowded += QChar(c);
+        const QByteArray crowdedBytes = crowded.toUtf8();
+        QVERIFY(writeFile(path, crowdedBytes));
+        QVERIFY(!document.read(path));
+        QVERIFY(!document.save()); // unedited: as it was read
+        document.textDidChange(document.editorText() + u'!');
+        const auto failure = document.save();
+        QVERIFY(failure);
+        QCOMPARE(failure->reason, TextFileDocument::separatorsReason());
+        QCOMPARE(readFile(path), crowdedBytes);
+        QVERIFY(document.isModified());
     }
 
     // The replaced file's permission bits stay, setgid included.
@@ -154,6 +197,63 @@ private Q_SLOTS:
         QVERIFY(!document.save());
         QCOMPARE(readFile(path), QByteArray("KEY=other\n"));
         QCOMPARE(modeOf(path), mode);
+    }
+
+    // Saved by root, a file of another user stays theirs, with its group
+    // and mode (the owner is given before the mode, which keeps setgid).
+    void saveKeepsOwner_data()
+    {
+        QTest::addColumn<unsigned>("mode");
+        QTest::newRow("0640") << 0640u;
+        QTest::newRow("02750") << 02750u;
+    }
+    void saveKeepsOwner()
+    {
+        QFETCH(unsigned, mode);
+        if (::geteuid() != 0) QSKIP("giving a file to another user needs root");
+        const QString path = m_dir->filePath(QStringLiteral("theirs.conf"));
+        QVERIFY(writeFile(path, "a=1\n"));
+        const QByteArray native = QFile::encodeName(path);
+        QCOMPARE(::chown(native.constData(), 4242, 4343), 0);
+        QCOMPARE(::chmod(native.constData(), mode), 0);
+        TextFileDocument document;
+        QVERIFY(!document.read(path));
+        document.textDidChange(QStringLiteral("a=2\n"));
+        QVERIFY(!document.save());
+        QCOMPARE(readFile(path), QByteArray("a=2\n"));
+        struct stat st;
+        QCOMPARE(::stat(native.constData(), &st), 0);
+        QCOMPARE(st.st_uid, uid_t(4242));
+        QCOMPARE(st.st_gid, gid_t(4343));
+        QCOMPARE(unsigned(st.st_mode & 07777), mode);
+    }
+
+    // A file with a second name is written in place: both names show the
+    // new text, and nothing is left beside them.
+    void saveKeepsHardLinks()
+    {
+        const QString path = m_dir->filePath(QStringLiteral("a.txt"));
+        const QString other = m_dir->filePath(QStringLiteral("b.txt"));
+        QVERIFY(writeFile(path, "old\n"));
+        QCOMPARE(::link(QFile::encodeName(path).constData(), QFile::encodeName(other).constData()),
+                 0);
+        struct stat before;
+        QCOMPARE(::stat(QFile::encodeName(path).constData(), &before), 0);
+        TextFileDocument document;
+        QVERIFY(!document.read(path));
+        for (const QString &text : {QStringLiteral("new, longer\n"), QStringLiteral("n\n")}) {
+            document.textDidChange(text);
+            QVERIFY(!document.save());
+            QCOMPARE(readFile(path), text.toUtf8());
+            QCOMPARE(readFile(other), text.toUtf8());
+        }
+        struct stat after;
+        QCOMPARE(::stat(QFile::encodeName(other).constData(), &after), 0);
+        QCOMPARE(after.st_ino, before.st_ino);
+        QCOMPARE(after.st_nlink, nlink_t(2));
+        QCOMPARE(QDir(m_dir->path()).entryList(QDir::Files | QDir::Hidden),
+                 (QStringList{QStringLiteral("a.txt"), QStringLiteral("b.txt")}));
+        QVERIFY(!document.changedOnDisk());
     }
 
     // A link opens, names and saves its target; the link stays a link.
@@ -259,12 +359,14 @@ private Q_SLOTS:
         } else if (change == u"deleted") {
             QVERIFY(QFile::remove(path));
         }
-        // A file that is gone loses nothing by being written again.
+        // A file that is gone is told apart: the window asks before making it again.
         const bool expected = change != u"none" && change != u"deleted";
         QCOMPARE(document.changedOnDisk(), expected);
+        QCOMPARE(document.deletedOnDisk(), change == u"deleted");
         document.textDidChange(QStringLiteral("mine\n"));
         QVERIFY(!document.save());
         QVERIFY(!document.changedOnDisk());
+        QVERIFY(!document.deletedOnDisk());
     }
 
     // A save that cannot complete leaves the file as it was, keeps the text
@@ -290,11 +392,25 @@ private Q_SLOTS:
         QCOMPARE(readFile(folder), QByteArray("a file where the folder was\n"));
     }
 
+    // A write that the file-size limit cuts short leaves the old bytes
+    // whole, replaced or written in place, and nothing beside them.
+    void writeCutShort_data()
+    {
+        QTest::addColumn<bool>("linked");
+        QTest::newRow("one name") << false;
+        QTest::newRow("two names") << true;
+    }
     void writeCutShort()
     {
+        QFETCH(bool, linked);
         const QString path = m_dir->filePath(QStringLiteral("big.txt"));
+        const QString other = m_dir->filePath(QStringLiteral("other.txt"));
         const QByteArray old(100, 'o');
         QVERIFY(writeFile(path, old));
+        if (linked)
+            QCOMPARE(
+                ::link(QFile::encodeName(path).constData(), QFile::encodeName(other).constData()),
+                0);
         const TestSupport::ChildRun run = TestSupport::runWithFileSizeLimit(1000, [&] {
             TextFileDocument document;
             if (document.read(path)) return QByteArray("read failed");
@@ -309,9 +425,11 @@ private Q_SLOTS:
         QVERIFY2(run.output != "saved" && run.output != "text lost" && !run.output.isEmpty(),
                  run.output.constData());
         QCOMPARE(readFile(path), old);
+        if (linked) QCOMPARE(readFile(other), old);
         // No temporary file is left beside it.
-        QCOMPARE(QDir(m_dir->path()).entryList(QDir::Files | QDir::Hidden),
-                 QStringList{QStringLiteral("big.txt")});
+        QStringList names{QStringLiteral("big.txt")};
+        if (linked) names << QStringLiteral("other.txt");
+        QCOMPARE(QDir(m_dir->path()).entryList(QDir::Files | QDir::Hidden), names);
     }
 
 private:

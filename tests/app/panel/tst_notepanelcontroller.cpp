@@ -97,7 +97,6 @@ private Q_SLOTS:
     {
         PanelFixture f(PanelFixture::stackOf({"A"}, 0));
         Panel p(f);
-        QVERIFY(!QApplication::quitOnLastWindowClosed());
         QVERIFY(p.panel()->isHidden());
         p.controller.toggle();
         QVERIFY(p.panel()->isVisible());
@@ -120,6 +119,20 @@ private Q_SLOTS:
         QVERIFY(!f.notes->isDirty());
         QCOMPARE(NoteRepository(f.notesPath()).load(PanelFixture::now).stack().current().text,
                  QStringLiteral("Ab"));
+
+        // The display server's account of the focus decides, not Qt's, which
+        // lags a batch of events behind it.
+        p.controller.show();
+        // Offscreen, a window shown again is not activated again.
+        QApplication::setActiveWindow(p.panel());
+        QVERIFY(p.panel()->isActiveWindow());
+        f.windows.inputFocus = false;
+        p.controller.toggle();
+        QVERIFY(p.panel()->isVisible());
+        f.windows.inputFocus = true;
+        QApplication::setActiveWindow(nullptr);
+        p.controller.toggle();
+        QVERIFY(p.panel()->isHidden());
     }
 
     // Escape in the editor and the close button hide the panel and save.
@@ -421,38 +434,44 @@ private Q_SLOTS:
     }
 
     // Opening a result selects its note and the match, with a brief
-    // highlight; an empty match places the caret without one.
+    // highlight; an empty match places the caret without one. A note stored
+    // with CR LF shows one line feed per break: the match moves with it.
     void openResult_data()
     {
+        QTest::addColumn<QString>("note");
         QTest::addColumn<QString>("query");
         QTest::addColumn<int>("start");
         QTest::addColumn<int>("end");
         QTest::addColumn<bool>("flash");
         // clang-format off
-        QTest::newRow("match") << "gamma" << 6 << 11 << true;
-        QTest::newRow("empty") << ""      << 0 << 0  << false;
+        QTest::newRow("match")   << "alpha gamma"         << "gamma" << 6 << 11 << true;
+        QTest::newRow("empty")   << "alpha gamma"         << ""      << 0 << 0  << false;
+        QTest::newRow("CR LF")   << "alpha\r\nb\r\ngamma" << "gamma" << 8 << 13 << true;
+        QTest::newRow("lone CR") << "alpha\rb\rgamma"     << "gamma" << 8 << 13 << true;
         // clang-format on
     }
     void openResult()
     {
+        QFETCH(QString, note);
         QFETCH(QString, query);
         QFETCH(int, start);
         QFETCH(int, end);
         QFETCH(bool, flash);
-        PanelFixture f(PanelFixture::stackOf({"alpha gamma", "beta"}, 1));
+        PanelFixture f(PanelFixture::stackOf({note, "beta"}, 1));
         Panel p(f);
         p.controller.show();
         p.controller.search()->open(SearchModel::Mode::notes);
         SearchView *overlay = p.controller.noteView()->searchView();
         p.controller.search()->setQuery(query);
         const int row = query.isEmpty() ? 1 : 0;
-        QCOMPARE(overlay->noteRows().at(row).snippet.left(5), QStringLiteral("alpha"));
+        QCOMPARE(overlay->noteRows().at(row).noteIndex, 0);
         p.controller.search()->setSelection(row);
         QTest::keyClick(overlay->field(), Qt::Key_Return);
         QVERIFY(!p.controller.search()->isActive());
         QCOMPARE(f.notes->stack().currentIndex(), 0);
         QTRY_COMPARE(p.text()->textCursor().selectionStart(), start);
         QCOMPARE(p.text()->textCursor().selectionEnd(), end);
+        QCOMPARE(p.text()->text().mid(start, end - start), PlainTextView::withLineFeeds(query));
         QVERIFY(p.text()->hasFocus());
         QCOMPARE(!p.text()->extraSelections().isEmpty(), flash);
         if (flash) QTRY_VERIFY(p.text()->extraSelections().isEmpty());

@@ -22,7 +22,7 @@ namespace {
 
 // A note view over the fixture's services, shown.
 struct Shown {
-    explicit Shown(PanelFixture &f) : view(*f.notes, *f.settings, search, *f.clipboard, *f.themes)
+    explicit Shown(PanelFixture &f) : view(*f.notes, *f.settings, search, *f.clipboard)
     {
         view.resize(420, 460);
         view.show();
@@ -183,6 +183,20 @@ private Q_SLOTS:
         QTest::keyClicks(text, QStringLiteral("bc"));
         QCOMPARE(f.notes->stack().current().text, QStringLiteral("Abc"));
         QVERIFY(f.notes->hasPendingSave());
+    }
+
+    // Shift+Return is a plain Return: the list goes on, and the note holds
+    // a line feed, never U+2028 (Qt's break inside a line).
+    void shiftReturnContinuesTheList()
+    {
+        PanelFixture f(PanelFixture::stackOf({"- un"}, 0));
+        Shown s(f);
+        PlainTextView *text = s.view.editor()->textView();
+        text->setFocus();
+        text->moveCursor(QTextCursor::End);
+        QTest::keyClick(text, Qt::Key_Return, Qt::ShiftModifier);
+        QTest::keyClicks(text, QStringLiteral("deux"));
+        QCOMPARE(f.notes->stack().current().text, QStringLiteral("- un\n- deux"));
     }
 
     // The keyword summary in fr_FR: plain text without a result, a button

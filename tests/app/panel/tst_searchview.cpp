@@ -215,6 +215,36 @@ private Q_SLOTS:
         QCOMPARE(closes, 2);
     }
 
+    // Opening the overlay again in the mode it shows (the command again,
+    // the tray entry, a click on the active segment) keeps the query and
+    // the highlighted row; the other mode starts afresh.
+    void reopenKeepsQueryAndSelection()
+    {
+        PanelFixture f(PanelFixture::stackOf({"un", "deux", "trois"}));
+        Overlay o(f);
+        QTRY_VERIFY(o.view.field()->hasFocus());
+        auto highlighted = [&o] {
+            const QModelIndexList rows = o.view.list()->selectionModel()->selectedIndexes();
+            return rows.size() == 1 ? rows.first().row() : -1;
+        };
+        typeText(o.view.field(), QStringLiteral("u"));
+        QCOMPARE(o.view.count(), 2);
+        o.key(Qt::Key_Down);
+        QCOMPARE(highlighted(), 1);
+
+        o.model.open(Mode::notes);
+        QCOMPARE(highlighted(), 1);
+        QCOMPARE(o.view.field()->text(), QStringLiteral("u"));
+        o.view.findChild<QToolButton *>(QStringLiteral("notesModeButton"))->click();
+        QCOMPARE(highlighted(), 1);
+        QCOMPARE(o.view.field()->text(), QStringLiteral("u"));
+        QTRY_VERIFY(o.view.field()->hasFocus());
+
+        o.model.open(Mode::clipboard);
+        QVERIFY(o.view.field()->text().isEmpty());
+        QCOMPARE(o.model.selection(), 0);
+    }
+
     // Rows: the snippet with the match in bold and "Note n · date", n
     // counted from 1 in stack order; a click chooses the row at once.
     void noteRows()

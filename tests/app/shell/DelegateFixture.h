@@ -31,7 +31,8 @@ public:
     QSettings &defaults() { return m_defaults; }
 
     // A delegate whose preferences hold `stored`, over a keyboard that types
-    // `layoutKeys` (key code → text).
+    // `layoutKeys` (key code → text). It takes the backends a test set
+    // below, else fakes (no colour scheme at all).
     std::unique_ptr<AppDelegate> make(const QVariantMap &stored = {},
                                       const QMap<quint32, QString> &layoutKeys = {})
     {
@@ -43,11 +44,16 @@ public:
         environment.fileRevealer = std::make_unique<FakeFileRevealer>();
         environment.autostart = std::make_unique<FakeAutostartService>();
         environment.windowSystem = own(windows, std::make_unique<FakeWindowSystem>());
-        environment.hotKeyService = own(hotKeys, std::make_unique<FakeHotKeyService>());
+        hotKeys = nullptr;
+        if (hotKeyService)
+            environment.hotKeyService = std::move(hotKeyService);
+        else
+            environment.hotKeyService = own(hotKeys, std::make_unique<FakeHotKeyService>());
+        environment.colorScheme = std::move(colorScheme);
         environment.regionTool = own(regionTool, std::make_unique<FakeRegionTool>());
         // The tool waits until the test finishes it.
         regionTool->holds = true;
-        environment.textRecognizer = std::make_unique<FakeTextRecognizer>();
+        environment.textRecognizer = own(recognizer, std::make_unique<FakeTextRecognizer>());
         if (!userStores) {
             environment.defaults = &m_defaults;
             environment.updateState = &m_updateState;
@@ -61,10 +67,14 @@ public:
     // The delegate makes the user's own preference stores, as the program
     // does, instead of taking the fixture's files.
     bool userStores = false;
+    // For the next make(): a real hot-key service, a colour scheme.
+    std::unique_ptr<HotKeyService> hotKeyService;
+    std::unique_ptr<ColorSchemeSource> colorScheme;
 
     FakeKeyboardLayout *layout = nullptr;
     FakeHotKeyService *hotKeys = nullptr;
     FakeRegionTool *regionTool = nullptr;
+    FakeTextRecognizer *recognizer = nullptr;
     FakeWindowSystem *windows = nullptr;
 
 private:

@@ -1,13 +1,24 @@
 #include "app/shell/AppDelegate.h"
 #include "app/shell/DelegateFixture.h"
 
+#include "app/editor/NoteEditor.h"
+#include "app/files/OndrelDocumentController.h"
+#include "app/files/TextFileView.h"
+#include "app/files/TextFileWindow.h"
+#include "platform/session/PortalColorSchemeSource.h"
+#include "support/FakeSettingsPortal.h"
+#include "support/PrivateSessionBus.h"
+
 #include "app/editor/PlainTextView.h"
 #include "app/panel/NotePanel.h"
 #include "app/panel/NotePanelController.h"
+#include "app/panel/NoteView.h"
 #include "app/panel/SearchModel.h"
+#include "app/panel/SearchView.h"
 #include "app/services/AppSettings.h"
 #include "app/services/ClipboardMonitor.h"
 #include "app/services/NoteController.h"
+#include "app/services/SystemAppearance.h"
 #include "app/services/ThemeStore.h"
 #include "app/settings/SettingsWindow.h"
 #include "app/shell/AppActions.h"
@@ -17,8 +28,12 @@
 #include "support/TestSupport.h"
 
 #include <QAction>
+#include <QApplication>
+#include <QBuffer>
 #include <QDir>
+#include <QImage>
 #include <QLabel>
+#include <QLineEdit>
 #include <QRegularExpression>
 #include <QScopeGuard>
 #include <QSettings>
@@ -32,6 +47,9 @@
 
 class TestAppDelegate : public QObject {
     Q_OBJECT
+
+    static bool isDark(const QColor &color) { return color.lightness() < 128; }
+    static bool isDark(const QPalette &palette) { return isDark(palette.color(QPalette::Window)); }
 
     std::unique_ptr<DelegateFixture> m_fixture;
 
@@ -198,6 +216,125 @@ private Q_SLOTS:
         const bool wasActive = panel->panel()->isActiveWindow();
         QVERIFY(m_fixture->hotKeys->press(HotKeyRegistrar::showHideID, 9));
         QCOMPARE(panel->panel()->isVisible(), !wasActive);
+    }
+
+    // A capture with the search overlay open closes it and inserts the
+    // text into the note with the editor focused; the search field gets
+    // nothing.
+    void captureWithOverlayOpen()
+    {
+        auto delegate = make();
+        delegate->launch();
+        NotePanelController *panel = delegate->panel();
+        delegate->notes().updateText(QStringLiteral("Courses"));
+        PlainTextView *editor = panel->textView();
+        QTRY_COMPARE(editor->text(), QStringLiteral("Courses"));
+        editor->moveCursor(QTextCursor::End);
+        delegate->perform(NoteCommand::Search);
+        SearchView *overlay = panel->noteView()->searchView();
+        QTRY_VERIFY(overlay->field()->hasFocus());
+
+        QImage screenshot(40, 20, QImage::Format_RGB32);
+        screenshot.fill(Qt::white);
+        QBuffer png;
+        png.open(QIODevice::WriteOnly);
+        screenshot.save(&png, "PNG");
+        m_fixture->regionTool->image = png.data();
+        m_fixture->recognizer->result.text = QStringLiteral("lait");
+        delegate->captureText();
+        m_fixture->regionTool->finish();
+        QTRY_VERIFY(!delegate->screenCapture()->isCapturing());
+
+        QVERIFY(!panel->search()->isActive());
+        QVERIFY(overlay->isHidden());
+        // The editor is the panel's focus (offscreen, a window shown again is
+        // not activated again, so it is not the application's).
+        QTRY_COMPARE(panel->panel()->focusWidget(), editor);
+        QCOMPARE(delegate->notes().stack().current().text, QStringLiteral("Courses\nlait"));
+        QCOMPARE(editor->text(), QStringLiteral("Courses\nlait"));
+        QVERIFY(overlay->field()->text().isEmpty());
+    }
+
+    // Off X11 (here the offscreen platform) the program still has its hot
+    // key service, which refuses every key: the settings window says why
+    // under the recorder.
+    void hotKeysOffX11()
+    {
+        QCOMPARE(QGuiApplication::platformName(), QStringLiteral("offscreen"));
+        AppDelegate::Environment system = AppDelegate::systemEnvironment();
+        QVERIFY(system.hotKeyService);
+        m_fixture->hotKeyService = std::move(system.hotKeyService);
+        auto delegate = m_fixture->make({}, {{0, QStringLiteral("a")}});
+        delegate->launch();
+        const QString why = QStringLiteral("Alt+A est indisponible (InstallEventHandler -1)");
+        QVERIFY(delegate->settings().hotKeyError().value_or(QString()).startsWith(why));
+        delegate->showSettings();
+        auto *line = delegate->settingsWindow()->findChild<QLabel *>(QStringLiteral("hotKeyError"));
+        QVERIFY(line);
+        QVERIFY(line->isVisible());
+        QVERIFY2(line->text().startsWith(why), qPrintable(line->text()));
+    }
+
+    // The "Système" theme follows the desktop's colour scheme, read from the
+    // settings portal at launch and followed live: the panel with its
+    // footer and overlay, a text-file window and the settings window turn
+    // dark and light with it, their editors' colours too.
+    void systemThemeFollowsTheDesktop()
+    {
+        PrivateSessionBus bus;
+        QString error;
+        if (!bus.start(&error)) QSKIP(qPrintable(error));
+        FakeSettingsPortal portal;
+        portal.colorScheme = uint(1);
+        QVERIFY(portal.serve(bus.connect(QStringLiteral("portal"))));
+        const QPalette platform = QApplication::palette();
+        QVERIFY(!isDark(platform));
+        // Made before anything in this process names the type QDBusVariant,
+        // as at start-up.
+        m_fixture->colorScheme =
+            std::make_unique<PortalColorSchemeSource>(bus.connect(QStringLiteral("ondrel")));
+        auto delegate = make();
+        delegate->launch();
+        NotePanelController *panel = delegate->panel();
+        const QString file = path(QStringLiteral("a.json"));
+        QVERIFY(TestSupport::writeFile(file, "{}\n"));
+        delegate->openRequested({file});
+        TextFileWindow *window = delegate->documents().windows().value(0);
+        QVERIFY(window);
+        delegate->showSettings();
+        const QList<const QWidget *> shown{
+            panel->panel(),
+            panel->noteView(),
+            panel->noteView()->findChild<QWidget *>(QStringLiteral("footer")),
+            panel->noteView()->searchView(),
+            window,
+            delegate->settingsWindow()};
+        for (const QWidget *w : shown)
+            QVERIFY2(w, "every window and part is there");
+        const QList<const PlainTextView *> editors{panel->textView(),
+                                                   window->currentView()->editor()->textView()};
+        auto everything = [&](bool dark) {
+            for (const QWidget *w : shown)
+                if (isDark(w->palette()) != dark ||
+                    isDark(w->palette().color(QPalette::WindowText)) == dark)
+                    return false;
+            for (const PlainTextView *e : editors)
+                if (e->editorPalette().isDark() != dark ||
+                    isDark(e->editorPalette().text()) == dark)
+                    return false;
+            return true;
+        };
+        QTRY_VERIFY(everything(true));
+        QVERIFY(portal.changeColorScheme(2));
+        QTRY_VERIFY(everything(false));
+        QVERIFY(portal.changeColorScheme(1));
+        QTRY_VERIFY(everything(true));
+        // Another theme than "Système" keeps its own appearance.
+        delegate->settings().setThemeID(QStringLiteral("paper"));
+        QTRY_VERIFY(!isDark(panel->panel()->palette()));
+        QVERIFY(isDark(window->palette()));
+        delegate.reset();
+        QCOMPARE(QApplication::palette(), platform);
     }
 
     // Stack commands change the notes and save at once, then bring the

@@ -36,7 +36,7 @@ struct Recorder {
     ScreenCapture::Panel panel()
     {
         return {[this] { return shownAndActive; }, [this] { log << u"hide"_s; },
-                [this] { log << u"save"_s; }, [this] { log << u"show"_s; },
+                [this] { log << u"show"_s; },
                 [this](const QString &text) { log << u"insert:"_s + text; }};
     }
 
@@ -84,7 +84,7 @@ private Q_SLOTS:
         QTest::newRow("cancel, panel shown") << true << "none"
                                              << ""
                                              << ""
-                                             << "" << QStringList{"hide", "save", "show"};
+                                             << "" << QStringList{"hide", "show"};
         QTest::newRow("cancel, panel hidden") << false << "none"
                                               << ""
                                               << ""
@@ -92,10 +92,10 @@ private Q_SLOTS:
         QTest::newRow("empty file is a cancel") << true << "empty"
                                                 << ""
                                                 << ""
-                                                << "" << QStringList{"hide", "save", "show"};
+                                                << "" << QStringList{"hide", "show"};
         QTest::newRow("tool cannot start, shown")
             << true << "none" << cannotStart << ""
-            << "" << QStringList{"hide", "save", "show", impossible + cannotStart};
+            << "" << QStringList{"hide", "show", impossible + cannotStart};
         QTest::newRow("tool cannot start, hidden") << false << "none" << cannotStart << ""
                                                    << "" << QStringList{impossible + cannotStart};
         QTest::newRow("tool crashed mid-write")
@@ -106,7 +106,7 @@ private Q_SLOTS:
         QTest::newRow("no text, shown") << true << "png"
                                         << ""
                                         << ""
-                                        << "" << QStringList{"hide", "save", "show", noText};
+                                        << "" << QStringList{"hide", "show", noText};
         QTest::newRow("no text, hidden") << false << "png"
                                          << ""
                                          << ""
@@ -114,7 +114,7 @@ private Q_SLOTS:
         QTest::newRow("recognition failed")
             << true << "png"
             << ""
-            << "" << stopped << QStringList{"hide", "save", "show", impossible + stopped};
+            << "" << stopped << QStringList{"hide", "show", impossible + stopped};
         QTest::newRow("text, panel hidden") << false << "png"
                                             << ""
                                             << "Bonjour"
@@ -123,7 +123,7 @@ private Q_SLOTS:
             << true << "png"
             << ""
             << "Café crème\n\nà 3,50 €"
-            << "" << QStringList{"hide", "save", "show", u"insert:Café crème\n\nà 3,50 €"_s};
+            << "" << QStringList{"hide", "show", u"insert:Café crème\n\nà 3,50 €"_s};
     }
 
     void outcomes()
@@ -199,7 +199,7 @@ private Q_SLOTS:
         capture.captureText(); // while the tool runs
         QCOMPARE(tool.imagePaths.size(), 1);
         QCOMPARE(recognizer.prepareCount, 1);
-        QCOMPARE(recorder.log, (QStringList{"hide", "save"}));
+        QCOMPARE(recorder.log, (QStringList{"hide"}));
 
         tool.finish(); // no text: an alert
         QTRY_VERIFY(!capture.isCapturing());

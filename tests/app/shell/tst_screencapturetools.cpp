@@ -145,7 +145,6 @@ private Q_SLOTS:
         ScreenCapture capture(tool, recognizer,
                               {{},
                                {},
-                               {},
                                [&] { seen << u"show"_s; },
                                [&](const QString &text) { seen << u"insert:"_s + text; }});
         capture.setAlertPresenter(
@@ -173,7 +172,7 @@ private Q_SLOTS:
         ProcessRegionTool tool(toolEnvironment());
         TesseractTextRecognizer recognizer(TestSupport::binPath(u"ondrel-ocr"_s));
         ScreenCapture capture(tool, recognizer,
-                              {{}, {}, {}, {}, [&](const QString &t) { view.insertAtCaret(t); }});
+                              {{}, {}, {}, [&](const QString &t) { view.insertAtCaret(t); }});
 
         capture.captureText();
         QTRY_VERIFY_WITH_TIMEOUT(!capture.isCapturing(), 60000);
@@ -233,7 +232,7 @@ private Q_SLOTS:
         TesseractTextRecognizer recognizer(TestSupport::binPath(u"ondrel-ocr"_s));
         QString inserted;
         qint64 toText = -1;
-        ScreenCapture capture(timed, recognizer, {{}, {}, {}, {}, [&](const QString &text) {
+        ScreenCapture capture(timed, recognizer, {{}, {}, {}, [&](const QString &text) {
                                                       inserted = text;
                                                       toText = timed.ended.elapsed();
                                                   }});
