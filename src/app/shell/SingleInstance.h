@@ -7,6 +7,7 @@
 #include <QStringList>
 
 #include <memory>
+#include <optional>
 
 class QLocalServer;
 class QLocalSocket;
@@ -55,8 +56,10 @@ public:
     // be made. Releases the lock taken by claim().
     bool listen();
 
-    // Encodes and decodes the hand-over message.
+    // Encodes and decodes the hand-over message: decode() takes the payload
+    // that encode() framed, and gives none for anything not one of ours.
     static QByteArray encode(const Request &request);
+    static std::optional<Request> decode(const QByteArray &payload);
 
 Q_SIGNALS:
     // A later launch's request, in arrival order.
