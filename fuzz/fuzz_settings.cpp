@@ -64,6 +64,15 @@ Values values(const AppSettings &s)
 
 } // namespace
 
+// A value written as @Variant(...) is read by Qt's own deserialisation,
+// which sizes some allocations from the counts it reads: a few bytes ask for
+// tens of gigabytes, which the C library refuses or leaves untouched at once
+// but AddressSanitizer takes seconds to map. Such requests fail here too.
+extern "C" const char *__asan_default_options()
+{
+    return "allocator_may_return_null=1:max_allocation_size_mb=2048";
+}
+
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
 {
     // As in the program, values are read once the application object exists:
