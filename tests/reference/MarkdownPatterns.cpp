@@ -166,10 +166,28 @@ private:
         delimited(italicUnderscore(), 1, 1, MarkdownStyle::Kind::italic, line, from);
     }
 
+    // A claimed marker character can neither open nor close: the patterns
+    // run on a copy where each is replaced by a character of the same
+    // classes for them (\w or not, \S) that no pattern matches.
+    QString unclaimedMarkers(QStringView line) const
+    {
+        QString copy = line.toString();
+        for (const Range &c : m_claimed) {
+            for (qsizetype i = c.start; i < c.end; ++i) {
+                if (copy[i] == u'_')
+                    copy[i] = u'\u203F'; // a connector punctuation, like "_"
+                else if (copy[i] == u'*' || copy[i] == u'~')
+                    copy[i] = u'#';
+            }
+        }
+        return copy;
+    }
+
     void delimited(const IcuRegex &re, qsizetype marker, int innerGroup, MarkdownStyle::Kind kind,
                    QStringView line, qsizetype from)
     {
-        for (const auto &m : all(re, line, from)) {
+        const QString masked = unclaimedMarkers(line);
+        for (const auto &m : all(re, masked, from)) {
             const Range open{m.start(), m.start() + marker};
             const Range close{m.end() - marker, m.end()};
             if (touches(open) || touches(close)) continue;

@@ -170,6 +170,30 @@ void SingleInstance::closeConnection()
     m_sent = 0;
 }
 
+std::optional<SingleInstance::Request> SingleInstance::decode(const QByteArray &payload)
+{
+    QDataStream fields(payload);
+    fields.setVersion(QDataStream::Qt_6_4);
+    quint32 m = 0, version = 0, count = 0;
+    fields >> m >> version >> count;
+    // The paths one by one, as QDataStream writes a QStringList: its own
+    // reading reserves room for the announced count, which twelve bytes from
+    // any program of the user can set to four billion. Each path takes at
+    // least its four-byte length.
+    if (fields.status() != QDataStream::Ok || m != magic || version != protocolVersion ||
+        count > quint64(payload.size()) / 4)
+        return std::nullopt;
+    Request request;
+    for (quint32 i = 0; i < count && fields.status() == QDataStream::Ok; ++i) {
+        QString path;
+        fields >> path;
+        request.paths << path;
+    }
+    fields >> request.startupId;
+    if (fields.status() != QDataStream::Ok) return std::nullopt;
+    return request;
+}
+
 SingleInstance::Role SingleInstance::claim(const Request &request, int timeoutMs)
 {
     const QDeadlineTimer deadline(timeoutMs < 0 ? QDeadlineTimer(QDeadlineTimer::Forever)
@@ -286,19 +310,15 @@ void SingleInstance::serve(QLocalSocket *socket)
         QByteArray payload;
         in >> payload;
         if (!in.commitTransaction()) return; // more to come
-        QDataStream fields(payload);
-        fields.setVersion(QDataStream::Qt_6_4);
-        quint32 m = 0, version = 0;
-        Request request;
-        fields >> m >> version >> request.paths >> request.startupId;
-        if (fields.status() != QDataStream::Ok || m != magic || version != protocolVersion) {
+        const std::optional<Request> request = decode(payload);
+        if (!request) {
             socket->abort();
             return;
         }
         socket->write(QByteArray(1, ack));
         socket->flush();
         socket->disconnectFromServer();
-        Q_EMIT requested(request);
+        Q_EMIT requested(*request);
     };
     connect(socket, &QLocalSocket::readyRead, this, read);
     if (socket->bytesAvailable()) read();

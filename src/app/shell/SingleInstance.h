@@ -9,6 +9,7 @@
 #include <QStringList>
 
 #include <memory>
+#include <optional>
 #include <string>
 
 class QLocalServer;
@@ -76,8 +77,10 @@ public:
     // be made.
     bool listen();
 
-    // Encodes and decodes the hand-over message.
+    // Encodes and decodes the hand-over message: decode() takes the payload
+    // that encode() framed, and gives none for anything not one of ours.
     static QByteArray encode(const Request &request);
+    static std::optional<Request> decode(const QByteArray &payload);
 
 Q_SIGNALS:
     // A later launch's request, in arrival order.

@@ -4,6 +4,7 @@
 // evaluation with and without it and compare.
 #include "core/eval/CalcEngineDetail.h"
 
+#include "core/calc/CalcParser.h"
 #include "core/calc/CalcParserWords.h"
 #include "core/calc/CalcUnit.h"
 #include "core/calc/CalcWords.h"
@@ -170,10 +171,23 @@ bool twoUnrelatedWords(QStringView t)
 
 bool certainlyFails(QStringView t, const Variables &variables)
 {
+    // Parentheses open at once, as a lower bound of the "(" tokens open at
+    // once: a "(" counts only between ASCII characters, where it is a cluster
+    // (a token) of its own; every ")" counts as a closer.
+    qsizetype open = 0;
     for (qsizetype i = 0; i < t.size(); ++i) {
         const char16_t c = t[i].unicode();
         if ((c >= u'!' && c <= u'@') || (c >= u'[' && c <= u'`') || c >= u'{') {
             if (refusedCharacter(t, i)) return true;
+            if (c == u'(' && (i == 0 || t[i - 1].unicode() < 0x80) &&
+                (i + 1 == t.size() || t[i + 1].unicode() < 0x80)) {
+                // Each open "(" holds a level of the parser's nesting and what
+                // it encloses one more: it fails at this depth, but only after
+                // unwinding every level, which costs far more than this scan.
+                if (++open >= CalcParser::maxDepth) return true;
+            } else if (c == u')') {
+                --open;
+            }
         }
     }
     return unknownFirstWord(t, variables) || twoUnrelatedWords(t);

@@ -231,15 +231,24 @@ void findLinks(QStringView t, std::vector<Found> &out, std::vector<Found> &urls)
     }
 }
 
+// Characters an earlier kind of span claimed (a code span, a link's tail, a
+// bold's markers), one flag per unit of the line: they never open or close a
+// later kind, so the closing "**" of "**gras**, *italique*" neither opens an
+// italic nor blocks the one after it.
+using Claimed = std::vector<std::uint8_t>;
+
 // (\*\*|__)(?=\S)(.+?)(?<=\S)\1 (markers "*" and "_") and
-// ~~(?=\S)(.+?)(?<=\S)~~ (marker "~", second = 0).
-void findDoubled(QStringView t, char16_t first, char16_t second, std::vector<Found> &out)
+// ~~(?=\S)(.+?)(?<=\S)~~ (marker "~", second = 0), over unclaimed markers.
+void findDoubled(QStringView t, const Claimed &claimed, char16_t first, char16_t second,
+                 std::vector<Found> &out)
 {
     const qsizetype n = t.size();
     if (n < 5) return;
+    auto free2 = [&claimed](qsizetype i) { return !claimed[size_t(i)] && !claimed[size_t(i + 1)]; };
     auto closeOf = [&](char16_t m) {
-        return [t, n, m](qsizetype q) {
-            return q + 1 < n && t[q] == m && t[q + 1] == m && !isSpaceUnit(t[q - 1].unicode());
+        return [t, n, m, free2](qsizetype q) {
+            return q + 1 < n && t[q] == m && t[q + 1] == m && !isSpaceUnit(t[q - 1].unicode()) &&
+                   free2(q);
         };
     };
     Forward closeFirst(n, closeOf(first));
@@ -248,7 +257,7 @@ void findDoubled(QStringView t, char16_t first, char16_t second, std::vector<Fou
     for (qsizetype p = 0; p + 2 < n;) {
         const char16_t c = t[p].unicode();
         if ((c == first || (second && c == second)) && t[p + 1] == c &&
-            !isSpaceUnit(t[p + 2].unicode())) {
+            !isSpaceUnit(t[p + 2].unicode()) && free2(p)) {
             const qsizetype q = (c == first ? closeFirst : closeSecond).next(p + 3);
             if (q < n && breaker.next(p + 2) > q) {
                 out.push_back({p, q + 2, p + 2, q});
@@ -260,18 +269,19 @@ void findDoubled(QStringView t, char16_t first, char16_t second, std::vector<Fou
     }
 }
 
-// (?<![\\\w])M(?=\S)(.+?)(?<=\S)M(?!\w) for M "*" or "_".
-void findSingle(QStringView t, char16_t m, std::vector<Found> &out)
+// (?<![\\\w])M(?=\S)(.+?)(?<=\S)M(?!\w) for M "*" or "_", over unclaimed markers.
+void findSingle(QStringView t, const Claimed &claimed, char16_t m, std::vector<Found> &out)
 {
     const qsizetype n = t.size();
     if (n < 3) return;
-    Forward close(n, [t, n, m](qsizetype q) {
-        if (t[q] != m || q == 0 || isSpaceUnit(t[q - 1].unicode())) return false;
+    Forward close(n, [t, n, m, &claimed](qsizetype q) {
+        if (t[q] != m || q == 0 || claimed[size_t(q)] || isSpaceUnit(t[q - 1].unicode()))
+            return false;
         return q + 1 == n || !RegexClass::isWord(CharClass::codePointAt(t, q + 1));
     });
     Forward breaker(n, [t](qsizetype i) { return isLineTerminator(t[i].unicode()); });
     for (qsizetype p = 0; p + 1 < n;) {
-        if (t[p] == m && !isSpaceUnit(t[p + 1].unicode())) {
+        if (t[p] == m && !claimed[size_t(p)] && !isSpaceUnit(t[p + 1].unicode())) {
             bool open = true;
             if (p > 0) {
                 const char32_t before = CharClass::codePointBefore(t, p);
@@ -413,31 +423,31 @@ private:
         }
         if (star || under) {
             m_found.clear();
-            findDoubled(t, u'*', u'_', m_found);
+            findDoubled(t, m_claimed, u'*', u'_', m_found);
             delimited(2, MarkdownStyle::Kind::bold);
         }
         if (tilde) {
             m_found.clear();
-            findDoubled(t, u'~', 0, m_found);
+            findDoubled(t, m_claimed, u'~', 0, m_found);
             delimited(2, MarkdownStyle::Kind::strikethrough);
         }
         if (star) {
             m_found.clear();
-            findSingle(t, u'*', m_found);
+            findSingle(t, m_claimed, u'*', m_found);
             delimited(1, MarkdownStyle::Kind::italic);
         }
         if (under) {
             m_found.clear();
-            findSingle(t, u'_', m_found);
+            findSingle(t, m_claimed, u'_', m_found);
             delimited(1, MarkdownStyle::Kind::italic);
         }
         m_offset = base;
     }
 
+    // The matches' markers are unclaimed (the finders skip claimed ones).
     void delimited(qsizetype marker, MarkdownStyle::Kind kind)
     {
         for (const Found &f : m_found) {
-            if (touches(f.start, f.start + marker) || touches(f.end - marker, f.end)) continue;
             add(kind, f.inner, f.inEnd);
             add(MarkdownStyle::Kind::syntax, f.start, f.start + marker);
             add(MarkdownStyle::Kind::syntax, f.end - marker, f.end);
@@ -448,7 +458,7 @@ private:
 
     QList<MarkdownSpan> &m_out;
     qsizetype m_offset = 0;
-    std::vector<std::uint8_t> m_claimed;
+    Claimed m_claimed;
     bool m_anyClaim = false;
     std::vector<Found> m_found;
     std::vector<Found> m_urls;

@@ -1,4 +1,5 @@
 #include "../../../fuzz/FuzzInput.h"
+#include "core/calc/CalcParser.h"
 #include "core/eval/CalcEngine.h"
 #include "core/eval/CalcEngineDetail.h"
 #include "core/text/TextLines.h"
@@ -266,6 +267,35 @@ private Q_SLOTS:
                         QFAIL(qPrintable(QString::fromLatin1(n.toUtf8().toPercentEncoding())));
                 }
             }
+        }
+    }
+
+    // Nesting the parser refuses is refused by the scan, before the parser
+    // unwinds every level; one level less is still evaluated.
+    void precheckRefusesTooDeepNesting_data()
+    {
+        QTest::addColumn<QString>("open");
+        QTest::addColumn<QString>("close");
+        QTest::newRow("parentheses") << "("
+                                     << ")";
+        QTest::newRow("function calls") << "sqrt("
+                                        << ")";
+    }
+    void precheckRefusesTooDeepNesting()
+    {
+        QFETCH(QString, open);
+        QFETCH(QString, close);
+        const CalcContext ctx = context("en_US", "UTC");
+        CalcEngine::Detail::Options off;
+        off.precheck = false;
+        for (const int depth : {CalcParser::maxDepth - 1, CalcParser::maxDepth}) {
+            const QString expression =
+                open.repeated(depth) + QStringLiteral("1+1") + close.repeated(depth);
+            const bool tooDeep = depth == CalcParser::maxDepth;
+            QCOMPARE(CalcEngine::Detail::certainlyFails(expression, {}), tooDeep);
+            for (const auto &options : {CalcEngine::Detail::Options(), off})
+                QCOMPARE(CalcEngine::Detail::evaluate(expression, ctx, true, options).size(),
+                         tooDeep ? 0 : 1);
         }
     }
 

@@ -97,6 +97,13 @@ QList<QString> corpus()
     return texts;
 }
 
+// The fast parser and the patterns both give `expected`.
+void compareSpans(const QString &text, const QString &expected)
+{
+    QCOMPARE(render(MarkdownParser::spans(text)), expected);
+    QCOMPARE(render(MarkdownPatterns::spans(text)), expected);
+}
+
 } // namespace
 
 class TestMarkdownParser : public QObject {
@@ -206,8 +213,18 @@ private Q_SLOTS:
                                              "italic 2+1, syntax 1+1, syntax 3+1";
         QTest::newRow("bold only") << "**bold**"
                                    << "bold 2+4, syntax 0+2, syntax 6+2";
-        QTest::newRow("bold with star inside") << "***a***"
-                                               << "bold 2+2, syntax 0+2, syntax 4+2";
+        QTest::newRow("three stars: bold, then italic over the rest")
+            << "***a***"
+            << "bold 2+2, syntax 0+2, syntax 4+2, italic 3+3, syntax 2+1, syntax 6+1";
+        QTest::newRow("italic around bold")
+            << "*a **b** c*"
+            << "bold 5+1, syntax 3+2, syntax 6+2, italic 1+9, syntax 0+1, syntax 10+1";
+        QTest::newRow("italic right after bold")
+            << "**a***b*"
+            << "bold 2+1, syntax 0+2, syntax 3+2, italic 6+1, syntax 5+1, syntax 7+1";
+        QTest::newRow("code inside bold")
+            << "**a `**` b**"
+            << "inlineCode 4+4, syntax 4+1, syntax 7+1, bold 2+8, syntax 0+2, syntax 10+2";
         QTest::newRow("snake case") << "snake_case_name"
                                     << "";
         QTest::newRow("products") << "2*3*4"
@@ -239,8 +256,64 @@ private Q_SLOTS:
     {
         QFETCH(QString, text);
         QFETCH(QString, expected);
-        QCOMPARE(render(MarkdownParser::spans(text)), expected);
-        QCOMPARE(render(MarkdownPatterns::spans(text)), expected);
+        compareSpans(text, expected);
+    }
+
+    // Each span kind followed or preceded by punctuation, then another span:
+    // a marker's neighbour must not change what the next marker opens.
+    void spansNextToPunctuation_data()
+    {
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<QString>("expected");
+        for (const char *p : {",", ".", ";", ")", "!", "?"}) {
+            const auto row = [p](const char *name) -> QTestData & {
+                return QTest::addRow("%s %s", name, p);
+            };
+            const QString c = QString::fromLatin1(p);
+            row("bold, italic") << "**gras**" + c + " *italique*"
+                                << "bold 2+4, syntax 0+2, syntax 6+2, "
+                                   "italic 11+8, syntax 10+1, syntax 19+1";
+            row("bold, italic, no space") << "**gras**" + c + "*italique*"
+                                          << "bold 2+4, syntax 0+2, syntax 6+2, "
+                                             "italic 10+8, syntax 9+1, syntax 18+1";
+            row("bold, bold") << "**a**" + c + " **b**"
+                              << "bold 2+1, syntax 0+2, syntax 3+2, "
+                                 "bold 9+1, syntax 7+2, syntax 10+2";
+            row("bold, underscores") << "**a**" + c + " _b_"
+                                     << "bold 2+1, syntax 0+2, syntax 3+2, "
+                                        "italic 8+1, syntax 7+1, syntax 9+1";
+            row("underscore bold, italic") << "__a__" + c + " _b_ *c*"
+                                           << "bold 2+1, syntax 0+2, syntax 3+2, "
+                                              "italic 12+1, syntax 11+1, syntax 13+1, "
+                                              "italic 8+1, syntax 7+1, syntax 9+1";
+            row("italic, bold") << "*italique*" + c + " **gras**"
+                                << "bold 14+4, syntax 12+2, syntax 18+2, "
+                                   "italic 1+8, syntax 0+1, syntax 9+1";
+            row("italic, italic") << "*a*" + c + " *b*"
+                                  << "italic 1+1, syntax 0+1, syntax 2+1, "
+                                     "italic 6+1, syntax 5+1, syntax 7+1";
+            row("strikethrough, italic") << "~~a~~" + c + " *b*"
+                                         << "strikethrough 2+1, syntax 0+2, syntax 3+2, "
+                                            "italic 8+1, syntax 7+1, syntax 9+1";
+            row("bold, strikethrough") << "**a**" + c + " ~~b~~"
+                                       << "bold 2+1, syntax 0+2, syntax 3+2, "
+                                          "strikethrough 9+1, syntax 7+2, syntax 10+2";
+            row("code, italic") << "`a`" + c + " *b*"
+                                << "inlineCode 0+3, syntax 0+1, syntax 2+1, "
+                                   "italic 6+1, syntax 5+1, syntax 7+1";
+            row("code, bold") << "`a`" + c + " **b**"
+                              << "inlineCode 0+3, syntax 0+1, syntax 2+1, "
+                                 "bold 7+1, syntax 5+2, syntax 8+2";
+            row("bold in parentheses, italic")
+                << "(**a**)" + c + " *b*"
+                << "bold 3+1, syntax 1+2, syntax 4+2, italic 10+1, syntax 9+1, syntax 11+1";
+        }
+    }
+    void spansNextToPunctuation()
+    {
+        QFETCH(QString, text);
+        QFETCH(QString, expected);
+        compareSpans(text, expected);
     }
 
     // The hand-written matchers must find exactly what the patterns find.
