@@ -26,6 +26,7 @@
 #include "app/shell/AppDelegate.h"
 #include "fakes/FakeAutostartService.h"
 #include "fakes/FakeClipboardSource.h"
+#include "fakes/FakeColorSchemeSource.h"
 #include "fakes/FakeFileRevealer.h"
 #include "fakes/FakeHotKeyService.h"
 #include "fakes/FakeKeyboardLayout.h"
@@ -70,37 +71,6 @@ const QList<Look> &allLooks()
         {QStringLiteral("midnight"), QStringLiteral("midnight"), true},
     };
     return looks;
-}
-
-// A dark desktop as a platform theme gives it (Breeze Dark's colours).
-QPalette darkDesktopPalette()
-{
-    QPalette p;
-    const QColor window(0x2a, 0x2e, 0x32), base(0x1b, 0x1e, 0x20), text(0xfc, 0xfc, 0xfc);
-    const QColor button(0x31, 0x36, 0x3b), highlight(0x3d, 0xae, 0xe9);
-    p.setColor(QPalette::Window, window);
-    p.setColor(QPalette::WindowText, text);
-    p.setColor(QPalette::Base, base);
-    p.setColor(QPalette::AlternateBase, window);
-    p.setColor(QPalette::Text, text);
-    p.setColor(QPalette::Button, button);
-    p.setColor(QPalette::ButtonText, text);
-    p.setColor(QPalette::BrightText, Qt::white);
-    p.setColor(QPalette::Light, button.lighter(130));
-    p.setColor(QPalette::Midlight, button.lighter(115));
-    p.setColor(QPalette::Mid, button.darker(120));
-    p.setColor(QPalette::Dark, button.darker(150));
-    p.setColor(QPalette::Shadow, Qt::black);
-    p.setColor(QPalette::Highlight, highlight);
-    p.setColor(QPalette::HighlightedText, text);
-    p.setColor(QPalette::Link, QColor(0x1d, 0x99, 0xf3));
-    p.setColor(QPalette::LinkVisited, QColor(0x9b, 0x59, 0xb6));
-    p.setColor(QPalette::ToolTipBase, base);
-    p.setColor(QPalette::ToolTipText, text);
-    p.setColor(QPalette::PlaceholderText, QColor(0xa1, 0xa9, 0xb1));
-    for (QPalette::ColorRole role : {QPalette::WindowText, QPalette::Text, QPalette::ButtonText})
-        p.setColor(QPalette::Disabled, role, QColor(0x6e, 0x72, 0x76));
-    return p;
 }
 
 const char noteText[] = "somme\n"
@@ -220,8 +190,7 @@ QImage shootWholeForm(SettingsWindow *window)
 
 int shootLook(const Look &look, const QString &outDir)
 {
-    QApplication::setPalette(look.darkDesktop ? darkDesktopPalette()
-                                              : QApplication::style()->standardPalette());
+    QApplication::setPalette(QApplication::style()->standardPalette());
     QTemporaryDir dir;
     const QString notesPath = dir.filePath(QStringLiteral("Ondrel/notes.json"));
     writeFile(notesPath, notesFile());
@@ -254,6 +223,11 @@ int shootLook(const Look &look, const QString &outDir)
     windows->compositing = true;
     environment.windowSystem = std::move(windows);
     environment.hotKeyService = std::make_unique<FakeHotKeyService>();
+    // A dark desktop says so through the settings portal, as GNOME and KDE do.
+    auto scheme = std::make_unique<FakeColorSchemeSource>();
+    scheme->setScheme(look.darkDesktop ? ColorSchemeSource::Scheme::dark
+                                       : ColorSchemeSource::Scheme::light);
+    environment.colorScheme = std::move(scheme);
     environment.defaults = &defaults;
     environment.updateState = &updateState;
     environment.ratesCacheFile = dir.filePath(QStringLiteral("rates.json"));
