@@ -18,6 +18,7 @@
 
 #include <algorithm>
 #include <array>
+#include <limits>
 
 namespace {
 
@@ -180,13 +181,38 @@ Effect underlineEffect()
     return underline;
 }
 
-// The runs a block was styled with (styling the whole text), and the epoch
-// of its styling.
+// No state yet: a block that was never styled nor passed.
+constexpr int unknownState = std::numeric_limits<int>::min();
+
+// The runs a block was styled with (styling the whole text), the epoch of its
+// styling, and the state it was styled from (the previous block's state at
+// the time): a block whose previous block now ends in another state is
+// stale, even when its own end state would come out the same.
 class BlockSignature : public QTextBlockUserData {
 public:
     quint64 value = 0;
     quint64 epoch = 0;
+    int input = unknownState;
 };
+
+BlockSignature *signatureOf(const QTextBlock &block)
+{
+    return static_cast<BlockSignature *>(block.userData());
+}
+
+int stateBefore(const QTextBlock &block)
+{
+    const QTextBlock previous = block.previous();
+    return previous.isValid() ? previous.userState() : -1;
+}
+
+// Whether the block was styled (or its state passed) from the state the
+// previous block ends in now.
+bool inputHolds(const QTextBlock &block)
+{
+    const BlockSignature *data = signatureOf(block);
+    return data && data->input == stateBefore(block);
+}
 
 // The document's text from `from` to `to`, paragraph separators as "\n".
 QString textBetween(QTextDocument &document, qsizetype from, qsizetype to)
@@ -410,8 +436,8 @@ void MarkdownStyler::restyle()
     if (!doc) return;
     if (doc->blockCount() > eagerStyleBlocks) {
         ++m_epoch;
-        if (!wholeText && m_language == SyntaxLanguage::env && m_envStatesDue) {
-            passEnvStates(0, m_text.size());
+        if (carriesStates() && m_envStatesDue) {
+            passStates(0, m_text.size());
             m_envStatesDue = false;
         }
         Q_EMIT stylesInvalidated();
@@ -585,25 +611,37 @@ void MarkdownStyler::styleRange(qsizetype from, qsizetype to)
     const QTextBlock last = doc->findBlock(int(to));
     const int count = (last.isValid() ? last.blockNumber() : doc->blockCount()) -
                       std::max(block.blockNumber(), 0);
+    const bool states = carriesStates();
     if (count > eagerStyleBlocks) {
         ++m_epoch;
-        if (m_lineMode != LineMode::wholeText && m_language == SyntaxLanguage::env)
-            passEnvStates(from, to);
+        if (states) passStates(from, to);
         Q_EMIT stylesInvalidated();
         return;
     }
     // An edit that opens or closes a quote changes the lines after it, up to
     // the end of a large file: their states are set here, without laying
     // them out, and those shown are styled when painted.
-    if (m_lineMode != LineMode::wholeText && m_language == SyntaxLanguage::env &&
-        doc->blockCount() > eagerStyleBlocks && passEnvStates(from, to)) {
+    if (states && doc->blockCount() > eagerStyleBlocks && passStates(from, to)) {
         ++m_epoch;
         Q_EMIT stylesInvalidated();
     }
     const int end = last.isValid() ? last.position() + last.length() : doc->characterCount();
-    // Each block goes on into the next ones while its end state changes.
+    // Each block goes on into the next ones while its end state changes
+    // (the base class's cascade)...
     for (; block.isValid() && block.position() < end; block = block.next())
         rehighlightBlock(block);
+    if (!states) return;
+    // ... and the blocks after go on while they were styled from another
+    // state than the one their previous block now ends in: a block made by
+    // a split starts without a state, so its end state may look unchanged.
+    const bool large = doc->blockCount() > eagerStyleBlocks;
+    for (; block.isValid() && !inputHolds(block); block = block.next()) {
+        // In a large text, a block waiting to be shown is styled then, from
+        // the states passed.
+        const BlockSignature *data = signatureOf(block);
+        if (large && data && data->epoch != m_epoch) break;
+        rehighlightBlock(block);
+    }
 }
 
 void MarkdownStyler::restyleBlocksAt(const QList<qsizetype> &positions)
@@ -620,33 +658,49 @@ void MarkdownStyler::restyleBlocksAt(const QList<qsizetype> &positions)
     }
 }
 
-bool MarkdownStyler::passEnvStates(qsizetype from, qsizetype to)
+bool MarkdownStyler::passStates(qsizetype from, qsizetype to)
 {
     QTextBlock block = document()->findBlock(int(from));
     if (!block.isValid()) return false;
     bool changedAfter = false;
-    const QTextBlock previous = block.previous();
-    int state = previous.isValid() ? previous.userState() : -1;
+    int state = stateBefore(block);
     const QStringView text(m_text);
     for (; block.isValid(); block = block.next()) {
         const qsizetype start = block.position();
         if (start > text.size()) break;
-        const QStringView blockText =
-            text.sliced(start, std::min<qsizetype>(block.length() - 1, text.size() - start));
-        char16_t quote = state > 0 ? char16_t(state) : 0;
-        TextLines::forEach(blockText, [&](const TextLines::Line &line) {
-            quote =
-                EnvLineInfo::parse(blockText, TextRange{line.start, line.contentLength()}, quote)
-                    .openQuote();
-        });
-        state = quote ? int(quote) : -1;
+        BlockSignature *data = signatureOf(block);
         if (start >= to) {
-            if (block.userState() == state) break;
+            // Passed or styled from this state: its own state, and those
+            // after it, stand.
+            if (data && data->input == state) break;
             changedAfter = true;
         }
+        if (!data) {
+            data = new BlockSignature;
+            block.setUserData(data);
+        }
+        data->input = state;
+        const QStringView blockText =
+            text.sliced(start, std::min<qsizetype>(block.length() - 1, text.size() - start));
+        state = endState(blockText, state);
         block.setUserState(state);
     }
     return changedAfter;
+}
+
+int MarkdownStyler::endState(QStringView blockText, int state) const
+{
+    char16_t quote = state > 0 ? char16_t(state) : 0;
+    TextLines::forEach(blockText, [&](const TextLines::Line &line) {
+        quote = EnvLineInfo::parse(blockText, TextRange{line.start, line.contentLength()}, quote)
+                    .openQuote();
+    });
+    return quote ? int(quote) : -1;
+}
+
+bool MarkdownStyler::carriesStates() const
+{
+    return m_lineMode != LineMode::wholeText && m_language == SyntaxLanguage::env;
 }
 
 void MarkdownStyler::styleIfStale(const QTextBlock &block)
@@ -805,6 +859,7 @@ void MarkdownStyler::highlightBlock(const QString &blockText)
         setCurrentBlockUserData(data);
     }
     data->epoch = m_epoch;
+    data->input = previousBlockState();
     // Qt drops a block's shaping after each paint and shapes it again to
     // place the caret; for a very long line (minified JSON) that doubles
     // the cost of every keystroke.

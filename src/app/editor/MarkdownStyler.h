@@ -181,10 +181,15 @@ private:
     // are too many.
     void styleRange(qsizetype from, qsizetype to);
     void restyleBlocksAt(const QList<qsizetype> &positions);
-    // Sets the open-quote state of each .env block from the one at `from`,
-    // beyond `to` while it differs from the stored one; true when a block
-    // starting at or after `to` changed.
-    bool passEnvStates(qsizetype from, qsizetype to);
+    // Whether blocks carry a state into the next ones (the quote an .env
+    // line leaves open).
+    bool carriesStates() const;
+    // The state a block ends in, from the one it starts in.
+    int endState(QStringView blockText, int state) const;
+    // Sets the state of each block from the one at `from` without styling
+    // it, beyond `to` while a block was passed or styled from another state;
+    // true when a block starting at or after `to` changed.
+    bool passStates(qsizetype from, qsizetype to);
     void relayoutChangedBlocks(bool includeStale);
     int styleId(const Style &style);
     const QTextCharFormat &format(int style);
