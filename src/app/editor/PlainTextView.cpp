@@ -5,7 +5,6 @@
 #include "app/editor/ResultsColumn.h"
 #include "app/editor/SwipeSynthesizer.h"
 #include "app/services/ClipboardMonitor.h"
-#include "app/services/CurrencyRatesService.h"
 
 #include <QGuiApplication>
 #include <QInputMethod>
@@ -74,7 +73,8 @@ void PlainTextView::createResultsColumn()
     connect(this, &PlainTextView::editorPaletteChanged, m_results, [this] {
         m_results->setResultColor(editorPalette().color(EditorPalette::Role::secondary));
     });
-    // Every request of one event loop turn gives one evaluation.
+    // Every request of one event loop turn gives one evaluation, after the
+    // paint.
     connect(this, &PlainTextView::refreshKeywordsRequested, m_results,
             &ResultsColumn::scheduleRefresh);
 }
@@ -128,13 +128,6 @@ void PlainTextView::configureForNotes()
     m_styler->setPalette(EditorPalette(EditorPalette::isDarkPalette(QGuiApplication::palette()),
                                        QGuiApplication::palette()));
     updateCaretColor();
-}
-
-void PlainTextView::followRates(const CurrencyRatesService *service)
-{
-    // Other rates change every currency result without any edit.
-    connect(service, &CurrencyRatesService::currencyRatesDidChange, this,
-            &PlainTextView::refreshKeywords);
 }
 
 void PlainTextView::configureForFiles()

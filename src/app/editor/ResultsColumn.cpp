@@ -1,7 +1,6 @@
 #include "app/editor/ResultsColumn.h"
 
 #include "app/editor/EditorText.h"
-#include "app/services/CurrencyRatesService.h"
 #include "core/eval/CalcEngine.h"
 #include "core/eval/KeywordCalculator.h"
 #include "core/eval/KeywordFormatter.h"
@@ -52,11 +51,11 @@ ResultsColumn::ResultsColumn(QPlainTextEdit *editor, MarginSetter setMargin)
     });
     m_refreshTimer.setSingleShot(true);
     m_refreshTimer.setInterval(0);
-    // Every scheduled pass follows an edit; the panel's footer may already
-    // have had the edited text evaluated at once (summarizedText), and a
-    // second pass would evaluate the note twice per keystroke.
     connect(&m_refreshTimer, &QTimer::timeout, this, [this] {
-        if (EditorText::text(*m_editor->document()) != m_summarizedText) refresh();
+        // The edit that asked for the pass is on screen before the note is
+        // worked through.
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::UpdateRequest);
+        refresh();
     });
 
     // Highlighting marks blocks dirty without touching the text; only edits
@@ -79,12 +78,6 @@ ResultsColumn::ResultsColumn(QPlainTextEdit *editor, MarginSetter setMargin)
     m_viewport->installEventFilter(this);
     m_built = true;
     refresh();
-}
-
-void ResultsColumn::followRates(const CurrencyRatesService *service)
-{
-    // New rates change every currency result without any edit.
-    connect(service, &CurrencyRatesService::currencyRatesDidChange, this, &ResultsColumn::refresh);
 }
 
 void ResultsColumn::setKeywordsEnabled(bool on)

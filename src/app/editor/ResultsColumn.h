@@ -13,7 +13,6 @@
 #include <functional>
 #include <optional>
 
-class CurrencyRatesService;
 class QPlainTextEdit;
 
 // The column at the right of a note editor that shows, beside each line that
@@ -37,10 +36,11 @@ class QPlainTextEdit;
 // - `setMargin` sets the view's right viewport margin (setViewportMargins is
 //   protected); it is called only when the shown width changes, because each
 //   change relays out every block.
-// - The column refreshes itself after each edit that adds or removes text (one
-//   queued pass per event loop turn) and at once when the exchange rates
-//   change. Changing the keywords or calculations flag refreshes at once. The
-//   view must not replace its document afterwards.
+// - The column refreshes itself after each edit that adds or removes text:
+//   one pass after the edit is painted, however many edits come in one turn
+//   of the event loop. Changing the keywords or calculations flag refreshes
+//   at once, and so does refresh() (new exchange rates). The view must not
+//   replace its document afterwards.
 class ResultsColumn : public QWidget {
     Q_OBJECT
 
@@ -57,8 +57,6 @@ public:
 
     // First-line keywords: the summary, and the values of sum and average notes.
     bool keywordsEnabled() const { return m_keywords; }
-    // Refreshes whenever the service announces other rates.
-    void followRates(const CurrencyRatesService *service);
     void setKeywordsEnabled(bool on);
     // Calculator results.
     bool calculationsEnabled() const { return m_calculations; }
@@ -69,7 +67,8 @@ public:
     QColor resultColor() const;
     void setResultColor(const QColor &color);
 
-    // Recomputes the summary, the results and the width now.
+    // Recomputes the summary, the results and the width now, also for an
+    // unchanged text (the exchange rates changed).
     void refresh();
     // Whether a refresh waits for the next event loop turn.
     bool refreshPending() const { return m_refreshTimer.isActive(); }
@@ -95,7 +94,7 @@ public:
     QList<Placed> placedResults() const;
 
 public Q_SLOTS:
-    // Refreshes once at the next event loop turn, however often it is asked.
+    // Refreshes once after the pending paint, however often it is asked.
     void scheduleRefresh();
 
 Q_SIGNALS:

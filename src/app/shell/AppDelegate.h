@@ -130,6 +130,7 @@ private:
     void createPanel();
     void connectPanelCommands();
     void createStatusItem();
+    void followCurrencyRates();
     void startRates();
     void subscribeCurrencyRates();
     void applyClipboardLimit();

@@ -4,7 +4,6 @@
 #include "app/editor/PlainTextView.h"
 #include "app/editor/ResultsColumn.h"
 #include "app/editor/TextViewChecks.h"
-#include "app/services/CurrencyRatesService.h"
 
 #include <QAction>
 #include <QApplication>
@@ -369,10 +368,7 @@ private Q_SLOTS:
 
     void settingsRefresh()
     {
-        QTemporaryDir folder;
-        CurrencyRatesService rates(folder.filePath(QStringLiteral("rates.json")));
         PlainTextView view;
-        view.followRates(&rates);
         view.apply(QUuid::createUuid(), QStringLiteral("sum\n1"));
         QSignalSpy refreshed(&view, &PlainTextView::refreshKeywordsRequested);
         view.setCalculationsEnabled(true); // unchanged
@@ -383,8 +379,6 @@ private Q_SLOTS:
         QCOMPARE(refreshed.count(), 2);
         view.setMarkdownEnabled(false);
         QCOMPARE(refreshed.count(), 2);
-        Q_EMIT rates.currencyRatesDidChange(&rates);
-        QCOMPARE(refreshed.count(), 3);
     }
 
     // The view's text follows every kind of edit as the document holds it:

@@ -51,10 +51,13 @@ public:
         environment.defaults = &m_defaults;
         environment.updateState = &m_updateState;
         environment.ratesCacheFile = path(QStringLiteral("default/rates.json"));
-        // Never reached: a download would fail at once.
-        environment.rates.baseUrl = QUrl(QStringLiteral("https://127.0.0.1:1"));
+        environment.rates.baseUrl = ratesBaseUrl;
         return std::make_unique<AppDelegate>(std::move(environment));
     }
+
+    // Where the rate service downloads from; by default never reached, so a
+    // download fails at once.
+    QUrl ratesBaseUrl{QStringLiteral("https://127.0.0.1:1")};
 
     FakeKeyboardLayout *layout = nullptr;
     FakeHotKeyService *hotKeys = nullptr;
