@@ -397,7 +397,7 @@ void MarkdownStyler::setPalette(const EditorPalette &palette)
 
 void MarkdownStyler::setSyntaxLanguage(SyntaxLanguage language)
 {
-    if (!(language == m_language)) m_envStatesDue = true;
+    if (!(language == m_language)) m_statesDue = true;
     m_language = language;
     m_revealed.clear();
 }
@@ -408,7 +408,9 @@ MarkdownStyler::LineMode MarkdownStyler::currentLineMode() const
         if (SyntaxHighlighter::tooLarge(m_text)) return LineMode::lines;
         return m_language == SyntaxLanguage::env ? LineMode::colouredLines : LineMode::wholeText;
     }
-    return m_enabled || m_keywordsEnabled ? LineMode::wholeText : LineMode::lines;
+    // Notes and Markdown files: each block from its own text and the fence
+    // an earlier line left open.
+    return LineMode::lines;
 }
 
 void MarkdownStyler::restyle()
@@ -436,9 +438,9 @@ void MarkdownStyler::restyle()
     if (!doc) return;
     if (doc->blockCount() > eagerStyleBlocks) {
         ++m_epoch;
-        if (carriesStates() && m_envStatesDue) {
+        if (carriesStates() && m_statesDue) {
             passStates(0, m_text.size());
-            m_envStatesDue = false;
+            m_statesDue = false;
         }
         Q_EMIT stylesInvalidated();
         return;
@@ -447,7 +449,7 @@ void MarkdownStyler::restyle()
         relayoutChangedBlocks(true);
     } else {
         rehighlight();
-        m_envStatesDue = m_language != SyntaxLanguage::env;
+        m_statesDue = !carriesStates();
     }
 }
 
@@ -555,7 +557,7 @@ bool MarkdownStyler::afterTextChange(qsizetype styleFrom, qsizetype styleTo, boo
             // The restyle styles everything, the changed lines' states
             // included.
             m_restyleDue = true;
-            m_envStatesDue = true;
+            m_statesDue = true;
             m_passDue = false;
             return true;
         }
@@ -690,6 +692,11 @@ bool MarkdownStyler::passStates(qsizetype from, qsizetype to)
 
 int MarkdownStyler::endState(QStringView blockText, int state) const
 {
+    if (!m_language.isCode()) {
+        const char16_t fence =
+            MarkdownParser::fenceAfter(blockText, state > 0 ? char16_t(state) : 0);
+        return fence ? int(fence) : -1;
+    }
     char16_t quote = state > 0 ? char16_t(state) : 0;
     TextLines::forEach(blockText, [&](const TextLines::Line &line) {
         quote = EnvLineInfo::parse(blockText, TextRange{line.start, line.contentLength()}, quote)
@@ -700,7 +707,15 @@ int MarkdownStyler::endState(QStringView blockText, int state) const
 
 bool MarkdownStyler::carriesStates() const
 {
+    if (!m_language.isCode()) return m_enabled;
     return m_lineMode != LineMode::wholeText && m_language == SyntaxLanguage::env;
+}
+
+void MarkdownStyler::setEnabled(bool enabled)
+{
+    if (enabled == m_enabled) return;
+    m_enabled = enabled;
+    m_statesDue = true;
 }
 
 void MarkdownStyler::styleIfStale(const QTextBlock &block)
@@ -758,27 +773,10 @@ void MarkdownStyler::computeRuns()
     const QString &text = m_text;
     if (text.isEmpty()) return;
 
+    // Only code other than .env is styled as a whole; Markdown and .env go
+    // line by line.
     Layers layers;
-    if (!m_language.isCode()) {
-        if (m_enabled) {
-            const QList<MarkdownSpan> spans = MarkdownParser::spans(text);
-            for (int layer = 0; layer <= 3; ++layer) {
-                for (const MarkdownSpan &span : spans) {
-                    if (markdownLayer(span.style) == layer)
-                        layers.add(span.range.location, span.range.end(),
-                                   markdownEffect(span.style));
-                }
-            }
-        }
-        if (m_keywordsEnabled && NoteKeyword::detect(text)) {
-            Effect keyword = foreground(Role::accent);
-            keyword.font = qint8(keywordFontKind);
-            layers.add(0, TextLines::lineStartingAt(text, 0).contentEnd, keyword);
-        }
-    } else {
-        // .env files are styled line by line.
-        addSyntaxSpans(layers, SyntaxHighlighter::spans(text, m_language));
-    }
+    addSyntaxSpans(layers, SyntaxHighlighter::spans(text, m_language));
     if (m_issue) {
         layers.add(std::min(m_issue->location, text.size()), std::min(m_issue->end(), text.size()),
                    underlineEffect());
@@ -926,6 +924,29 @@ void MarkdownStyler::highlightLines(const QString &blockText)
         addSyntaxSpans(layers, spans);
         for (const TextRange &mask : std::as_const(masks))
             layers.add(mask.location, mask.end(), maskEffect());
+    } else if (!m_language.isCode()) {
+        const int previous = previousBlockState();
+        if (m_enabled) {
+            // The state of a block is the fence its last line leaves open.
+            char16_t fence = previous > 0 ? char16_t(previous) : 0;
+            const QList<MarkdownSpan> spans = MarkdownParser::spans(text, fence);
+            setCurrentBlockState(fence ? int(fence) : -1);
+            for (int layer = 0; layer <= 3; ++layer) {
+                for (const MarkdownSpan &span : spans) {
+                    if (markdownLayer(span.style) == layer)
+                        layers.add(span.range.location, span.range.end(),
+                                   markdownEffect(span.style));
+                }
+            }
+        } else {
+            setCurrentBlockState(-1);
+        }
+        // The keyword alone on the note's first line.
+        if (m_keywordsEnabled && blockStart == 0 && NoteKeyword::detect(text)) {
+            Effect keyword = foreground(Role::accent);
+            keyword.font = qint8(keywordFontKind);
+            layers.add(0, TextLines::lineStartingAt(text, 0).contentEnd, keyword);
+        }
     }
     if (m_issue) {
         layers.add(std::clamp<qsizetype>(m_issue->location - blockStart, 0, text.size()),

@@ -21,14 +21,14 @@
 // enter the document or its undo history.
 //
 // Two ways of styling, chosen from the settings and the text:
-// - whole text (Markdown, keywords, syntax colours other than .env): the
-//   styles are computed once per change for the whole text and merged into
-//   disjoint runs; after a change only the blocks whose runs differ are laid
-//   out again;
-// - line by line (plain text, .env files, files too large for colours): each
-//   block is styled from its own text and, for .env, the quote an earlier
-//   line left open (the block state), so a keystroke styles its block only,
-//   whatever the size of the text.
+// - whole text (syntax colours other than .env): the styles are computed
+//   once per change for the whole text and merged into disjoint runs; after
+//   a change only the blocks whose runs differ are laid out again;
+// - line by line (notes, Markdown and plain text, .env files, files too
+//   large for colours): each block is styled from its own text and the state
+//   an earlier line left (the block state: the open fence of Markdown, the
+//   open quote of .env), so a keystroke styles its block, and the blocks
+//   after it only while their state changes, whatever the size of the text.
 // A change of more than eagerStyleBlocks blocks (opening a large file) and a
 // restyle of such a text style no block at once: blocks are styled as they
 // are shown (styleIfStale() from the view's paint), so opening a large file
@@ -68,7 +68,7 @@ public:
 
     // Settings; each takes effect at the next restyle().
     bool isEnabled() const { return m_enabled; }
-    void setEnabled(bool enabled) { m_enabled = enabled; }
+    void setEnabled(bool enabled);
     bool keywordsEnabled() const { return m_keywordsEnabled; }
     void setKeywordsEnabled(bool enabled) { m_keywordsEnabled = enabled; }
     QFont baseFont() const { return m_baseFont; }
@@ -182,7 +182,7 @@ private:
     void styleRange(qsizetype from, qsizetype to);
     void restyleBlocksAt(const QList<qsizetype> &positions);
     // Whether blocks carry a state into the next ones (the quote an .env
-    // line leaves open).
+    // line leaves open, the fence a Markdown line leaves open).
     bool carriesStates() const;
     // The state a block ends in, from the one it starts in.
     int endState(QStringView blockText, int state) const;
@@ -221,7 +221,7 @@ private:
     std::optional<TextRange> m_staleIssue;
     bool m_passDue = false;
     bool m_restyleDue = false;
-    bool m_envStatesDue = true;
+    bool m_statesDue = true;
     // Blocks styled since the last large change or restyle carry it.
     quint64 m_epoch = 1;
     int m_restyleCount = 0;
