@@ -66,7 +66,9 @@ void PlainTextView::revealJSONIssue()
 
 void PlainTextView::createResultsColumn()
 {
-    m_results = new ResultsColumn(this, [this](int width) { setResultsColumnWidth(width); });
+    m_results = new ResultsColumn(
+        this, [this](int width) { setResultsColumnWidth(width); },
+        [this]() -> const QString & { return text(); });
     m_results->setKeywordsEnabled(keywordsEnabled());
     m_results->setCalculationsEnabled(m_calculations);
     m_results->setResultColor(editorPalette().color(EditorPalette::Role::secondary));
@@ -164,6 +166,10 @@ PlainTextView::ApplyOutcome PlainTextView::apply(const QUuid &noteID, const QStr
                                                  bool force)
 {
     if (!force && m_noteID == noteID) {
+        // The host gives back the text the view reported (the same string):
+        // nothing to compare.
+        if (newText.size() == text().size() && newText.constData() == text().constData())
+            return ApplyOutcome::unchanged;
         const bool plain = !newText.contains(u'\r') && !newText.contains(QChar::ParagraphSeparator);
         const QString normalized = plain ? newText : withLineFeeds(newText);
         if (normalized == text()) return ApplyOutcome::unchanged;

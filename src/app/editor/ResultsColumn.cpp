@@ -1,8 +1,7 @@
 #include "app/editor/ResultsColumn.h"
 
 #include "app/editor/EditorText.h"
-#include "core/eval/CalcEngine.h"
-#include "core/eval/KeywordCalculator.h"
+#include "core/calc/CalcContext.h"
 #include "core/eval/KeywordFormatter.h"
 
 #include <QClipboard>
@@ -18,6 +17,7 @@
 #include <QTimeZone>
 
 #include <algorithm>
+#include <bit>
 #include <cmath>
 
 namespace {
@@ -30,9 +30,9 @@ bool isSheet(const std::optional<KeywordSummary> &summary)
 
 } // namespace
 
-ResultsColumn::ResultsColumn(QPlainTextEdit *editor, MarginSetter setMargin)
+ResultsColumn::ResultsColumn(QPlainTextEdit *editor, MarginSetter setMargin, TextSource text)
     : QWidget(editor), m_editor(editor), m_viewport(editor->viewport()),
-      m_setMargin(std::move(setMargin))
+      m_setMargin(std::move(setMargin)), m_text(std::move(text))
 {
     setObjectName(QStringLiteral("resultsColumn"));
     setFocusPolicy(Qt::NoFocus);
@@ -116,40 +116,43 @@ void ResultsColumn::scheduleRefresh()
 void ResultsColumn::refresh()
 {
     m_refreshTimer.stop();
-    const QString text = EditorText::text(*m_editor->document());
+    const QString documentText = m_text ? QString() : EditorText::text(*m_editor->document());
+    const QString &text = m_text ? m_text() : documentText;
     const QString locale = QLocale().name();
-    const QTimeZone zone = QTimeZone::systemTimeZone();
 
-    // One evaluation serves the results and a sum or average note's values.
-    const QList<CalcResult> calc =
-        m_calculations ? CalcEngine::evaluate(text, locale, zone) : QList<CalcResult>();
-    m_summary = m_keywords ? KeywordCalculator::summarize(text, calc) : std::nullopt;
+    // One pass serves the results and a sum or average note's values; it
+    // evaluates again only what the edits since the last pass may change.
+    if (m_calculations || m_keywords) {
+        CalcContext context = CalcContext::live(locale);
+        context.calendar = CalcCalendar(QTimeZone::systemTimeZone());
+        m_evaluation.update(text, context, m_calculations);
+    } else {
+        m_evaluation.clear();
+    }
+    const QList<CalcResult> &calc = m_evaluation.results();
+    m_summary = m_keywords ? m_evaluation.summary() : std::nullopt;
     m_summarizedText = text;
     const bool sheet = isSheet(m_summary);
 
-    QList<LineResult> computed;
-    computed.reserve(calc.size());
-    for (const CalcResult &r : calc)
-        computed.append({r.line, r.display, r.copyText});
-
     QList<LineResult> results;
+    results.reserve(calc.size() + (sheet ? m_summary->values.size() : 0));
+    auto add = [&results](const CalcResult &r) { results.append({r.line, r.display, r.copyText}); };
     if (sheet && !m_summary->values.isEmpty()) {
         // Both lists are in line order: merge them, the calculator's result
         // winning over the value of the same line.
-        const QList<LineValue> &values = m_summary->values;
-        results.reserve(computed.size() + values.size());
         qsizetype c = 0;
-        for (const LineValue &value : values) {
-            while (c < computed.size() && computed[c].line.location < value.line.location)
-                results.append(std::move(computed[c++]));
-            if (c < computed.size() && computed[c].line.location == value.line.location) continue;
-            results.append({value.line, KeywordFormatter::format(value.value, locale, true),
-                            KeywordFormatter::format(value.value, locale, false)});
+        for (const LineValue &value : m_summary->values) {
+            while (c < calc.size() && calc[c].line.location < value.line.location)
+                add(calc[c++]);
+            if (c < calc.size() && calc[c].line.location == value.line.location) continue;
+            const auto &[display, copy] = formatted(value.value, locale);
+            results.append({value.line, display, copy});
         }
-        while (c < computed.size())
-            results.append(std::move(computed[c++]));
+        while (c < calc.size())
+            add(calc[c++]);
     } else {
-        results = std::move(computed);
+        for (const CalcResult &r : calc)
+            add(r);
     }
 
     int width = 0;
@@ -192,6 +195,20 @@ void ResultsColumn::placeInMargin()
     const QRect viewport = m_editor->viewport()->geometry();
     setGeometry(viewport.right() + 1, viewport.top(), m_shown, viewport.height());
     show();
+}
+
+const std::pair<QString, QString> &ResultsColumn::formatted(double value, const QString &locale)
+{
+    if (locale != m_formattedLocale || m_formatted.size() > 4096) {
+        m_formatted.clear();
+        m_formattedLocale = locale;
+    }
+    const quint64 key = std::bit_cast<quint64>(value);
+    auto it = m_formatted.find(key);
+    if (it == m_formatted.end())
+        it = m_formatted.insert(key, {KeywordFormatter::format(value, locale, true),
+                                      KeywordFormatter::format(value, locale, false)});
+    return *it;
 }
 
 qreal ResultsColumn::advance(const QString &text) const

@@ -2,6 +2,7 @@
 
 #include "app/editor/LineResult.h"
 #include "core/eval/KeywordSummary.h"
+#include "core/eval/NoteEvaluation.h"
 
 #include <QColor>
 #include <QHash>
@@ -12,6 +13,7 @@
 
 #include <functional>
 #include <optional>
+#include <utility>
 
 class QPlainTextEdit;
 
@@ -46,6 +48,8 @@ class ResultsColumn : public QWidget {
 
 public:
     using MarginSetter = std::function<void(int width)>;
+    // The editor's text as it stores it; by default read from the document.
+    using TextSource = std::function<const QString &()>;
 
     static constexpr int padding = 20;
     static constexpr int minimumColumnWidth = 56;
@@ -53,7 +57,7 @@ public:
     static constexpr int flashMilliseconds = 600;
     static constexpr int clickSlop = 4;
 
-    ResultsColumn(QPlainTextEdit *editor, MarginSetter setMargin);
+    ResultsColumn(QPlainTextEdit *editor, MarginSetter setMargin, TextSource text = {});
 
     // First-line keywords: the summary, and the values of sum and average notes.
     bool keywordsEnabled() const { return m_keywords; }
@@ -68,8 +72,12 @@ public:
     void setResultColor(const QColor &color);
 
     // Recomputes the summary, the results and the width now, also for an
-    // unchanged text (the exchange rates changed).
+    // unchanged text (the exchange rates changed). Only the lines that an
+    // edit may have changed are evaluated again (NoteEvaluation), and each
+    // number is formatted once.
     void refresh();
+    // How many lines the last refresh evaluated.
+    qsizetype evaluatedLines() const { return m_evaluation.evaluatedLines(); }
     // Whether a refresh waits for the next event loop turn.
     bool refreshPending() const { return m_refreshTimer.isActive(); }
 
@@ -114,6 +122,8 @@ private:
     void applyWidth();
     void placeInMargin();
     qreal advance(const QString &text) const;
+    // The display and copy texts of a sum or average note's value.
+    const std::pair<QString, QString> &formatted(double value, const QString &locale);
     void pruneAdvances();
     bool copyResultAt(qreal y);
     void forward(QMouseEvent *event);
@@ -123,6 +133,11 @@ private:
     // events, in its destructor, when it is no longer a scroll area to ask.
     QWidget *m_viewport;
     MarginSetter m_setMargin;
+    TextSource m_text;
+    NoteEvaluation m_evaluation;
+    // Formatted values by their bits, in m_formattedLocale.
+    QHash<quint64, std::pair<QString, QString>> m_formatted;
+    QString m_formattedLocale;
     bool m_keywords = true;
     bool m_calculations = true;
     QColor m_color;
