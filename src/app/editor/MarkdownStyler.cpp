@@ -466,6 +466,8 @@ bool MarkdownStyler::documentChanging(int position, int removed, int added, bool
 {
     QTextDocument *doc = document();
     if (!doc) return false;
+    // The blocks that the layout lays out again after this change.
+    m_layoutChange = {position, position + std::max(removed + added - 1, 0)};
     const qsizetype length = doc->characterCount() - 1;
     // A change that reaches the end may count the final paragraph separator,
     // which is no text.
@@ -628,10 +630,19 @@ void MarkdownStyler::styleRange(qsizetype from, qsizetype to)
         Q_EMIT stylesInvalidated();
     }
     const int end = last.isValid() ? last.position() + last.length() : doc->characterCount();
-    // Each block goes on into the next ones while its end state changes
-    // (the base class's cascade)...
-    for (; block.isValid() && block.position() < end; block = block.next())
-        rehighlightBlock(block);
+    // The blocks that the layout lays out again anyway take their formats
+    // directly; each other block goes on into the next ones while its end
+    // state changes (the base class's cascade)...
+    const QTextBlock laidFirst = doc->findBlock(int(m_layoutChange.first));
+    const QTextBlock laidLast = doc->findBlock(int(m_layoutChange.second));
+    const int laidFrom = laidFirst.isValid() ? laidFirst.position() : doc->characterCount();
+    const int laidTo = laidLast.isValid() ? laidLast.position() : doc->characterCount();
+    for (; block.isValid() && block.position() < end; block = block.next()) {
+        if (block.position() >= laidFrom && block.position() <= laidTo)
+            styleInPlace(block);
+        else
+            rehighlightBlock(block);
+    }
     if (!states) return;
     // ... and the blocks after go on while they were styled from another
     // state than the one their previous block now ends in: a block made by
@@ -850,25 +861,52 @@ qsizetype MarkdownStyler::mapThroughPendingEdits(qsizetype position) const
 
 void MarkdownStyler::highlightBlock(const QString &blockText)
 {
+    QList<Piece> pieces;
+    const int state = formatBlock(currentBlock(), blockText, previousBlockState(), pieces);
+    if (m_lineMode != LineMode::wholeText) setCurrentBlockState(state);
+    for (const Piece &piece : std::as_const(pieces))
+        setFormat(int(piece.start), int(piece.length), format(piece.style));
+}
+
+void MarkdownStyler::styleInPlace(const QTextBlock &block)
+{
+    const QString blockText = block.text();
+    QList<Piece> pieces;
+    const int state = formatBlock(block, blockText, stateBefore(block), pieces);
+    if (m_lineMode != LineMode::wholeText) const_cast<QTextBlock &>(block).setUserState(state);
+    QList<QTextLayout::FormatRange> ranges;
+    ranges.reserve(pieces.size());
+    for (const Piece &piece : std::as_const(pieces)) {
+        if (!ranges.isEmpty() && ranges.last().format == format(piece.style) &&
+            ranges.last().start + ranges.last().length == piece.start) {
+            ranges.last().length += int(piece.length);
+            continue;
+        }
+        ranges.append({int(piece.start), int(piece.length), format(piece.style)});
+    }
+    block.layout()->setFormats(ranges);
+}
+
+int MarkdownStyler::formatBlock(const QTextBlock &block, const QString &blockText,
+                                int previousState, QList<Piece> &pieces)
+{
     ++m_highlightedBlocks;
-    auto *data = static_cast<BlockSignature *>(currentBlockUserData());
+    auto *data = signatureOf(block);
     if (!data) {
         data = new BlockSignature;
-        setCurrentBlockUserData(data);
+        const_cast<QTextBlock &>(block).setUserData(data);
     }
     data->epoch = m_epoch;
-    data->input = previousBlockState();
+    data->input = previousState;
     // Qt drops a block's shaping after each paint and shapes it again to
     // place the caret; for a very long line (minified JSON) that doubles
     // the cost of every keystroke.
-    if (blockText.size() > cachedLayoutLength) currentBlock().layout()->setCacheEnabled(true);
+    if (blockText.size() > cachedLayoutLength) block.layout()->setCacheEnabled(true);
     if (m_lineMode != LineMode::wholeText) {
         data->value = 0;
-        highlightLines(blockText);
-        return;
+        return formatLines(block.position(), blockText, previousState, pieces);
     }
 
-    const QTextBlock block = currentBlock();
     const qsizetype blockStart = block.position();
     const qsizetype blockEnd = blockStart + blockText.size();
     const bool mapped = !m_pendingEdits.isEmpty();
@@ -887,26 +925,26 @@ void MarkdownStyler::highlightBlock(const QString &blockText)
         const qsizetype e = std::min(end(*it), blockEnd);
         if (s >= blockEnd) break;
         if (e <= s) continue;
-        if (s > covered) setFormat(int(covered - blockStart), int(s - covered), format(0));
-        setFormat(int(s - blockStart), int(e - s), format(it->style));
+        if (s > covered) pieces.append({covered - blockStart, s - covered, 0});
+        pieces.append({s - blockStart, e - s, it->style});
         covered = e;
     }
-    if (covered < blockEnd)
-        setFormat(int(covered - blockStart), int(blockEnd - covered), format(0));
+    if (covered < blockEnd) pieces.append({covered - blockStart, blockEnd - covered, 0});
 
     qsizetype index = first;
     data->value = mapped ? 0 : blockSignature(blockStart, blockEnd, index);
+    return -1;
 }
 
-void MarkdownStyler::highlightLines(const QString &blockText)
+int MarkdownStyler::formatLines(qsizetype blockStart, const QString &blockText, int previous,
+                                QList<Piece> &pieces)
 {
-    const qsizetype blockStart = currentBlock().position();
     const QStringView text(blockText);
+    int state = -1;
     Layers layers;
     if (m_language == SyntaxLanguage::env) {
         // The state of a block is the quote its last line leaves open (-1:
         // none, as for a block never styled).
-        const int previous = previousBlockState();
         char16_t quote = previous > 0 ? char16_t(previous) : 0;
         const bool colours = m_lineMode == LineMode::colouredLines;
         QList<SyntaxSpan> spans;
@@ -920,17 +958,16 @@ void MarkdownStyler::highlightLines(const QString &blockText)
                 if (const auto mask = info.maskRange()) masks.append(*mask);
             }
         });
-        setCurrentBlockState(quote ? int(quote) : -1);
+        state = quote ? int(quote) : -1;
         addSyntaxSpans(layers, spans);
         for (const TextRange &mask : std::as_const(masks))
             layers.add(mask.location, mask.end(), maskEffect());
     } else if (!m_language.isCode()) {
-        const int previous = previousBlockState();
         if (m_enabled) {
             // The state of a block is the fence its last line leaves open.
             char16_t fence = previous > 0 ? char16_t(previous) : 0;
             const QList<MarkdownSpan> spans = MarkdownParser::spans(text, fence);
-            setCurrentBlockState(fence ? int(fence) : -1);
+            state = fence ? int(fence) : -1;
             for (int layer = 0; layer <= 3; ++layer) {
                 for (const MarkdownSpan &span : spans) {
                     if (markdownLayer(span.style) == layer)
@@ -938,8 +975,6 @@ void MarkdownStyler::highlightLines(const QString &blockText)
                                    markdownEffect(span.style));
                 }
             }
-        } else {
-            setCurrentBlockState(-1);
         }
         // The keyword alone on the note's first line.
         if (m_keywordsEnabled && blockStart == 0 && NoteKeyword::detect(text)) {
@@ -954,8 +989,9 @@ void MarkdownStyler::highlightLines(const QString &blockText)
                    underlineEffect());
     }
     layers.sweep(text.size(), [&](qsizetype start, qsizetype end, const Style &style) {
-        setFormat(int(start), int(end - start), format(styleId(style)));
+        pieces.append({start, end - start, styleId(style)});
     });
+    return state;
 }
 
 int MarkdownStyler::styleId(const Style &style)

@@ -175,7 +175,24 @@ private:
     // whole text, computes the runs.
     bool afterTextChange(qsizetype styleFrom, qsizetype styleTo, bool composing);
     void computeRuns();
-    void highlightLines(const QString &blockText);
+    // A styled piece of a block: offset, length, style id.
+    struct Piece {
+        qsizetype start = 0;
+        qsizetype length = 0;
+        int style = 0;
+    };
+    // The pieces of `block` styled from the state its previous block ends in,
+    // covering the block; its end state (line by line). Records the block's
+    // signature, epoch and input state.
+    int formatBlock(const QTextBlock &block, const QString &blockText, int previousState,
+                    QList<Piece> &pieces);
+    int formatLines(qsizetype blockStart, const QString &blockText, int previousState,
+                    QList<Piece> &pieces);
+    // Styles a block that the layout is about to lay out again for the edit
+    // being made: its formats go straight to its layout. Through the base
+    // class, the changed formats would widen the document's change to the
+    // next block, and the view would repaint everything for one character.
+    void styleInPlace(const QTextBlock &block);
     // Styles the blocks from `from` to `to` (the base class's own reaction to
     // a change), or leaves them to be styled as they are shown when there
     // are too many.
@@ -215,6 +232,9 @@ private:
     QList<Run> m_runs;
     QList<TextEdit> m_pendingEdits;
     TextEdit m_lastEdit;
+    // The blocks that the layout lays out again for the change being made
+    // (from, to), in the new text.
+    std::pair<qsizetype, qsizetype> m_layoutChange{0, 0};
     // The range of the last text change to style, in the new text.
     std::optional<std::pair<qsizetype, qsizetype>> m_changedRange;
     // The underline an edit took off, in the new text (styling line by line).

@@ -1,5 +1,6 @@
 #include "app/editor/PlainTextView.h"
 
+#include "app/editor/EditorDocumentLayout.h"
 #include "app/editor/FileModeAids.h"
 #include "app/editor/MarkdownStyler.h"
 #include "app/editor/ResultsColumn.h"
@@ -107,6 +108,10 @@ PlainTextView::~PlainTextView()
 
 void PlainTextView::configureForNotes()
 {
+    // A document whose layout repaints one line for a keystroke.
+    auto *doc = new QTextDocument(this);
+    doc->setDocumentLayout(new EditorDocumentLayout(doc));
+    setDocument(doc);
     setFrameShape(QFrame::NoFrame);
     setLineWrapMode(QPlainTextEdit::WidgetWidth);
     setWordWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);

@@ -13,6 +13,7 @@
 #include <QMouseEvent>
 #include <QPainter>
 #include <QPlainTextEdit>
+#include <QRegion>
 #include <QTextBlock>
 #include <QTimeZone>
 
@@ -165,13 +166,28 @@ void ResultsColumn::refresh()
         width = minimumColumnWidth;
     }
 
+    // What the column shows now, to repaint only what the pass changed.
+    const QList<Placed> shownBefore = isVisible() ? placedResults() : QList<Placed>();
     m_results = std::move(results);
     pruneAdvances();
     if (width != m_width) {
         m_width = width;
         applyWidth();
+        update();
+    } else if (isVisible()) {
+        const QList<Placed> shownAfter = placedResults();
+        QRegion dirty;
+        auto missing = [](const QList<Placed> &in, const Placed &p) {
+            return std::none_of(in.cbegin(), in.cend(), [&](const Placed &q) {
+                return q.rect == p.rect && q.shown == p.shown;
+            });
+        };
+        for (const Placed &p : shownBefore)
+            if (missing(shownAfter, p)) dirty += p.rect.toAlignedRect();
+        for (const Placed &p : shownAfter)
+            if (missing(shownBefore, p)) dirty += p.rect.toAlignedRect();
+        if (!dirty.isEmpty()) update(dirty);
     }
-    update();
     Q_EMIT refreshed();
 }
 

@@ -9,6 +9,7 @@
 #include <QApplication>
 #include <QClipboard>
 #include <QMimeData>
+#include <QPaintEvent>
 #include <QPushButton>
 #include <QSignalSpy>
 #include <QTemporaryDir>
@@ -600,6 +601,67 @@ private Q_SLOTS:
             return;
         }
         QTest::keyClick(w.view, Qt::Key_Z, Qt::ControlModifier);
+        QCOMPARE(w.view->text(), text);
+    }
+
+    // A keystroke repaints the line it changed, not the whole view: the
+    // styles of the edited line go with the edit's own layout.
+    void keystrokeRepaintsItsLine_data()
+    {
+        QTest::addColumn<int>("mode");
+        QTest::addColumn<int>("language");
+        QTest::addColumn<QString>("line");
+        using M = PlainTextView::Mode;
+        // clang-format off
+        QTest::newRow("prose")     << int(M::note) << int(SyntaxLanguage::plain) << "Une ligne de prose";
+        QTest::newRow("markdown")  << int(M::note) << int(SyntaxLanguage::plain) << "- [ ] lait **bio** 1,20";
+        QTest::newRow(".env")      << int(M::file) << int(SyntaxLanguage::env)   << "KEY=valeur";
+        QTest::newRow("text file") << int(M::file) << int(SyntaxLanguage::plain) << "une ligne";
+        // clang-format on
+    }
+    void keystrokeRepaintsItsLine()
+    {
+        QFETCH(int, mode);
+        QFETCH(int, language);
+        QFETCH(QString, line);
+        struct Painted : QObject {
+            QRegion region;
+            bool eventFilter(QObject *, QEvent *event) override
+            {
+                if (event->type() == QEvent::Paint)
+                    region += static_cast<QPaintEvent *>(event)->region();
+                return false;
+            }
+        } painted;
+        Window w{PlainTextView::Mode(mode)};
+        w.view->setSyntaxLanguage(SyntaxLanguage::Value(language), false);
+        QString text;
+        for (int i = 0; i < 60; ++i)
+            text += line + u'\n';
+        w.view->apply(QUuid::createUuid(), text);
+        QTRY_VERIFY(w.ready());
+        QTextCursor caret = w.view->textCursor();
+        caret.setPosition(int(line.size()) * 5 + 5 + 4); // inside the sixth line
+        w.view->setTextCursor(caret);
+        QTest::qWait(50); // the load's own paints
+        QCoreApplication::processEvents();
+        w.view->viewport()->installEventFilter(&painted);
+        for (const bool erase : {false, true}) {
+            const QString typed = erase ? QString() : QStringLiteral("e");
+            painted.region = QRegion();
+            QKeyEvent press(QEvent::KeyPress, erase ? Qt::Key_Backspace : Qt::Key_E, Qt::NoModifier,
+                            typed);
+            QApplication::sendEvent(w.view, &press);
+            QCoreApplication::sendPostedEvents(nullptr, QEvent::UpdateRequest);
+            const QRect bounds = painted.region.boundingRect();
+            QVERIFY2(!bounds.isEmpty() && bounds.height() <= 3 * w.view->fontMetrics().height(),
+                     qPrintable(QStringLiteral("%1 repainted %2x%3 of %4x%5")
+                                    .arg(erase ? "BackSpace" : "e")
+                                    .arg(bounds.width())
+                                    .arg(bounds.height())
+                                    .arg(w.view->viewport()->width())
+                                    .arg(w.view->viewport()->height())));
+        }
         QCOMPARE(w.view->text(), text);
     }
 
