@@ -51,13 +51,7 @@ ResultsColumn::ResultsColumn(QPlainTextEdit *editor, MarginSetter setMargin, Tex
         update();
     });
     m_refreshTimer.setSingleShot(true);
-    m_refreshTimer.setInterval(0);
-    connect(&m_refreshTimer, &QTimer::timeout, this, [this] {
-        // The edit that asked for the pass is on screen before the note is
-        // worked through.
-        QCoreApplication::sendPostedEvents(nullptr, QEvent::UpdateRequest);
-        refresh();
-    });
+    connect(&m_refreshTimer, &QTimer::timeout, this, &ResultsColumn::refresh);
 
     // Highlighting marks blocks dirty without touching the text; only edits
     // that add or remove characters change the results.
@@ -111,12 +105,18 @@ void ResultsColumn::setResultColor(const QColor &color)
 
 void ResultsColumn::scheduleRefresh()
 {
-    if (!m_refreshTimer.isActive()) m_refreshTimer.start();
+    if (m_refreshTimer.isActive()) return;
+    // The edit is on screen before the note is worked through: the pass
+    // waits for the text's next paint (and for the event loop to hand the
+    // painted pixels to the display), or a while when nothing is painted.
+    m_waitingForPaint = m_viewport->isVisible();
+    m_refreshTimer.start(m_waitingForPaint ? paintWaitMilliseconds : 0);
 }
 
 void ResultsColumn::refresh()
 {
     m_refreshTimer.stop();
+    m_waitingForPaint = false;
     const QString documentText = m_text ? QString() : EditorText::text(*m_editor->document());
     const QString &text = m_text ? m_text() : documentText;
     const QString locale = QLocale().name();
@@ -292,6 +292,10 @@ QList<ResultsColumn::Placed> ResultsColumn::placedResults() const
 
 bool ResultsColumn::eventFilter(QObject *watched, QEvent *event)
 {
+    if (watched == m_viewport && event->type() == QEvent::Paint && m_waitingForPaint) {
+        m_waitingForPaint = false;
+        m_refreshTimer.start(0);
+    }
     if (watched == m_editor && event->type() == QEvent::Resize) {
         applyWidth();
     } else if (watched == m_viewport &&

@@ -56,6 +56,8 @@ public:
     static constexpr double maximumShare = 0.45;
     static constexpr int flashMilliseconds = 600;
     static constexpr int clickSlop = 4;
+    // How long a pass waits for the paint of the edit that asked for it.
+    static constexpr int paintWaitMilliseconds = 50;
 
     ResultsColumn(QPlainTextEdit *editor, MarginSetter setMargin, TextSource text = {});
 
@@ -152,6 +154,7 @@ private:
     std::optional<qsizetype> m_flashed;
     QTimer m_flashTimer;
     QTimer m_refreshTimer;
+    bool m_waitingForPaint = false;
     bool m_forwarding = false;
     bool m_built = false;
 };
