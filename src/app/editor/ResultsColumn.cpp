@@ -51,7 +51,12 @@ ResultsColumn::ResultsColumn(QPlainTextEdit *editor, MarginSetter setMargin, Tex
         update();
     });
     m_refreshTimer.setSingleShot(true);
-    connect(&m_refreshTimer, &QTimer::timeout, this, &ResultsColumn::refresh);
+    connect(&m_refreshTimer, &QTimer::timeout, this, [this] {
+        // The painted edit reaches the display before the pass keeps the
+        // event loop busy.
+        if (std::exchange(m_painted, false)) QGuiApplication::sync();
+        refresh();
+    });
 
     // Highlighting marks blocks dirty without touching the text; only edits
     // that add or remove characters change the results.
@@ -117,6 +122,7 @@ void ResultsColumn::refresh()
 {
     m_refreshTimer.stop();
     m_waitingForPaint = false;
+    m_painted = false;
     const QString documentText = m_text ? QString() : EditorText::text(*m_editor->document());
     const QString &text = m_text ? m_text() : documentText;
     const QString locale = QLocale().name();
@@ -294,6 +300,7 @@ bool ResultsColumn::eventFilter(QObject *watched, QEvent *event)
 {
     if (watched == m_viewport && event->type() == QEvent::Paint && m_waitingForPaint) {
         m_waitingForPaint = false;
+        m_painted = true;
         m_refreshTimer.start(0);
     }
     if (watched == m_editor && event->type() == QEvent::Resize) {

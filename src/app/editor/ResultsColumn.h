@@ -155,6 +155,7 @@ private:
     QTimer m_flashTimer;
     QTimer m_refreshTimer;
     bool m_waitingForPaint = false;
+    bool m_painted = false;
     bool m_forwarding = false;
     bool m_built = false;
 };
