@@ -99,8 +99,11 @@ void PlainTextView::setPalettePresenter(KeywordPalette::Presenter presenter)
 
 PlainTextView::~PlainTextView()
 {
-    // The document goes away with the children; nothing it says then is an edit.
+    // The document goes away with the children; nothing it says then is an
+    // edit, nor a change for the results column (the styler clears its
+    // formats when it goes, after the viewport).
     disconnect(document(), nullptr, this, nullptr);
+    if (m_results) disconnect(document(), nullptr, m_results, nullptr);
     // The aids watch the viewport and the caret, which go away first.
     delete m_aids;
     m_aids = nullptr;

@@ -114,7 +114,7 @@ void ResultsColumn::scheduleRefresh()
     // The edit is on screen before the note is worked through: the pass
     // waits for the text's next paint (and for the event loop to hand the
     // painted pixels to the display), or a while when nothing is painted.
-    m_waitingForPaint = m_viewport->isVisible();
+    m_waitingForPaint = m_viewport && m_viewport->isVisible();
     m_refreshTimer.start(m_waitingForPaint ? paintWaitMilliseconds : 0);
 }
 
@@ -298,14 +298,14 @@ QList<ResultsColumn::Placed> ResultsColumn::placedResults() const
 
 bool ResultsColumn::eventFilter(QObject *watched, QEvent *event)
 {
-    if (watched == m_viewport && event->type() == QEvent::Paint && m_waitingForPaint) {
+    if (watched == m_viewport.data() && event->type() == QEvent::Paint && m_waitingForPaint) {
         m_waitingForPaint = false;
         m_painted = true;
         m_refreshTimer.start(0);
     }
     if (watched == m_editor && event->type() == QEvent::Resize) {
         applyWidth();
-    } else if (watched == m_viewport &&
+    } else if (watched == m_viewport.data() &&
                (event->type() == QEvent::Resize || event->type() == QEvent::Move)) {
         placeInMargin();
     }

@@ -7,6 +7,7 @@
 #include <QColor>
 #include <QHash>
 #include <QList>
+#include <QPointer>
 #include <QRectF>
 #include <QTimer>
 #include <QWidget>
@@ -133,7 +134,7 @@ private:
     QPlainTextEdit *m_editor;
     // Kept from the start: the event filter also sees the editor's last
     // events, in its destructor, when it is no longer a scroll area to ask.
-    QWidget *m_viewport;
+    QPointer<QWidget> m_viewport;
     MarginSetter m_setMargin;
     TextSource m_text;
     NoteEvaluation m_evaluation;
