@@ -9,11 +9,14 @@
 // the next block, and the view repaints everything instead of one line.
 // This layout lays out again the blocks that hold the changed range of the
 // new text, and repaints them only when their height and the block count
-// stay as they were, as the base class does for a change within one block.
+// stay as they were, as the base class does for a change within one block;
+// a block longer than longBlockLength is laid out once, when next painted.
 class EditorDocumentLayout : public QPlainTextDocumentLayout {
     Q_OBJECT
 
 public:
+    static constexpr int longBlockLength = 16'384;
+
     explicit EditorDocumentLayout(QTextDocument *document);
 
     void documentChanged(int from, int charsRemoved, int charsAdded) override;
