@@ -79,9 +79,7 @@ public:
     // edit may have changed are evaluated again (NoteEvaluation), and each
     // number is formatted once.
     void refresh();
-    // How many lines the last refresh evaluated.
-    qsizetype evaluatedLines() const { return m_evaluation.evaluatedLines(); }
-    // Whether a refresh waits for the next event loop turn.
+    // Whether a refresh is scheduled (after the next paint).
     bool refreshPending() const { return m_refreshTimer.isActive(); }
 
     // The state of the last refresh, and the text it was computed from.
