@@ -6,7 +6,7 @@ FUZZ_DIR ?= build-fuzz
 FUZZ_SECONDS ?= 60
 SANITIZE_DIR ?= build-sanitize
 
-.PHONY: all deps configure build test sanitize run bench fuzz clean
+.PHONY: all deps configure build test sanitize run bench bench-keys fuzz clean
 
 all: build
 
@@ -45,6 +45,11 @@ sanitize: deps
 
 bench: build
 	$(BUILD_DIR)/bin/ondrel-bench $(BENCH_ARGS)
+
+# Keystroke to paint in the real program against a bare Qt window, on a
+# private Xvfb display; prints one table.
+bench-keys: build
+	$(BUILD_DIR)/bin/ondrel-keybench $(BENCH_ARGS)
 
 # libFuzzer targets need clang; each fuzzer runs FUZZ_SECONDS on its seed corpus.
 fuzz:

@@ -277,4 +277,54 @@ void BM_SumNoteKeystroke(benchmark::State &state)
 }
 BENCHMARK(BM_SumNoteKeystroke)->Unit(benchmark::kMillisecond);
 
+// Ten lines of a note as people write them: a heading, tasks, emphasis,
+// code, a link, a quote, calculations and prose.
+QString mixedNote(int lines)
+{
+    static const QString ten = QString::fromUtf16(
+        u"## Courses 12\n- [ ] pain 2,50\n- [x] lait **bio** 1,20\nLoyer 850 + charges 120\n"
+        u"*note* : voir `facture` et [lien](https://exemple.fr)\n> citation 3 \u00d7 4\n"
+        u"2 + 3\nx = 3\nx * 2\n"
+        u"Une ligne de prose sans rien de sp\u00e9cial, \u00e9crite d'une traite.\n");
+    QString text = QStringLiteral("sum\n");
+    for (int i = 0; i < lines / 10; ++i)
+        text += ten;
+    return text;
+}
+
+// A keystroke at the end of a sum note of mixed lines in the panel's
+// content, from the key event to the paint of the editor (timed), then the
+// work left for after the paint (the results and the footer; not timed,
+// reported as after_paint_ms).
+void BM_PanelKeystrokeToPaint(benchmark::State &state)
+{
+    Services s({Note(QUuid::createUuid(), mixedNote(int(state.range(0))), benchNow)});
+    SearchModel search;
+    NoteView view(*s.controller, *s.settings, search, *s.clipboard);
+    view.resize(420, 460);
+    view.show();
+    PlainTextView *editor = view.editor()->textView();
+    editor->setFocus();
+    editor->moveCursor(QTextCursor::End);
+    settle();
+    double after = 0;
+    int i = 0;
+    for (auto _ : state) {
+        const bool erase = i++ % 2;
+        QKeyEvent press(QEvent::KeyPress, erase ? Qt::Key_Backspace : Qt::Key_E, Qt::NoModifier,
+                        erase ? QString() : QStringLiteral("e"));
+        QApplication::sendEvent(editor, &press);
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::UpdateRequest);
+        state.PauseTiming();
+        QElapsedTimer rest;
+        rest.start();
+        settle();
+        after += double(rest.nsecsElapsed()) / 1e6;
+        state.ResumeTiming();
+    }
+    state.counters["after_paint_ms"] =
+        after / double(std::max<benchmark::IterationCount>(1, state.iterations()));
+}
+BENCHMARK(BM_PanelKeystrokeToPaint)->Arg(0)->Arg(1'000)->Arg(10'000)->Unit(benchmark::kMillisecond);
+
 } // namespace

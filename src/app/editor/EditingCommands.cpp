@@ -1,6 +1,7 @@
 #include "app/editor/EditingCommands.h"
 
 #include "app/editor/EditorText.h"
+#include "app/editor/PlainTextView.h"
 #include "core/eval/KeywordEditing.h"
 #include "core/markdown/MarkdownEditing.h"
 #include "core/markdown/PastedTextCleaner.h"
@@ -20,6 +21,14 @@ namespace {
 constexpr Qt::KeyboardModifiers commandModifiers =
     Qt::ShiftModifier | Qt::ControlModifier | Qt::AltModifier | Qt::MetaModifier;
 
+// The editor's text; the note editor keeps it, any other view's is read
+// from its document.
+QString textOf(const QPlainTextEdit *editor)
+{
+    if (const auto *view = qobject_cast<const PlainTextView *>(editor)) return view->text();
+    return EditorText::text(*editor->document());
+}
+
 TextRange selectionOf(const QPlainTextEdit *editor)
 {
     const QTextCursor cursor = editor->textCursor();
@@ -29,7 +38,7 @@ TextRange selectionOf(const QPlainTextEdit *editor)
 bool newline(QPlainTextEdit *editor, const Mode &mode)
 {
     if (!mode.keywords && !mode.markdown) return false;
-    const QString text = EditorText::text(*editor->document());
+    const QString text = textOf(editor);
     const TextRange selection = selectionOf(editor);
     std::optional<TextEdit> edit;
     if (mode.keywords) edit = KeywordEditing::newline(text, selection);
@@ -42,7 +51,7 @@ bool newline(QPlainTextEdit *editor, const Mode &mode)
 bool indent(QPlainTextEdit *editor, const Mode &mode, bool outdent)
 {
     if (!mode.markdown) return false;
-    const QString text = EditorText::text(*editor->document());
+    const QString text = textOf(editor);
     const auto edit = MarkdownEditing::indent(text, selectionOf(editor), outdent);
     if (!edit) return false;
     apply(editor, *edit);
@@ -91,7 +100,7 @@ void showPalette(QPlainTextEdit *editor, qsizetype slash, const Mode &mode)
     auto *palette = new KeywordPalette(slash, editor);
     QObject::connect(palette, &KeywordPalette::chosen, editor,
                      [editor](NoteKeyword keyword, qsizetype slashAt) {
-                         const QString text = EditorText::text(*editor->document());
+                         const QString text = textOf(editor);
                          if (const auto edit = KeywordEditing::palette(text, slashAt, keyword))
                              apply(editor, *edit);
                      });
@@ -140,7 +149,7 @@ void textTyped(QPlainTextEdit *editor, const QString &typed, const Mode &mode)
     if (!mode.keywords || typed != u"/" || isComposing(editor)) return;
     const int caret = editor->textCursor().position();
     if (caret < 1) return;
-    const QString text = EditorText::text(*editor->document());
+    const QString text = textOf(editor);
     const TextLines::Line line = TextLines::lineAt(text, caret - 1);
     if (CharClass::trimmedHorizontal(line.content(text)) != u"/") return;
     showPalette(editor, caret - 1, mode);
@@ -152,7 +161,7 @@ bool handleClick(QPlainTextEdit *editor, const QMouseEvent *event, const Mode &m
     if (event->type() != QEvent::MouseButtonPress || event->button() != Qt::LeftButton ||
         (event->modifiers() & commandModifiers) != Qt::NoModifier)
         return false;
-    const QString text = EditorText::text(*editor->document());
+    const QString text = textOf(editor);
     const auto glyph = taskBoxGlyphAt(editor, text, event->position());
     if (!glyph) return false;
     const auto edit = mode.keywords ? KeywordEditing::toggleTask(text, *glyph)

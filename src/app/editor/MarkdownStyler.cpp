@@ -18,6 +18,7 @@
 
 #include <algorithm>
 #include <array>
+#include <limits>
 
 namespace {
 
@@ -180,13 +181,38 @@ Effect underlineEffect()
     return underline;
 }
 
-// The runs a block was styled with (styling the whole text), and the epoch
-// of its styling.
+// No state yet: a block that was never styled nor passed.
+constexpr int unknownState = std::numeric_limits<int>::min();
+
+// The runs a block was styled with (styling the whole text), the epoch of its
+// styling, and the state it was styled from (the previous block's state at
+// the time): a block whose previous block now ends in another state is
+// stale, even when its own end state would come out the same.
 class BlockSignature : public QTextBlockUserData {
 public:
     quint64 value = 0;
     quint64 epoch = 0;
+    int input = unknownState;
 };
+
+BlockSignature *signatureOf(const QTextBlock &block)
+{
+    return static_cast<BlockSignature *>(block.userData());
+}
+
+int stateBefore(const QTextBlock &block)
+{
+    const QTextBlock previous = block.previous();
+    return previous.isValid() ? previous.userState() : -1;
+}
+
+// Whether the block was styled (or its state passed) from the state the
+// previous block ends in now.
+bool inputHolds(const QTextBlock &block)
+{
+    const BlockSignature *data = signatureOf(block);
+    return data && data->input == stateBefore(block);
+}
 
 // The document's text from `from` to `to`, paragraph separators as "\n".
 QString textBetween(QTextDocument &document, qsizetype from, qsizetype to)
@@ -371,7 +397,7 @@ void MarkdownStyler::setPalette(const EditorPalette &palette)
 
 void MarkdownStyler::setSyntaxLanguage(SyntaxLanguage language)
 {
-    if (!(language == m_language)) m_envStatesDue = true;
+    if (!(language == m_language)) m_statesDue = true;
     m_language = language;
     m_revealed.clear();
 }
@@ -382,7 +408,9 @@ MarkdownStyler::LineMode MarkdownStyler::currentLineMode() const
         if (SyntaxHighlighter::tooLarge(m_text)) return LineMode::lines;
         return m_language == SyntaxLanguage::env ? LineMode::colouredLines : LineMode::wholeText;
     }
-    return m_enabled || m_keywordsEnabled ? LineMode::wholeText : LineMode::lines;
+    // Notes and Markdown files: each block from its own text and the fence
+    // an earlier line left open.
+    return LineMode::lines;
 }
 
 void MarkdownStyler::restyle()
@@ -410,9 +438,9 @@ void MarkdownStyler::restyle()
     if (!doc) return;
     if (doc->blockCount() > eagerStyleBlocks) {
         ++m_epoch;
-        if (!wholeText && m_language == SyntaxLanguage::env && m_envStatesDue) {
-            passEnvStates(0, m_text.size());
-            m_envStatesDue = false;
+        if (carriesStates() && m_statesDue) {
+            passStates(0, m_text.size());
+            m_statesDue = false;
         }
         Q_EMIT stylesInvalidated();
         return;
@@ -421,7 +449,7 @@ void MarkdownStyler::restyle()
         relayoutChangedBlocks(true);
     } else {
         rehighlight();
-        m_envStatesDue = m_language != SyntaxLanguage::env;
+        m_statesDue = !carriesStates();
     }
 }
 
@@ -438,6 +466,8 @@ bool MarkdownStyler::documentChanging(int position, int removed, int added, bool
 {
     QTextDocument *doc = document();
     if (!doc) return false;
+    // The blocks that the layout lays out again after this change.
+    m_layoutChange = {position, position + std::max(removed + added - 1, 0)};
     const qsizetype length = doc->characterCount() - 1;
     // A change that reaches the end may count the final paragraph separator,
     // which is no text.
@@ -529,7 +559,7 @@ bool MarkdownStyler::afterTextChange(qsizetype styleFrom, qsizetype styleTo, boo
             // The restyle styles everything, the changed lines' states
             // included.
             m_restyleDue = true;
-            m_envStatesDue = true;
+            m_statesDue = true;
             m_passDue = false;
             return true;
         }
@@ -585,25 +615,46 @@ void MarkdownStyler::styleRange(qsizetype from, qsizetype to)
     const QTextBlock last = doc->findBlock(int(to));
     const int count = (last.isValid() ? last.blockNumber() : doc->blockCount()) -
                       std::max(block.blockNumber(), 0);
+    const bool states = carriesStates();
     if (count > eagerStyleBlocks) {
         ++m_epoch;
-        if (m_lineMode != LineMode::wholeText && m_language == SyntaxLanguage::env)
-            passEnvStates(from, to);
+        if (states) passStates(from, to);
         Q_EMIT stylesInvalidated();
         return;
     }
     // An edit that opens or closes a quote changes the lines after it, up to
     // the end of a large file: their states are set here, without laying
     // them out, and those shown are styled when painted.
-    if (m_lineMode != LineMode::wholeText && m_language == SyntaxLanguage::env &&
-        doc->blockCount() > eagerStyleBlocks && passEnvStates(from, to)) {
+    if (states && doc->blockCount() > eagerStyleBlocks && passStates(from, to)) {
         ++m_epoch;
         Q_EMIT stylesInvalidated();
     }
     const int end = last.isValid() ? last.position() + last.length() : doc->characterCount();
-    // Each block goes on into the next ones while its end state changes.
-    for (; block.isValid() && block.position() < end; block = block.next())
+    // The blocks that the layout lays out again anyway take their formats
+    // directly; each other block goes on into the next ones while its end
+    // state changes (the base class's cascade)...
+    const QTextBlock laidFirst = doc->findBlock(int(m_layoutChange.first));
+    const QTextBlock laidLast = doc->findBlock(int(m_layoutChange.second));
+    const int laidFrom = laidFirst.isValid() ? laidFirst.position() : doc->characterCount();
+    const int laidTo = laidLast.isValid() ? laidLast.position() : doc->characterCount();
+    for (; block.isValid() && block.position() < end; block = block.next()) {
+        if (block.position() >= laidFrom && block.position() <= laidTo)
+            styleInPlace(block);
+        else
+            rehighlightBlock(block);
+    }
+    if (!states) return;
+    // ... and the blocks after go on while they were styled from another
+    // state than the one their previous block now ends in: a block made by
+    // a split starts without a state, so its end state may look unchanged.
+    const bool large = doc->blockCount() > eagerStyleBlocks;
+    for (; block.isValid() && !inputHolds(block); block = block.next()) {
+        // In a large text, a block waiting to be shown is styled then, from
+        // the states passed.
+        const BlockSignature *data = signatureOf(block);
+        if (large && data && data->epoch != m_epoch) break;
         rehighlightBlock(block);
+    }
 }
 
 void MarkdownStyler::restyleBlocksAt(const QList<qsizetype> &positions)
@@ -620,33 +671,62 @@ void MarkdownStyler::restyleBlocksAt(const QList<qsizetype> &positions)
     }
 }
 
-bool MarkdownStyler::passEnvStates(qsizetype from, qsizetype to)
+bool MarkdownStyler::passStates(qsizetype from, qsizetype to)
 {
     QTextBlock block = document()->findBlock(int(from));
     if (!block.isValid()) return false;
     bool changedAfter = false;
-    const QTextBlock previous = block.previous();
-    int state = previous.isValid() ? previous.userState() : -1;
+    int state = stateBefore(block);
     const QStringView text(m_text);
     for (; block.isValid(); block = block.next()) {
         const qsizetype start = block.position();
         if (start > text.size()) break;
-        const QStringView blockText =
-            text.sliced(start, std::min<qsizetype>(block.length() - 1, text.size() - start));
-        char16_t quote = state > 0 ? char16_t(state) : 0;
-        TextLines::forEach(blockText, [&](const TextLines::Line &line) {
-            quote =
-                EnvLineInfo::parse(blockText, TextRange{line.start, line.contentLength()}, quote)
-                    .openQuote();
-        });
-        state = quote ? int(quote) : -1;
+        BlockSignature *data = signatureOf(block);
         if (start >= to) {
-            if (block.userState() == state) break;
+            // Passed or styled from this state: its own state, and those
+            // after it, stand.
+            if (data && data->input == state) break;
             changedAfter = true;
         }
+        if (!data) {
+            data = new BlockSignature;
+            block.setUserData(data);
+        }
+        data->input = state;
+        const QStringView blockText =
+            text.sliced(start, std::min<qsizetype>(block.length() - 1, text.size() - start));
+        state = endState(blockText, state);
         block.setUserState(state);
     }
     return changedAfter;
+}
+
+int MarkdownStyler::endState(QStringView blockText, int state) const
+{
+    if (!m_language.isCode()) {
+        const char16_t fence =
+            MarkdownParser::fenceAfter(blockText, state > 0 ? char16_t(state) : 0);
+        return fence ? int(fence) : -1;
+    }
+    char16_t quote = state > 0 ? char16_t(state) : 0;
+    TextLines::forEach(blockText, [&](const TextLines::Line &line) {
+        quote = EnvLineInfo::parse(blockText, TextRange{line.start, line.contentLength()}, quote)
+                    .openQuote();
+    });
+    return quote ? int(quote) : -1;
+}
+
+bool MarkdownStyler::carriesStates() const
+{
+    if (!m_language.isCode()) return m_enabled;
+    return m_lineMode != LineMode::wholeText && m_language == SyntaxLanguage::env;
+}
+
+void MarkdownStyler::setEnabled(bool enabled)
+{
+    if (enabled == m_enabled) return;
+    m_enabled = enabled;
+    m_statesDue = true;
 }
 
 void MarkdownStyler::styleIfStale(const QTextBlock &block)
@@ -704,27 +784,10 @@ void MarkdownStyler::computeRuns()
     const QString &text = m_text;
     if (text.isEmpty()) return;
 
+    // Only code other than .env is styled as a whole; Markdown and .env go
+    // line by line.
     Layers layers;
-    if (!m_language.isCode()) {
-        if (m_enabled) {
-            const QList<MarkdownSpan> spans = MarkdownParser::spans(text);
-            for (int layer = 0; layer <= 3; ++layer) {
-                for (const MarkdownSpan &span : spans) {
-                    if (markdownLayer(span.style) == layer)
-                        layers.add(span.range.location, span.range.end(),
-                                   markdownEffect(span.style));
-                }
-            }
-        }
-        if (m_keywordsEnabled && NoteKeyword::detect(text)) {
-            Effect keyword = foreground(Role::accent);
-            keyword.font = qint8(keywordFontKind);
-            layers.add(0, TextLines::lineStartingAt(text, 0).contentEnd, keyword);
-        }
-    } else {
-        // .env files are styled line by line.
-        addSyntaxSpans(layers, SyntaxHighlighter::spans(text, m_language));
-    }
+    addSyntaxSpans(layers, SyntaxHighlighter::spans(text, m_language));
     if (m_issue) {
         layers.add(std::min(m_issue->location, text.size()), std::min(m_issue->end(), text.size()),
                    underlineEffect());
@@ -798,24 +861,52 @@ qsizetype MarkdownStyler::mapThroughPendingEdits(qsizetype position) const
 
 void MarkdownStyler::highlightBlock(const QString &blockText)
 {
+    QList<Piece> pieces;
+    const int state = formatBlock(currentBlock(), blockText, previousBlockState(), pieces);
+    if (m_lineMode != LineMode::wholeText) setCurrentBlockState(state);
+    for (const Piece &piece : std::as_const(pieces))
+        setFormat(int(piece.start), int(piece.length), format(piece.style));
+}
+
+void MarkdownStyler::styleInPlace(const QTextBlock &block)
+{
+    const QString blockText = block.text();
+    QList<Piece> pieces;
+    const int state = formatBlock(block, blockText, stateBefore(block), pieces);
+    if (m_lineMode != LineMode::wholeText) const_cast<QTextBlock &>(block).setUserState(state);
+    QList<QTextLayout::FormatRange> ranges;
+    ranges.reserve(pieces.size());
+    for (const Piece &piece : std::as_const(pieces)) {
+        if (!ranges.isEmpty() && ranges.last().format == format(piece.style) &&
+            ranges.last().start + ranges.last().length == piece.start) {
+            ranges.last().length += int(piece.length);
+            continue;
+        }
+        ranges.append({int(piece.start), int(piece.length), format(piece.style)});
+    }
+    block.layout()->setFormats(ranges);
+}
+
+int MarkdownStyler::formatBlock(const QTextBlock &block, const QString &blockText,
+                                int previousState, QList<Piece> &pieces)
+{
     ++m_highlightedBlocks;
-    auto *data = static_cast<BlockSignature *>(currentBlockUserData());
+    auto *data = signatureOf(block);
     if (!data) {
         data = new BlockSignature;
-        setCurrentBlockUserData(data);
+        const_cast<QTextBlock &>(block).setUserData(data);
     }
     data->epoch = m_epoch;
+    data->input = previousState;
     // Qt drops a block's shaping after each paint and shapes it again to
     // place the caret; for a very long line (minified JSON) that doubles
     // the cost of every keystroke.
-    if (blockText.size() > cachedLayoutLength) currentBlock().layout()->setCacheEnabled(true);
+    if (blockText.size() > cachedLayoutLength) block.layout()->setCacheEnabled(true);
     if (m_lineMode != LineMode::wholeText) {
         data->value = 0;
-        highlightLines(blockText);
-        return;
+        return formatLines(block.position(), blockText, previousState, pieces);
     }
 
-    const QTextBlock block = currentBlock();
     const qsizetype blockStart = block.position();
     const qsizetype blockEnd = blockStart + blockText.size();
     const bool mapped = !m_pendingEdits.isEmpty();
@@ -834,26 +925,26 @@ void MarkdownStyler::highlightBlock(const QString &blockText)
         const qsizetype e = std::min(end(*it), blockEnd);
         if (s >= blockEnd) break;
         if (e <= s) continue;
-        if (s > covered) setFormat(int(covered - blockStart), int(s - covered), format(0));
-        setFormat(int(s - blockStart), int(e - s), format(it->style));
+        if (s > covered) pieces.append({covered - blockStart, s - covered, 0});
+        pieces.append({s - blockStart, e - s, it->style});
         covered = e;
     }
-    if (covered < blockEnd)
-        setFormat(int(covered - blockStart), int(blockEnd - covered), format(0));
+    if (covered < blockEnd) pieces.append({covered - blockStart, blockEnd - covered, 0});
 
     qsizetype index = first;
     data->value = mapped ? 0 : blockSignature(blockStart, blockEnd, index);
+    return -1;
 }
 
-void MarkdownStyler::highlightLines(const QString &blockText)
+int MarkdownStyler::formatLines(qsizetype blockStart, const QString &blockText, int previous,
+                                QList<Piece> &pieces)
 {
-    const qsizetype blockStart = currentBlock().position();
     const QStringView text(blockText);
+    int state = -1;
     Layers layers;
     if (m_language == SyntaxLanguage::env) {
         // The state of a block is the quote its last line leaves open (-1:
         // none, as for a block never styled).
-        const int previous = previousBlockState();
         char16_t quote = previous > 0 ? char16_t(previous) : 0;
         const bool colours = m_lineMode == LineMode::colouredLines;
         QList<SyntaxSpan> spans;
@@ -867,10 +958,30 @@ void MarkdownStyler::highlightLines(const QString &blockText)
                 if (const auto mask = info.maskRange()) masks.append(*mask);
             }
         });
-        setCurrentBlockState(quote ? int(quote) : -1);
+        state = quote ? int(quote) : -1;
         addSyntaxSpans(layers, spans);
         for (const TextRange &mask : std::as_const(masks))
             layers.add(mask.location, mask.end(), maskEffect());
+    } else if (!m_language.isCode()) {
+        if (m_enabled) {
+            // The state of a block is the fence its last line leaves open.
+            char16_t fence = previous > 0 ? char16_t(previous) : 0;
+            const QList<MarkdownSpan> spans = MarkdownParser::spans(text, fence);
+            state = fence ? int(fence) : -1;
+            for (int layer = 0; layer <= 3; ++layer) {
+                for (const MarkdownSpan &span : spans) {
+                    if (markdownLayer(span.style) == layer)
+                        layers.add(span.range.location, span.range.end(),
+                                   markdownEffect(span.style));
+                }
+            }
+        }
+        // The keyword alone on the note's first line.
+        if (m_keywordsEnabled && blockStart == 0 && NoteKeyword::detect(text)) {
+            Effect keyword = foreground(Role::accent);
+            keyword.font = qint8(keywordFontKind);
+            layers.add(0, TextLines::lineStartingAt(text, 0).contentEnd, keyword);
+        }
     }
     if (m_issue) {
         layers.add(std::clamp<qsizetype>(m_issue->location - blockStart, 0, text.size()),
@@ -878,8 +989,9 @@ void MarkdownStyler::highlightLines(const QString &blockText)
                    underlineEffect());
     }
     layers.sweep(text.size(), [&](qsizetype start, qsizetype end, const Style &style) {
-        setFormat(int(start), int(end - start), format(styleId(style)));
+        pieces.append({start, end - start, styleId(style)});
     });
+    return state;
 }
 
 int MarkdownStyler::styleId(const Style &style)

@@ -21,14 +21,14 @@
 // enter the document or its undo history.
 //
 // Two ways of styling, chosen from the settings and the text:
-// - whole text (Markdown, keywords, syntax colours other than .env): the
-//   styles are computed once per change for the whole text and merged into
-//   disjoint runs; after a change only the blocks whose runs differ are laid
-//   out again;
-// - line by line (plain text, .env files, files too large for colours): each
-//   block is styled from its own text and, for .env, the quote an earlier
-//   line left open (the block state), so a keystroke styles its block only,
-//   whatever the size of the text.
+// - whole text (syntax colours other than .env): the styles are computed
+//   once per change for the whole text and merged into disjoint runs; after
+//   a change only the blocks whose runs differ are laid out again;
+// - line by line (notes, Markdown and plain text, .env files, files too
+//   large for colours): each block is styled from its own text and the state
+//   an earlier line left (the block state: the open fence of Markdown, the
+//   open quote of .env), so a keystroke styles its block, and the blocks
+//   after it only while their state changes, whatever the size of the text.
 // A change of more than eagerStyleBlocks blocks (opening a large file) and a
 // restyle of such a text style no block at once: blocks are styled as they
 // are shown (styleIfStale() from the view's paint), so opening a large file
@@ -68,7 +68,7 @@ public:
 
     // Settings; each takes effect at the next restyle().
     bool isEnabled() const { return m_enabled; }
-    void setEnabled(bool enabled) { m_enabled = enabled; }
+    void setEnabled(bool enabled);
     bool keywordsEnabled() const { return m_keywordsEnabled; }
     void setKeywordsEnabled(bool enabled) { m_keywordsEnabled = enabled; }
     QFont baseFont() const { return m_baseFont; }
@@ -175,16 +175,38 @@ private:
     // whole text, computes the runs.
     bool afterTextChange(qsizetype styleFrom, qsizetype styleTo, bool composing);
     void computeRuns();
-    void highlightLines(const QString &blockText);
+    // A styled piece of a block: offset, length, style id.
+    struct Piece {
+        qsizetype start = 0;
+        qsizetype length = 0;
+        int style = 0;
+    };
+    // The pieces of `block` styled from the state its previous block ends in,
+    // covering the block; its end state (line by line). Records the block's
+    // signature, epoch and input state.
+    int formatBlock(const QTextBlock &block, const QString &blockText, int previousState,
+                    QList<Piece> &pieces);
+    int formatLines(qsizetype blockStart, const QString &blockText, int previousState,
+                    QList<Piece> &pieces);
+    // Styles a block that the layout is about to lay out again for the edit
+    // being made: its formats go straight to its layout. Through the base
+    // class, the changed formats would widen the document's change to the
+    // next block, and the view would repaint everything for one character.
+    void styleInPlace(const QTextBlock &block);
     // Styles the blocks from `from` to `to` (the base class's own reaction to
     // a change), or leaves them to be styled as they are shown when there
     // are too many.
     void styleRange(qsizetype from, qsizetype to);
     void restyleBlocksAt(const QList<qsizetype> &positions);
-    // Sets the open-quote state of each .env block from the one at `from`,
-    // beyond `to` while it differs from the stored one; true when a block
-    // starting at or after `to` changed.
-    bool passEnvStates(qsizetype from, qsizetype to);
+    // Whether blocks carry a state into the next ones (the quote an .env
+    // line leaves open, the fence a Markdown line leaves open).
+    bool carriesStates() const;
+    // The state a block ends in, from the one it starts in.
+    int endState(QStringView blockText, int state) const;
+    // Sets the state of each block from the one at `from` without styling
+    // it, beyond `to` while a block was passed or styled from another state;
+    // true when a block starting at or after `to` changed.
+    bool passStates(qsizetype from, qsizetype to);
     void relayoutChangedBlocks(bool includeStale);
     int styleId(const Style &style);
     const QTextCharFormat &format(int style);
@@ -210,13 +232,16 @@ private:
     QList<Run> m_runs;
     QList<TextEdit> m_pendingEdits;
     TextEdit m_lastEdit;
+    // The blocks that the layout lays out again for the change being made
+    // (from, to), in the new text.
+    std::pair<qsizetype, qsizetype> m_layoutChange{0, 0};
     // The range of the last text change to style, in the new text.
     std::optional<std::pair<qsizetype, qsizetype>> m_changedRange;
     // The underline an edit took off, in the new text (styling line by line).
     std::optional<TextRange> m_staleIssue;
     bool m_passDue = false;
     bool m_restyleDue = false;
-    bool m_envStatesDue = true;
+    bool m_statesDue = true;
     // Blocks styled since the last large change or restyle carry it.
     quint64 m_epoch = 1;
     int m_restyleCount = 0;

@@ -39,7 +39,6 @@ public:
     PlainTextView *textView() const { return m_view; }
     FindBar *findBar() const { return m_findBar; }
     // The results column of note mode; none in file mode.
-    // The view's column in note mode, null in file mode.
     ResultsColumn *resultsColumn() const { return m_view->resultsColumn(); }
     QAction *findAction() const { return m_findAction; }
 

@@ -1,11 +1,11 @@
 #include "app/editor/PlainTextView.h"
 
+#include "app/editor/EditorDocumentLayout.h"
 #include "app/editor/FileModeAids.h"
 #include "app/editor/MarkdownStyler.h"
 #include "app/editor/ResultsColumn.h"
 #include "app/editor/SwipeSynthesizer.h"
 #include "app/services/ClipboardMonitor.h"
-#include "app/services/CurrencyRatesService.h"
 
 #include <QFontMetricsF>
 #include <QGuiApplication>
@@ -86,14 +86,17 @@ void PlainTextView::revealJSONIssue()
 
 void PlainTextView::createResultsColumn()
 {
-    m_results = new ResultsColumn(this, [this](int width) { setResultsColumnWidth(width); });
+    m_results = new ResultsColumn(
+        this, [this](int width) { setResultsColumnWidth(width); },
+        [this]() -> const QString & { return text(); });
     m_results->setKeywordsEnabled(keywordsEnabled());
     m_results->setCalculationsEnabled(m_calculations);
     m_results->setResultColor(editorPalette().color(EditorPalette::Role::secondary));
     connect(this, &PlainTextView::editorPaletteChanged, m_results, [this] {
         m_results->setResultColor(editorPalette().color(EditorPalette::Role::secondary));
     });
-    // Every request of one event loop turn gives one evaluation.
+    // Every request of one event loop turn gives one evaluation, after the
+    // paint.
     connect(this, &PlainTextView::refreshKeywordsRequested, m_results,
             &ResultsColumn::scheduleRefresh);
 }
@@ -115,8 +118,11 @@ void PlainTextView::setPalettePresenter(KeywordPalette::Presenter presenter)
 
 PlainTextView::~PlainTextView()
 {
-    // The document goes away with the children; nothing it says then is an edit.
+    // The document goes away with the children; nothing it says then is an
+    // edit, nor a change for the results column (the styler clears its
+    // formats when it goes, after the viewport).
     disconnect(document(), nullptr, this, nullptr);
+    if (m_results) disconnect(document(), nullptr, m_results, nullptr);
     // The aids watch the viewport and the caret, which go away first.
     delete m_aids;
     m_aids = nullptr;
@@ -124,6 +130,10 @@ PlainTextView::~PlainTextView()
 
 void PlainTextView::configureForNotes()
 {
+    // A document whose layout repaints one line for a keystroke.
+    auto *doc = new QTextDocument(this);
+    doc->setDocumentLayout(new EditorDocumentLayout(doc));
+    setDocument(doc);
     setFrameShape(QFrame::NoFrame);
     setLineWrapMode(QPlainTextEdit::WidgetWidth);
     setWordWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
@@ -148,13 +158,6 @@ void PlainTextView::configureForNotes()
     m_styler->setPalette(EditorPalette(EditorPalette::isDarkPalette(QGuiApplication::palette()),
                                        QGuiApplication::palette()));
     updateCaretColor();
-}
-
-void PlainTextView::followRates(const CurrencyRatesService *service)
-{
-    // Other rates change every currency result without any edit.
-    connect(service, &CurrencyRatesService::currencyRatesDidChange, this,
-            &PlainTextView::refreshKeywords);
 }
 
 void PlainTextView::configureForFiles()
@@ -192,6 +195,10 @@ PlainTextView::ApplyOutcome PlainTextView::apply(const QUuid &noteID, const QStr
                                                  bool force)
 {
     if (!force && m_noteID == noteID) {
+        // The host gives back the text the view reported (the same string):
+        // nothing to compare.
+        if (newText.size() == text().size() && newText.constData() == text().constData())
+            return ApplyOutcome::unchanged;
         const bool plain = !newText.contains(u'\r') && !newText.contains(QChar::ParagraphSeparator);
         const QString normalized = plain ? newText : withLineFeeds(newText);
         if (normalized == text()) return ApplyOutcome::unchanged;

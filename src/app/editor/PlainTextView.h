@@ -13,7 +13,6 @@
 
 #include <optional>
 
-class CurrencyRatesService;
 class FileModeAids;
 class ResultsColumn;
 class SwipeSynthesizer;
@@ -27,7 +26,7 @@ class SwipeSynthesizer;
 // document's contentsChange: the styler restyles once, a user change is
 // reported once with the edited note's id (textEdited), and the results are
 // refreshed (refreshKeywordsRequested; in note mode the results column
-// refreshes once per event loop turn however many requests it gets).
+// refreshes once after the edit is painted, however many requests it gets).
 class PlainTextView : public QPlainTextEdit {
     Q_OBJECT
 
@@ -116,16 +115,13 @@ public:
     void setRevealedLineStarts(const QSet<qsizetype> &starts);
     void setIssueUnderline(std::optional<TextRange> range);
 
-    // Refreshes the keyword results whenever the service announces other rates.
-    void followRates(const CurrencyRatesService *service);
-
 public Q_SLOTS:
     // File mode: masking of this window's .env values (Ctrl+Shift+M), and
     // the selection of the JSON issue's character.
     void toggleEnvMasking();
     void revealJSONIssue();
     // Asks the results column to recompute (after each change, a change of
-    // the keyword or calculation setting, new exchange rates).
+    // the keyword or calculation setting).
     void refreshKeywords();
 
 Q_SIGNALS:

@@ -1,9 +1,7 @@
 #include "app/editor/ResultsColumn.h"
 
 #include "app/editor/EditorText.h"
-#include "app/services/CurrencyRatesService.h"
-#include "core/eval/CalcEngine.h"
-#include "core/eval/KeywordCalculator.h"
+#include "core/calc/CalcContext.h"
 #include "core/eval/KeywordFormatter.h"
 
 #include <QClipboard>
@@ -15,10 +13,12 @@
 #include <QMouseEvent>
 #include <QPainter>
 #include <QPlainTextEdit>
+#include <QRegion>
 #include <QTextBlock>
 #include <QTimeZone>
 
 #include <algorithm>
+#include <bit>
 #include <cmath>
 
 namespace {
@@ -31,9 +31,9 @@ bool isSheet(const std::optional<KeywordSummary> &summary)
 
 } // namespace
 
-ResultsColumn::ResultsColumn(QPlainTextEdit *editor, MarginSetter setMargin)
+ResultsColumn::ResultsColumn(QPlainTextEdit *editor, MarginSetter setMargin, TextSource text)
     : QWidget(editor), m_editor(editor), m_viewport(editor->viewport()),
-      m_setMargin(std::move(setMargin))
+      m_setMargin(std::move(setMargin)), m_text(std::move(text))
 {
     setObjectName(QStringLiteral("resultsColumn"));
     setFocusPolicy(Qt::NoFocus);
@@ -51,12 +51,11 @@ ResultsColumn::ResultsColumn(QPlainTextEdit *editor, MarginSetter setMargin)
         update();
     });
     m_refreshTimer.setSingleShot(true);
-    m_refreshTimer.setInterval(0);
-    // Every scheduled pass follows an edit; the panel's footer may already
-    // have had the edited text evaluated at once (summarizedText), and a
-    // second pass would evaluate the note twice per keystroke.
     connect(&m_refreshTimer, &QTimer::timeout, this, [this] {
-        if (EditorText::text(*m_editor->document()) != m_summarizedText) refresh();
+        // The painted edit reaches the display before the pass keeps the
+        // event loop busy.
+        if (std::exchange(m_painted, false)) QGuiApplication::sync();
+        refresh();
     });
 
     // Highlighting marks blocks dirty without touching the text; only edits
@@ -79,12 +78,6 @@ ResultsColumn::ResultsColumn(QPlainTextEdit *editor, MarginSetter setMargin)
     m_viewport->installEventFilter(this);
     m_built = true;
     refresh();
-}
-
-void ResultsColumn::followRates(const CurrencyRatesService *service)
-{
-    // New rates change every currency result without any edit.
-    connect(service, &CurrencyRatesService::currencyRatesDidChange, this, &ResultsColumn::refresh);
 }
 
 void ResultsColumn::setKeywordsEnabled(bool on)
@@ -117,46 +110,56 @@ void ResultsColumn::setResultColor(const QColor &color)
 
 void ResultsColumn::scheduleRefresh()
 {
-    if (!m_refreshTimer.isActive()) m_refreshTimer.start();
+    if (m_refreshTimer.isActive()) return;
+    // The edit is on screen before the note is worked through: the pass
+    // waits for the text's next paint (and for the event loop to hand the
+    // painted pixels to the display), or a while when nothing is painted.
+    m_waitingForPaint = m_viewport && m_viewport->isVisible();
+    m_refreshTimer.start(m_waitingForPaint ? paintWaitMilliseconds : 0);
 }
 
 void ResultsColumn::refresh()
 {
     m_refreshTimer.stop();
-    const QString text = EditorText::text(*m_editor->document());
+    m_waitingForPaint = false;
+    m_painted = false;
+    const QString documentText = m_text ? QString() : EditorText::text(*m_editor->document());
+    const QString &text = m_text ? m_text() : documentText;
     const QString locale = QLocale().name();
-    const QTimeZone zone = QTimeZone::systemTimeZone();
 
-    // One evaluation serves the results and a sum or average note's values.
-    const QList<CalcResult> calc =
-        m_calculations ? CalcEngine::evaluate(text, locale, zone) : QList<CalcResult>();
-    m_summary = m_keywords ? KeywordCalculator::summarize(text, calc) : std::nullopt;
+    // One pass serves the results and a sum or average note's values; it
+    // evaluates again only what the edits since the last pass may change.
+    if (m_calculations || m_keywords) {
+        CalcContext context = CalcContext::live(locale);
+        context.calendar = CalcCalendar(QTimeZone::systemTimeZone());
+        m_evaluation.update(text, context, m_calculations);
+    } else {
+        m_evaluation.clear();
+    }
+    const QList<CalcResult> &calc = m_evaluation.results();
+    m_summary = m_keywords ? m_evaluation.summary() : std::nullopt;
     m_summarizedText = text;
     const bool sheet = isSheet(m_summary);
 
-    QList<LineResult> computed;
-    computed.reserve(calc.size());
-    for (const CalcResult &r : calc)
-        computed.append({r.line, r.display, r.copyText});
-
     QList<LineResult> results;
+    results.reserve(calc.size() + (sheet ? m_summary->values.size() : 0));
+    auto add = [&results](const CalcResult &r) { results.append({r.line, r.display, r.copyText}); };
     if (sheet && !m_summary->values.isEmpty()) {
         // Both lists are in line order: merge them, the calculator's result
         // winning over the value of the same line.
-        const QList<LineValue> &values = m_summary->values;
-        results.reserve(computed.size() + values.size());
         qsizetype c = 0;
-        for (const LineValue &value : values) {
-            while (c < computed.size() && computed[c].line.location < value.line.location)
-                results.append(std::move(computed[c++]));
-            if (c < computed.size() && computed[c].line.location == value.line.location) continue;
-            results.append({value.line, KeywordFormatter::format(value.value, locale, true),
-                            KeywordFormatter::format(value.value, locale, false)});
+        for (const LineValue &value : m_summary->values) {
+            while (c < calc.size() && calc[c].line.location < value.line.location)
+                add(calc[c++]);
+            if (c < calc.size() && calc[c].line.location == value.line.location) continue;
+            const auto &[display, copy] = formatted(value.value, locale);
+            results.append({value.line, display, copy});
         }
-        while (c < computed.size())
-            results.append(std::move(computed[c++]));
+        while (c < calc.size())
+            add(calc[c++]);
     } else {
-        results = std::move(computed);
+        for (const CalcResult &r : calc)
+            add(r);
     }
 
     int width = 0;
@@ -169,13 +172,28 @@ void ResultsColumn::refresh()
         width = minimumColumnWidth;
     }
 
+    // What the column shows now, to repaint only what the pass changed.
+    const QList<Placed> shownBefore = isVisible() ? placedResults() : QList<Placed>();
     m_results = std::move(results);
     pruneAdvances();
     if (width != m_width) {
         m_width = width;
         applyWidth();
+        update();
+    } else if (isVisible()) {
+        const QList<Placed> shownAfter = placedResults();
+        QRegion dirty;
+        auto missing = [](const QList<Placed> &in, const Placed &p) {
+            return std::none_of(in.cbegin(), in.cend(), [&](const Placed &q) {
+                return q.rect == p.rect && q.shown == p.shown;
+            });
+        };
+        for (const Placed &p : shownBefore)
+            if (missing(shownAfter, p)) dirty += p.rect.toAlignedRect();
+        for (const Placed &p : shownAfter)
+            if (missing(shownBefore, p)) dirty += p.rect.toAlignedRect();
+        if (!dirty.isEmpty()) update(dirty);
     }
-    update();
     Q_EMIT refreshed();
 }
 
@@ -199,6 +217,20 @@ void ResultsColumn::placeInMargin()
     const QRect viewport = m_editor->viewport()->geometry();
     setGeometry(viewport.right() + 1, viewport.top(), m_shown, viewport.height());
     show();
+}
+
+const std::pair<QString, QString> &ResultsColumn::formatted(double value, const QString &locale)
+{
+    if (locale != m_formattedLocale || m_formatted.size() > 4096) {
+        m_formatted.clear();
+        m_formattedLocale = locale;
+    }
+    const quint64 key = std::bit_cast<quint64>(value);
+    auto it = m_formatted.find(key);
+    if (it == m_formatted.end())
+        it = m_formatted.insert(key, {KeywordFormatter::format(value, locale, true),
+                                      KeywordFormatter::format(value, locale, false)});
+    return *it;
 }
 
 qreal ResultsColumn::advance(const QString &text) const
@@ -267,9 +299,14 @@ QList<ResultsColumn::Placed> ResultsColumn::placedResults() const
 
 bool ResultsColumn::eventFilter(QObject *watched, QEvent *event)
 {
+    if (watched == m_viewport.data() && event->type() == QEvent::Paint && m_waitingForPaint) {
+        m_waitingForPaint = false;
+        m_painted = true;
+        m_refreshTimer.start(0);
+    }
     if (watched == m_editor && event->type() == QEvent::Resize) {
         applyWidth();
-    } else if (watched == m_viewport &&
+    } else if (watched == m_viewport.data() &&
                (event->type() == QEvent::Resize || event->type() == QEvent::Move)) {
         placeInMargin();
     }

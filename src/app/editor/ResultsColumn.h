@@ -2,18 +2,20 @@
 
 #include "app/editor/LineResult.h"
 #include "core/eval/KeywordSummary.h"
+#include "core/eval/NoteEvaluation.h"
 
 #include <QColor>
 #include <QHash>
 #include <QList>
+#include <QPointer>
 #include <QRectF>
 #include <QTimer>
 #include <QWidget>
 
 #include <functional>
 #include <optional>
+#include <utility>
 
-class CurrencyRatesService;
 class QPlainTextEdit;
 
 // The column at the right of a note editor that shows, beside each line that
@@ -37,15 +39,18 @@ class QPlainTextEdit;
 // - `setMargin` sets the view's right viewport margin (setViewportMargins is
 //   protected); it is called only when the shown width changes, because each
 //   change relays out every block.
-// - The column refreshes itself after each edit that adds or removes text (one
-//   queued pass per event loop turn) and at once when the exchange rates
-//   change. Changing the keywords or calculations flag refreshes at once. The
-//   view must not replace its document afterwards.
+// - The column refreshes itself after each edit that adds or removes text:
+//   one pass after the edit is painted, however many edits come in one turn
+//   of the event loop. Changing the keywords or calculations flag refreshes
+//   at once, and so does refresh() (new exchange rates). The view must not
+//   replace its document afterwards.
 class ResultsColumn : public QWidget {
     Q_OBJECT
 
 public:
     using MarginSetter = std::function<void(int width)>;
+    // The editor's text as it stores it; by default read from the document.
+    using TextSource = std::function<const QString &()>;
 
     static constexpr int padding = 20;
     // A result's right edge lies this far from the editor's right side: the
@@ -55,13 +60,13 @@ public:
     static constexpr double maximumShare = 0.45;
     static constexpr int flashMilliseconds = 600;
     static constexpr int clickSlop = 4;
+    // How long a pass waits for the paint of the edit that asked for it.
+    static constexpr int paintWaitMilliseconds = 50;
 
-    ResultsColumn(QPlainTextEdit *editor, MarginSetter setMargin);
+    ResultsColumn(QPlainTextEdit *editor, MarginSetter setMargin, TextSource text = {});
 
     // First-line keywords: the summary, and the values of sum and average notes.
     bool keywordsEnabled() const { return m_keywords; }
-    // Refreshes whenever the service announces other rates.
-    void followRates(const CurrencyRatesService *service);
     void setKeywordsEnabled(bool on);
     // Calculator results.
     bool calculationsEnabled() const { return m_calculations; }
@@ -72,9 +77,12 @@ public:
     QColor resultColor() const;
     void setResultColor(const QColor &color);
 
-    // Recomputes the summary, the results and the width now.
+    // Recomputes the summary, the results and the width now, also for an
+    // unchanged text (the exchange rates changed). Only the lines that an
+    // edit may have changed are evaluated again (NoteEvaluation), and each
+    // number is formatted once.
     void refresh();
-    // Whether a refresh waits for the next event loop turn.
+    // Whether a refresh is scheduled (after the next paint).
     bool refreshPending() const { return m_refreshTimer.isActive(); }
 
     // The state of the last refresh, and the text it was computed from.
@@ -98,7 +106,7 @@ public:
     QList<Placed> placedResults() const;
 
 public Q_SLOTS:
-    // Refreshes once at the next event loop turn, however often it is asked.
+    // Refreshes once after the pending paint, however often it is asked.
     void scheduleRefresh();
 
 Q_SIGNALS:
@@ -118,6 +126,8 @@ private:
     void applyWidth();
     void placeInMargin();
     qreal advance(const QString &text) const;
+    // The display and copy texts of a sum or average note's value.
+    const std::pair<QString, QString> &formatted(double value, const QString &locale);
     void pruneAdvances();
     bool copyResultAt(qreal y);
     void forward(QMouseEvent *event);
@@ -125,8 +135,13 @@ private:
     QPlainTextEdit *m_editor;
     // Kept from the start: the event filter also sees the editor's last
     // events, in its destructor, when it is no longer a scroll area to ask.
-    QWidget *m_viewport;
+    QPointer<QWidget> m_viewport;
     MarginSetter m_setMargin;
+    TextSource m_text;
+    NoteEvaluation m_evaluation;
+    // Formatted values by their bits, in m_formattedLocale.
+    QHash<quint64, std::pair<QString, QString>> m_formatted;
+    QString m_formattedLocale;
     bool m_keywords = true;
     bool m_calculations = true;
     QColor m_color;
@@ -141,6 +156,8 @@ private:
     std::optional<qsizetype> m_flashed;
     QTimer m_flashTimer;
     QTimer m_refreshTimer;
+    bool m_waitingForPaint = false;
+    bool m_painted = false;
     bool m_forwarding = false;
     bool m_built = false;
 };

@@ -9,8 +9,8 @@
 #include "app/services/AppSettings.h"
 #include "app/services/NoteController.h"
 #include "core/desktop/KeyShortcut.h"
-#include "core/eval/KeywordCalculator.h"
 #include "core/eval/KeywordFormatter.h"
+#include "core/eval/NoteKeyword.h"
 
 #include <QAction>
 #include <QClipboard>
@@ -19,7 +19,6 @@
 #include <QLabel>
 #include <QLocale>
 #include <QPushButton>
-#include <QTimeZone>
 #include <QToolButton>
 #include <QVBoxLayout>
 
@@ -130,6 +129,8 @@ void NoteView::createWidgets()
     m_summaryLabel->setFont(captionFont(this));
     m_summaryLabel->setForegroundRole(QPalette::PlaceholderText);
     m_summaryLabel->setTextFormat(Qt::PlainText);
+    // Both wait for the editor's first pass over a keyword note.
+    m_summaryLabel->hide();
 
     m_summaryButton = new QPushButton(m_footer);
     m_summaryButton->setObjectName(QStringLiteral("summaryButton"));
@@ -140,6 +141,7 @@ void NoteView::createWidgets()
     m_summaryButton->setToolTip(QStringLiteral("Copier le résultat"));
     m_summaryButton->setAccessibleName(QStringLiteral("Copier le résultat"));
     m_summaryButton->setCursor(Qt::PointingHandCursor);
+    m_summaryButton->hide();
 
     m_searchView = new SearchView(m_search, m_notes, m_clipboard, m_settings, this);
     m_searchView->hide();
@@ -289,6 +291,7 @@ void NoteView::connectSignals()
     // comes after.
     connect(&m_settings, &AppSettings::defaultsChanged, this, &NoteView::refresh);
     connect(&m_search, &SearchModel::isActiveChanged, this, &NoteView::refreshOverlay);
+    connect(m_editor->resultsColumn(), &ResultsColumn::refreshed, this, &NoteView::refreshSummary);
 }
 
 void NoteView::refresh()
@@ -325,31 +328,19 @@ void NoteView::refresh()
         button->setProperty(PanelIcons::symbolProperty,
                             button->defaultAction()->property(PanelIcons::symbolProperty));
     }
-    refreshSummary(note.text);
+    // A note without keyword, or keywords off, has no summary to wait for.
+    if (!m_settings.keywords() || !NoteKeyword::detect(note.text)) refreshSummary();
     refreshOverlay();
     m_refreshing = false;
 }
 
-std::optional<KeywordSummary> NoteView::summaryOf(const QString &text)
+void NoteView::refreshSummary()
 {
-    if (!m_settings.keywords()) return std::nullopt;
-    // The editor's results column summarises the same text after each edit:
-    // asking it (at once, which cancels its own pending pass) evaluates the
-    // note once per keystroke instead of twice.
-    ResultsColumn *column = m_editor->resultsColumn();
-    if (column && column->keywordsEnabled() &&
-        column->calculationsEnabled() == m_settings.calculations()) {
-        if (column->summarizedText() != text && m_editor->textView()->text() == text)
-            column->refresh();
-        if (column->summarizedText() == text) return column->summary();
-    }
-    return KeywordCalculator::summarize(text, m_settings.calculations(),
-                                        QTimeZone::systemTimeZone());
-}
-
-void NoteView::refreshSummary(const QString &text)
-{
-    const std::optional<KeywordSummary> summary = summaryOf(text);
+    // The editor's results column evaluates the note after each change, once
+    // the change is painted; the footer shows what that pass found.
+    const ResultsColumn *column = m_editor->resultsColumn();
+    const std::optional<KeywordSummary> summary =
+        m_settings.keywords() && column ? column->summary() : std::nullopt;
     m_summaryResult = summary ? summary->result() : std::nullopt;
     const QString shown = summary ? summaryText(*summary, QLocale().name()) : QString();
     m_summaryLabel->setText(shown);

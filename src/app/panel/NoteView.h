@@ -64,8 +64,8 @@ private:
     void createActions();
     void connectSignals();
     QToolButton *iconButton(QAction *action, const QString &objectName);
-    std::optional<KeywordSummary> summaryOf(const QString &text);
-    void refreshSummary(const QString &text);
+    // The footer's summary from the editor's last pass.
+    void refreshSummary();
     void refreshOverlay();
     void copySummaryResult();
     // The footer's icons in the text colour, the summary in the accent.

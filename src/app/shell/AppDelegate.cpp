@@ -1,8 +1,9 @@
 #include "app/shell/AppDelegate.h"
 
+#include "app/editor/PlainTextView.h"
+#include "app/editor/ResultsColumn.h"
 #include "app/files/OndrelDocumentController.h"
 #include "app/panel/NotePanel.h"
-#include "app/editor/PlainTextView.h"
 #include "app/panel/NotePanelController.h"
 #include "app/panel/SearchModel.h"
 #include "app/services/AppSettings.h"
@@ -142,6 +143,7 @@ void AppDelegate::launch()
         {"createPanel", &AppDelegate::createPanel},
         {"connectPanelCommands", &AppDelegate::connectPanelCommands},
         {"createStatusItem", &AppDelegate::createStatusItem},
+        {"followCurrencyRates", &AppDelegate::followCurrencyRates},
         {"startRates", &AppDelegate::startRates},
         {"subscribeCurrencyRates", &AppDelegate::subscribeCurrencyRates},
         {"applyClipboardLimit", &AppDelegate::applyClipboardLimit},
@@ -232,6 +234,19 @@ void AppDelegate::showPanel()
 void AppDelegate::registerHotKeys()
 {
     if (m_hotKeys) m_hotKeys->registerHotKeys();
+}
+
+void AppDelegate::followCurrencyRates()
+{
+    // Rates applied or cleared change currency results without any edit:
+    // every editor that computes (each has a results column) evaluates its
+    // note again at once, and the panel's footer follows its editor.
+    connect(m_rates, &CurrencyRatesService::currencyRatesDidChange, this, [] {
+        const QWidgetList widgets = QApplication::allWidgets();
+        for (QWidget *widget : widgets) {
+            if (auto *column = qobject_cast<ResultsColumn *>(widget)) column->refresh();
+        }
+    });
 }
 
 void AppDelegate::startRates()

@@ -147,6 +147,7 @@ private:
     void createPanel();
     void connectPanelCommands();
     void createStatusItem();
+    void followCurrencyRates();
     void startRates();
     void subscribeCurrencyRates();
     void applyClipboardLimit();

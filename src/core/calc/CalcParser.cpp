@@ -329,6 +329,7 @@ CalcValue CalcParser::identifier(qsizetype index)
     }
     if (const auto line = lineReference(word)) {
         m_isComputation = true;
+        m_readsLines = true;
         const auto it = m_scope.lines.constFind(*line);
         if (it == m_scope.lines.constEnd()) fail();
         return *it;

@@ -50,8 +50,13 @@ public:
     // Whether the expression computed anything (an operator, a conversion, a
     // function, a variable, a reference, an aggregate, ...).
     bool isComputation() const { return m_isComputation; }
-    // Whether it summed or averaged the block.
+    // Whether it summed or averaged the block (also when that failed).
     bool usesAggregate() const { return m_usesAggregate; }
+    // Whether it read the clock or the value of a line by its number (also
+    // when the expression failed afterwards): what, besides the variables
+    // and the block, can make the same line give another value.
+    bool readsClock() const { return m_now.has_value(); }
+    bool readsLines() const { return m_readsLines; }
 
     // seconds as a duration in hours ("h"), shown in clock style.
     static CalcValue clockDuration(double seconds);
@@ -117,6 +122,7 @@ private:
     qsizetype m_position = 0;
     bool m_isComputation = false;
     bool m_usesAggregate = false;
+    bool m_readsLines = false;
     int m_depth = 0;
     mutable std::optional<double> m_now;
 };

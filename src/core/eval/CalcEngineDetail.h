@@ -1,11 +1,14 @@
 #pragma once
 
 #include "core/calc/CalcContext.h"
+#include "core/calc/CalcScope.h"
 #include "core/eval/CalcResult.h"
 
 #include <QHash>
 #include <QList>
 #include <QStringView>
+
+#include <optional>
 
 // Inside the note evaluation, for the keyword summary, the tests and the
 // benchmarks.
@@ -24,6 +27,47 @@ QList<CalcResult> evaluate(QStringView text, const CalcContext &context, bool wi
 
 // The variables of an evaluation, by lower-cased NFC name.
 using Variables = QHash<QString, CalcValue>;
+
+// Whether a line's value joins the current block (for the sum and average
+// words): plain numbers and numbers in other bases, no dates or times.
+bool joinsBlock(const CalcValue &value);
+// The display and copy texts of a result, in the context's locale.
+void setTexts(CalcResult &result, const CalcContext &context);
+
+// One line's evaluation inside a note: the state that earlier lines left
+// (variables, the values of earlier lines by number, the current block) and
+// what one line does with it. The note evaluation and its incremental form
+// share it, so both read a line the same way.
+class LineEvaluator {
+public:
+    LineEvaluator(const CalcContext &context, const Options &options = Options());
+
+    struct Outcome {
+        std::optional<CalcValue> value;
+        // The value summed or averaged the block.
+        bool usesAggregate = false;
+        // What the line read besides its text and the variables, also in
+        // attempts that failed: the block, the clock, lines by number.
+        bool readsBlock = false;
+        bool readsClock = false;
+        bool readsLines = false;
+        // The variable the line assigned (lower-cased), with the value.
+        std::optional<QString> assigned;
+    };
+    // Evaluates a line's content (quote, list and task prefixes stripped);
+    // an assignment updates the variables. The scope is left to the caller.
+    Outcome evaluate(QStringView content);
+
+    const CalcContext &context() const { return m_context; }
+    Variables variables;
+    CalcScope scope;
+
+private:
+    std::optional<CalcValue> expression(QStringView x, bool requireComputation, Outcome &out);
+
+    const CalcContext &m_context;
+    const Options &m_options;
+};
 
 // True only when the lexer or the parser would certainly give no value for
 // this trimmed expression, given the variables assigned so far.

@@ -506,11 +506,35 @@ std::optional<TaskBoxMatch> matchTaskBox(QStringView s, qsizetype at)
     return std::nullopt;
 }
 
-QList<MarkdownSpan> spans(QStringView text)
+namespace {
+
+// The fence marker (u'`' or u'~') that a line opens or closes with, or 0.
+char16_t fenceMarker(QStringView trimmed)
 {
-    QList<MarkdownSpan> out;
-    Parser parser(out);
-    char16_t openFence = 0;
+    if (trimmed.size() < 3) return 0;
+    const char16_t c = trimmed[0].unicode();
+    return (c == u'`' || c == u'~') && trimmed[1] == c && trimmed[2] == c ? c : 0;
+}
+
+// Whether the line (its leading spaces left out) closes the open fence.
+bool closesFence(QStringView trimmed, char16_t openFence)
+{
+    return fenceMarker(trimmed) == openFence && CharClass::all(trimmed, [&](char32_t c) {
+               return c == openFence || CharClass::isWhiteSpace(c);
+           });
+}
+
+QStringView withoutLeadingSpaces(QStringView line)
+{
+    qsizetype spaces = 0;
+    while (spaces < line.size() && line[spaces] == u' ')
+        ++spaces;
+    return line.sliced(spaces);
+}
+
+// Each line of `text` with its range, in order.
+template <class F> void forEachLine(QStringView text, F &&f)
+{
     const qsizetype n = text.size();
     const char16_t *p = reinterpret_cast<const char16_t *>(text.data());
     qsizetype start = 0;
@@ -520,38 +544,55 @@ QList<MarkdownSpan> spans(QStringView text)
             ++contentEnd;
         qsizetype next = contentEnd;
         if (next < n) next += (p[next] == u'\r' && next + 1 < n && p[next + 1] == u'\n') ? 2 : 1;
-        const QStringView line = text.sliced(start, contentEnd - start);
-        const TextRange range{start, contentEnd - start};
+        f(text.sliced(start, contentEnd - start), TextRange{start, contentEnd - start});
+        start = next;
+    } while (start < n);
+}
 
-        qsizetype spaces = 0;
-        while (spaces < line.size() && line[spaces] == u' ')
-            ++spaces;
-        const QStringView trimmed = line.sliced(spaces);
-        char16_t marker = 0;
-        if (trimmed.size() >= 3) {
-            const char16_t c = trimmed[0].unicode();
-            if ((c == u'`' || c == u'~') && trimmed[1] == c && trimmed[2] == c) marker = c;
-        }
+} // namespace
+
+QList<MarkdownSpan> spans(QStringView text)
+{
+    char16_t fence = 0;
+    return spans(text, fence);
+}
+
+QList<MarkdownSpan> spans(QStringView text, char16_t &openFence)
+{
+    QList<MarkdownSpan> out;
+    Parser parser(out);
+    forEachLine(text, [&](QStringView line, const TextRange &range) {
+        const QStringView trimmed = withoutLeadingSpaces(line);
+        const char16_t marker = fenceMarker(trimmed);
         if (openFence == 0) {
             if (marker != 0) {
                 openFence = marker;
                 out.append(MarkdownSpan(MarkdownStyle::Kind::codeBlock, range));
                 out.append(MarkdownSpan(MarkdownStyle::Kind::syntax, range));
             } else {
-                parser.parseLine(line, start);
+                parser.parseLine(line, range.location);
             }
         } else {
             out.append(MarkdownSpan(MarkdownStyle::Kind::codeBlock, range));
-            if (marker == openFence && CharClass::all(trimmed, [&](char32_t c) {
-                    return c == openFence || CharClass::isWhiteSpace(c);
-                })) {
+            if (closesFence(trimmed, openFence)) {
                 openFence = 0;
                 out.append(MarkdownSpan(MarkdownStyle::Kind::syntax, range));
             }
         }
-        start = next;
-    } while (start < n);
+    });
     return out;
+}
+
+char16_t fenceAfter(QStringView text, char16_t openFence)
+{
+    forEachLine(text, [&](QStringView line, const TextRange &) {
+        const QStringView trimmed = withoutLeadingSpaces(line);
+        if (openFence == 0)
+            openFence = fenceMarker(trimmed);
+        else if (closesFence(trimmed, openFence))
+            openFence = 0;
+    });
+    return openFence;
 }
 
 } // namespace MarkdownParser

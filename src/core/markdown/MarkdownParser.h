@@ -17,6 +17,13 @@ namespace MarkdownParser {
 // then the spans of every code match, link, bold, strikethrough and italic.
 // Lines end at LF, CR, CR LF, U+2028 and U+2029.
 QList<MarkdownSpan> spans(QStringView text);
+// The same for a part of a note that starts at a line, when the fence
+// `openFence` (u'`', u'~', or 0 for none) is open before it: the spans of
+// its lines as spans() of the whole note gives them (offsets from the
+// part's start). `openFence` becomes the fence open after the part.
+QList<MarkdownSpan> spans(QStringView text, char16_t &openFence);
+// Only the fence open after such a part.
+char16_t fenceAfter(QStringView text, char16_t openFence);
 
 // The two patterns shared with the keyword code, as direct matchers for hot
 // paths. Offsets are indexes of `line`; each agrees with its pattern on every

@@ -3,6 +3,7 @@
 #include "app/editor/TextViewChecks.h"
 #include "core/textfile/SyntaxHighlighter.h"
 
+#include <QRandomGenerator>
 #include <QTest>
 #include <QTextBlock>
 #include <QTextLayout>
@@ -75,7 +76,186 @@ struct Load {
 enum Face { regular, bold, semibold };
 enum Family { sans, mono };
 
+// How a view of the differential check is set up: its mode, language and
+// settings.
+struct Setup {
+    PlainTextView::Mode mode = PlainTextView::Mode::note;
+    SyntaxLanguage language = SyntaxLanguage::plain;
+    bool markdown = true;
+    bool keywords = true;
+};
+
+void configure(PlainTextView &view, const Setup &setup)
+{
+    view.setSyntaxLanguage(setup.language, false);
+    view.setMarkdownEnabled(setup.markdown);
+    view.setKeywordsEnabled(setup.keywords);
+}
+
+// Styles every block that waits to be shown, as a paint of the whole text
+// would.
+void styleAll(PlainTextView &view)
+{
+    for (QTextBlock b = view.document()->begin(); b.isValid(); b = b.next())
+        view.styler()->styleIfStale(b);
+}
+
+// The format of every character, in order; an invalid format where no range
+// covers a character.
+QList<QTextCharFormat> characterFormats(PlainTextView &view)
+{
+    styleAll(view);
+    QList<QTextCharFormat> out;
+    for (QTextBlock b = view.document()->begin(); b.isValid(); b = b.next()) {
+        QList<QTextCharFormat> block(b.length() - 1);
+        for (const QTextLayout::FormatRange &r : b.layout()->formats()) {
+            for (int i = std::max(r.start, 0); i < std::min(r.start + r.length, int(block.size()));
+                 ++i)
+                block[i] = r.format;
+        }
+        out += block;
+        out.append(QTextCharFormat()); // the block's end
+    }
+    return out;
+}
+
+QString describe(const QTextCharFormat &f)
+{
+    if (!f.isValid()) return QStringLiteral("none");
+    return QStringLiteral("fg %1 bg %2 px %3 w %4 i %5 s %6")
+        .arg(f.foreground().color().name(QColor::HexArgb),
+             f.hasProperty(QTextFormat::BackgroundBrush) ? f.background().color().name()
+                                                         : QStringLiteral("-"))
+        .arg(f.intProperty(QTextFormat::FontPixelSize))
+        .arg(f.fontWeight())
+        .arg(f.fontItalic())
+        .arg(f.fontStrikeOut());
+}
+
+// Where the edited view's styling differs from a fresh load of its text with
+// the same settings and revealed lines; empty when every character agrees.
+QString differenceFromFreshLoad(PlainTextView &edited, const Setup &setup)
+{
+    PlainTextView fresh(setup.mode);
+    configure(fresh, setup);
+    fresh.resize(edited.size());
+    fresh.apply(QUuid::createUuid(), edited.text());
+    fresh.setRevealedLineStarts(edited.styler()->revealedLineStarts());
+    const QList<QTextCharFormat> got = characterFormats(edited);
+    const QList<QTextCharFormat> want = characterFormats(fresh);
+    if (got.size() != want.size()) return QStringLiteral("different lengths");
+    for (qsizetype i = 0; i < got.size(); ++i) {
+        if (!(got[i] == want[i]))
+            return QStringLiteral("character %1 (%2): %3, fresh load: %4")
+                .arg(i)
+                .arg(i < edited.text().size() ? QString(edited.text()[i]) : QStringLiteral("end"),
+                     describe(got[i]), describe(want[i]));
+    }
+    return QString();
+}
+
+// Lines and typed pieces from which the random edits are made, per language.
+struct Vocabulary {
+    QStringList lines;
+    QStringList typed;
+};
+
+Vocabulary vocabulary(const Setup &setup)
+{
+    if (setup.language == SyntaxLanguage::env)
+        return {{"A='abc", "KEY='-----BEGIN-----", "MIIsecretpart", "-----END-----'", "OTHER=1",
+                 "B=\"x", "y\"", "# c 'q", "export C=3", "D=`cmd", "E=a\\'b", "", "F=\"multi",
+                 "G= 'v' # x"},
+                {"'", "\"", "=", "\n", "a", "#", " ", "\\", "`", "K=", "'\n", "\n'"}};
+    if (setup.language == SyntaxLanguage::json)
+        return {{"{", "\"a\": 1,", "\"s\": \"x\\\"y\",", "[1, 2]", "}", "// c", "/* c", "*/",
+                 "\"k\": true"},
+                {"\"", "\n", "{", "/", "*", "1", "\\", " ", ":"}};
+    return {{"sum", "# Titre", "```", "code", "~~~", "- [ ] t", "- [x] f", "**gras**", "*it*",
+             "> q", "2 + 3", "`x`", "---", "liste", "a ~~b~~"},
+            {"`", "*", "\n", "#", "~", " ", "s", "um", "```", "\n```\n", "- ", "> ", "_"}};
+}
+
+// One random sequence of edits on a random text: typing, deletions,
+// multi-line pastes, Return, undo and redo. Returns what it did.
+// The edits stay after `head`.
+QString randomEdits(PlainTextView &view, const Vocabulary &words, QRandomGenerator &random,
+                    const QString &head)
+{
+    auto pick = [&](const QStringList &list) { return list[random.bounded(int(list.size()))]; };
+    QStringList lines;
+    const int count = 1 + random.bounded(8);
+    for (int i = 0; i < count; ++i)
+        lines << pick(words.lines);
+    view.apply(QUuid::createUuid(), head + lines.join(u'\n'));
+    QString log = QStringLiteral("load ") + lines.join(QStringLiteral("\\n"));
+    const int edits = 1 + random.bounded(12);
+    for (int e = 0; e < edits; ++e) {
+        const int length = int(view.text().size());
+        QTextCursor cursor(view.document());
+        const int at = int(head.size()) + random.bounded(length - int(head.size()) + 1);
+        cursor.setPosition(at);
+        QString step;
+        switch (random.bounded(7)) {
+        case 0:
+        case 1: {
+            const QString typed = pick(words.typed);
+            cursor.insertText(typed);
+            step = QStringLiteral("type '%1' at %2").arg(typed, QString::number(at));
+            break;
+        }
+        case 2: {
+            const int end = std::min(length, at + 1 + random.bounded(6));
+            cursor.setPosition(end, QTextCursor::KeepAnchor);
+            cursor.removeSelectedText();
+            step = QStringLiteral("delete %1-%2").arg(at).arg(end);
+            break;
+        }
+        case 3: {
+            QStringList pasted;
+            for (int i = 0, n = 2 + random.bounded(3); i < n; ++i)
+                pasted << pick(words.lines);
+            cursor.insertText(pasted.join(u'\n'));
+            step = QStringLiteral("paste '%1' at %2")
+                       .arg(pasted.join(QStringLiteral("\\n")), QString::number(at));
+            break;
+        }
+        case 4:
+            cursor.insertText(QStringLiteral("\n"));
+            step = QStringLiteral("Return at %1").arg(at);
+            break;
+        case 5:
+            view.document()->undo();
+            step = QStringLiteral("undo");
+            break;
+        default:
+            view.document()->redo();
+            step = QStringLiteral("redo");
+            break;
+        }
+        log += QStringLiteral("; ") + step;
+    }
+    return log;
+}
+
+// Lines that no edit touches, so that the text is long enough to be styled
+// as it is shown.
+QString fillerLines(const Setup &setup, int count)
+{
+    const QString line = setup.language == SyntaxLanguage::env    ? QStringLiteral("FILL=1")
+                         : setup.language == SyntaxLanguage::json ? QStringLiteral("1,")
+                                                                  : QStringLiteral("texte");
+    QString text;
+    for (int i = 0; i < count; ++i)
+        text += line + u'\n';
+    return text;
+}
+
 } // namespace
+
+Q_DECLARE_METATYPE(Setup)
+
+namespace {} // namespace
 
 class TestMarkdownStyler : public QObject {
     Q_OBJECT
@@ -523,6 +703,71 @@ private Q_SLOTS:
         QCOMPARE(formatAt(view, 5).underlineStyle(), QTextCharFormat::NoUnderline);
         QTextCursor(view.document()).insertText(QStringLiteral(" "));
         QCOMPARE(formatAt(view, 7).underlineStyle(), QTextCharFormat::NoUnderline);
+    }
+
+    // A Return that splits the line opening a quote: the next lines' states
+    // change, and a fresh load masks both lines of the secret.
+    void envSplitKeepsMasks()
+    {
+        const Setup env{PlainTextView::Mode::file, SyntaxLanguage::env};
+        PlainTextView view(env.mode);
+        configure(view, env);
+        view.resize(600, 400);
+        const QString text =
+            QStringLiteral("A='abc\nKEY='-----BEGIN-----\nMIIsecretpart\n-----END-----'\nOTHER=1");
+        view.apply(QUuid::createUuid(), text);
+        QTextCursor cursor(view.document());
+        cursor.setPosition(2);
+        cursor.insertText(QStringLiteral("\n"));
+        view.setRevealedLineStarts({});
+        const QString edited = view.text();
+        QVERIFY(maskedAt(view, int(edited.indexOf(u"MIIsecret"))));
+        QVERIFY(maskedAt(view, int(edited.indexOf(u"-----END"))));
+        QVERIFY(!maskedAt(view, int(edited.indexOf(u"KEY"))));
+        const QString difference = differenceFromFreshLoad(view, env);
+        QVERIFY2(difference.isEmpty(), qPrintable(difference));
+    }
+
+    // After any sequence of edits every character is styled as a fresh load
+    // of the same text styles it.
+    void editsStyleAsFreshLoad_data()
+    {
+        QTest::addColumn<Setup>("setup");
+        QTest::addColumn<int>("filler");
+        QTest::addColumn<int>("sequences");
+        using M = PlainTextView::Mode;
+        const int large = MarkdownStyler::eagerStyleBlocks + 50;
+        // clang-format off
+        QTest::newRow(".env")                << Setup{M::file, SyntaxLanguage::env}          << 0     << 300;
+        QTest::newRow(".env, large")         << Setup{M::file, SyntaxLanguage::env}          << large << 40;
+        QTest::newRow("json")                << Setup{M::file, SyntaxLanguage::json}         << 0     << 200;
+        QTest::newRow("plain file")          << Setup{M::file, SyntaxLanguage::plain}        << 0     << 100;
+        QTest::newRow("markdown file")       << Setup{M::file, SyntaxLanguage::markdown}     << 0     << 100;
+        QTest::newRow("note")                << Setup{M::note, SyntaxLanguage::plain}        << 0     << 300;
+        QTest::newRow("note, large")         << Setup{M::note, SyntaxLanguage::plain}        << large << 40;
+        QTest::newRow("note, keywords only") << Setup{M::note, SyntaxLanguage::plain, false} << 0     << 100;
+        QTest::newRow("note, plain")         << Setup{M::note, SyntaxLanguage::plain, false, false} << 0 << 100;
+        // clang-format on
+    }
+    void editsStyleAsFreshLoad()
+    {
+        QFETCH(Setup, setup);
+        QFETCH(int, filler);
+        QFETCH(int, sequences);
+        const Vocabulary words = vocabulary(setup);
+        const QString head = fillerLines(setup, filler);
+        for (int seed = 1; seed <= sequences; ++seed) {
+            QRandomGenerator random{quint32(seed)};
+            PlainTextView view(setup.mode);
+            configure(view, setup);
+            view.resize(600, 400);
+            const QString log = randomEdits(view, words, random, head);
+            const QString difference = differenceFromFreshLoad(view, setup);
+            QVERIFY2(
+                difference.isEmpty(),
+                qPrintable(
+                    QStringLiteral("seed %1: %2\n  after: %3").arg(seed).arg(difference, log)));
+        }
     }
 
     // A theme's colours restyle every character.

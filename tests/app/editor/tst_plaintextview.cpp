@@ -4,12 +4,12 @@
 #include "app/editor/PlainTextView.h"
 #include "app/editor/ResultsColumn.h"
 #include "app/editor/TextViewChecks.h"
-#include "app/services/CurrencyRatesService.h"
 
 #include <QAction>
 #include <QApplication>
 #include <QClipboard>
 #include <QMimeData>
+#include <QPaintEvent>
 #include <QPushButton>
 #include <QSignalSpy>
 #include <QTemporaryDir>
@@ -369,10 +369,7 @@ private Q_SLOTS:
 
     void settingsRefresh()
     {
-        QTemporaryDir folder;
-        CurrencyRatesService rates(folder.filePath(QStringLiteral("rates.json")));
         PlainTextView view;
-        view.followRates(&rates);
         view.apply(QUuid::createUuid(), QStringLiteral("sum\n1"));
         QSignalSpy refreshed(&view, &PlainTextView::refreshKeywordsRequested);
         view.setCalculationsEnabled(true); // unchanged
@@ -383,8 +380,6 @@ private Q_SLOTS:
         QCOMPARE(refreshed.count(), 2);
         view.setMarkdownEnabled(false);
         QCOMPARE(refreshed.count(), 2);
-        Q_EMIT rates.currencyRatesDidChange(&rates);
-        QCOMPARE(refreshed.count(), 3);
     }
 
     // The view's text follows every kind of edit as the document holds it:
@@ -635,6 +630,67 @@ private Q_SLOTS:
         plain.setPosition(3);
         const int indent = view.cursorRect(afterTab).left() - view.cursorRect(plain).left();
         QVERIFY2(qAbs(indent - space * spaces) <= 1.5, qPrintable(QString::number(indent)));
+    }
+
+    // A keystroke repaints the line it changed, not the whole view: the
+    // styles of the edited line go with the edit's own layout.
+    void keystrokeRepaintsItsLine_data()
+    {
+        QTest::addColumn<int>("mode");
+        QTest::addColumn<int>("language");
+        QTest::addColumn<QString>("line");
+        using M = PlainTextView::Mode;
+        // clang-format off
+        QTest::newRow("prose")     << int(M::note) << int(SyntaxLanguage::plain) << "Une ligne de prose";
+        QTest::newRow("markdown")  << int(M::note) << int(SyntaxLanguage::plain) << "- [ ] lait **bio** 1,20";
+        QTest::newRow(".env")      << int(M::file) << int(SyntaxLanguage::env)   << "KEY=valeur";
+        QTest::newRow("text file") << int(M::file) << int(SyntaxLanguage::plain) << "une ligne";
+        // clang-format on
+    }
+    void keystrokeRepaintsItsLine()
+    {
+        QFETCH(int, mode);
+        QFETCH(int, language);
+        QFETCH(QString, line);
+        struct Painted : QObject {
+            QRegion region;
+            bool eventFilter(QObject *, QEvent *event) override
+            {
+                if (event->type() == QEvent::Paint)
+                    region += static_cast<QPaintEvent *>(event)->region();
+                return false;
+            }
+        } painted;
+        Window w{PlainTextView::Mode(mode)};
+        w.view->setSyntaxLanguage(SyntaxLanguage::Value(language), false);
+        QString text;
+        for (int i = 0; i < 60; ++i)
+            text += line + u'\n';
+        w.view->apply(QUuid::createUuid(), text);
+        QTRY_VERIFY(w.ready());
+        QTextCursor caret = w.view->textCursor();
+        caret.setPosition(int(line.size()) * 5 + 5 + 4); // inside the sixth line
+        w.view->setTextCursor(caret);
+        QTest::qWait(50); // the load's own paints
+        QCoreApplication::processEvents();
+        w.view->viewport()->installEventFilter(&painted);
+        for (const bool erase : {false, true}) {
+            const QString typed = erase ? QString() : QStringLiteral("e");
+            painted.region = QRegion();
+            QKeyEvent press(QEvent::KeyPress, erase ? Qt::Key_Backspace : Qt::Key_E, Qt::NoModifier,
+                            typed);
+            QApplication::sendEvent(w.view, &press);
+            QCoreApplication::sendPostedEvents(nullptr, QEvent::UpdateRequest);
+            const QRect bounds = painted.region.boundingRect();
+            QVERIFY2(!bounds.isEmpty() && bounds.height() <= 3 * w.view->fontMetrics().height(),
+                     qPrintable(QStringLiteral("%1 repainted %2x%3 of %4x%5")
+                                    .arg(erase ? "BackSpace" : "e")
+                                    .arg(bounds.width())
+                                    .arg(bounds.height())
+                                    .arg(w.view->viewport()->width())
+                                    .arg(w.view->viewport()->height())));
+        }
+        QCOMPARE(w.view->text(), text);
     }
 
     // The results column's margin changes only with its width.

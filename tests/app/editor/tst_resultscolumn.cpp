@@ -1,7 +1,6 @@
 #include "app/editor/EditorText.h"
 #include "app/editor/ResultsColumn.h"
 #include "app/editor/TestTextView.h"
-#include "app/services/CurrencyRatesService.h"
 #include "core/calc/CurrencyRateStore.h"
 
 #include <QApplication>
@@ -189,24 +188,26 @@ private Q_SLOTS:
         QCOMPARE(editor.view.margins().right(), 0);
     }
 
-    void ratesChangeRefreshes()
+    // New exchange rates change a currency result without any edit: a
+    // refresh evaluates the unchanged text again.
+    void refreshWithUnchangedText()
     {
-        QTemporaryDir folder;
-        CurrencyRatesService service(folder.filePath(QStringLiteral("rates.json")));
         const QDateTime fetched(QDate(2025, 3, 1), QTime(16, 0), QTimeZone::utc());
         CurrencyRateStore::set(
             CurrencyRates(QStringLiteral("2025-03-01"), fetched, {{QStringLiteral("USD"), 1.25}}));
         Editor editor(QStringLiteral("10 EUR en USD"));
-        editor.column->followRates(&service);
         QCOMPARE(editor.column->results().size(), 1);
         const QString before = editor.column->results().first().copyText;
         QVERIFY2(before.startsWith(QStringLiteral("12,5")), qPrintable(before));
 
         CurrencyRateStore::set(
             CurrencyRates(QStringLiteral("2025-03-02"), fetched, {{QStringLiteral("USD"), 2.0}}));
-        Q_EMIT service.currencyRatesDidChange(&service);
+        editor.column->refresh();
         const QString after = editor.column->results().first().copyText;
         QVERIFY2(after.startsWith(QStringLiteral("20")), qPrintable(after));
+        CurrencyRateStore::set(std::nullopt);
+        editor.column->refresh();
+        QVERIFY(editor.column->results().isEmpty());
     }
 
     // A click on a result, or within 4 px above or below it, copies it.

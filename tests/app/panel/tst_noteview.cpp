@@ -233,6 +233,9 @@ private Q_SLOTS:
         PanelFixture f(PanelFixture::stackOf({note}, 0));
         f.settings->setKeywords(keywords);
         Shown s(f);
+        // The summary comes from the editor's pass over the note, after the
+        // load.
+        QTRY_COMPARE(s.view.editor()->resultsColumn()->summarizedText(), note);
         QLabel *label = s.label("summaryLabel");
         QPushButton *button = s.summaryButton();
         QCOMPARE(!button->isHidden(), isButton);
@@ -247,7 +250,8 @@ private Q_SLOTS:
     }
 
     // Typing into a sum note updates the footer from the editor's own pass,
-    // one evaluation per keystroke for the editor and the footer together.
+    // after the key, one evaluation per keystroke for the editor and the
+    // footer together.
     void summaryFollowsTyping()
     {
         PanelFixture f(PanelFixture::stackOf({"somme\n1"}, 0));
@@ -256,9 +260,10 @@ private Q_SLOTS:
         text->setFocus();
         text->moveCursor(QTextCursor::End);
         QTest::keyClick(text, Qt::Key_Return);
+        QTRY_COMPARE(s.summaryButton()->text(), QStringLiteral("Somme  1"));
         QSignalSpy passes(s.view.editor()->resultsColumn(), &ResultsColumn::refreshed);
         QTest::keyClicks(text, QStringLiteral("2"));
-        QCOMPARE(s.summaryButton()->text(), QStringLiteral("Somme  3"));
+        QTRY_COMPARE(s.summaryButton()->text(), QStringLiteral("Somme  3"));
         QCoreApplication::processEvents();
         QCoreApplication::processEvents();
         QCOMPARE(passes.size(), 1);

@@ -59,8 +59,7 @@ public:
             environment.updateState = &m_updateState;
         }
         environment.ratesCacheFile = path(QStringLiteral("default/rates.json"));
-        // Never reached: a download would fail at once.
-        environment.rates.baseUrl = QUrl(QStringLiteral("https://127.0.0.1:1"));
+        environment.rates.baseUrl = ratesBaseUrl;
         return std::make_unique<AppDelegate>(std::move(environment));
     }
 
@@ -70,6 +69,9 @@ public:
     // For the next make(): a real hot-key service, a colour scheme.
     std::unique_ptr<HotKeyService> hotKeyService;
     std::unique_ptr<ColorSchemeSource> colorScheme;
+    // Where the rate service downloads from; by default never reached, so a
+    // download fails at once.
+    QUrl ratesBaseUrl{QStringLiteral("https://127.0.0.1:1")};
 
     FakeKeyboardLayout *layout = nullptr;
     FakeHotKeyService *hotKeys = nullptr;

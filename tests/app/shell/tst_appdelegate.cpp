@@ -10,6 +10,7 @@
 #include "support/PrivateSessionBus.h"
 
 #include "app/editor/PlainTextView.h"
+#include "app/editor/ResultsColumn.h"
 #include "app/panel/NotePanel.h"
 #include "app/panel/NotePanelController.h"
 #include "app/panel/NoteView.h"
@@ -25,6 +26,7 @@
 #include "app/shell/HotKeyRegistrar.h"
 #include "app/shell/LoginItem.h"
 #include "app/shell/ScreenCapture.h"
+#include "core/calc/ECBRates.h"
 #include "support/TestSupport.h"
 
 #include <QAction>
@@ -34,16 +36,75 @@
 #include <QImage>
 #include <QLabel>
 #include <QLineEdit>
+#include <QLocale>
+#include <QPushButton>
 #include <QRegularExpression>
 #include <QScopeGuard>
 #include <QSettings>
 #include <QSignalSpy>
 #include <QSysInfo>
+#include <QTcpServer>
+#include <QTcpSocket>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
 
 #include <sys/stat.h>
+
+namespace {
+
+// A plain HTTP server on 127.0.0.1 that answers every request with one
+// reference-rate document.
+class RatesServer : public QObject {
+public:
+    explicit RatesServer(QByteArray document) : m_document(std::move(document))
+    {
+        connect(&m_server, &QTcpServer::pendingConnectionAvailable, this, [this] {
+            while (QTcpSocket *socket = m_server.nextPendingConnection()) {
+                connect(socket, &QTcpSocket::readyRead, socket, [this, socket] {
+                    if (!socket->readAll().contains("\r\n\r\n")) return;
+                    socket->write("HTTP/1.1 200 OK\r\nContent-Type: text/xml\r\nContent-Length: " +
+                                  QByteArray::number(m_document.size()) +
+                                  "\r\nConnection: close\r\n\r\n" + m_document);
+                    socket->disconnectFromHost();
+                });
+            }
+        });
+        if (!m_server.listen(QHostAddress::LocalHost)) qFatal("cannot listen on 127.0.0.1");
+    }
+    QUrl base() const
+    {
+        return QUrl(QStringLiteral("http://127.0.0.1:%1").arg(m_server.serverPort()));
+    }
+
+private:
+    QTcpServer m_server;
+    QByteArray m_document;
+};
+
+// The result the panel's editor shows beside the line that starts at
+// `lineStart`, as a number (its copy text), or none.
+std::optional<double> resultAt(AppDelegate &delegate, qsizetype lineStart)
+{
+    const ResultsColumn *column = delegate.panel()->textView()->resultsColumn();
+    for (const LineResult &result : column->results()) {
+        if (result.line.location != lineStart) continue;
+        bool ok = false;
+        const double value = QLocale().toDouble(result.copyText, &ok);
+        return ok ? std::optional(value) : std::nullopt;
+    }
+    return std::nullopt;
+}
+
+// The footer's summary as the panel shows it.
+QString footerSummary(AppDelegate &delegate)
+{
+    const auto *button =
+        delegate.panel()->noteView()->findChild<QPushButton *>(QStringLiteral("summaryButton"));
+    return button && !button->isHidden() ? button->text() : QString();
+}
+
+} // namespace
 
 class TestAppDelegate : public QObject {
     Q_OBJECT
@@ -68,13 +129,14 @@ private Q_SLOTS:
         auto delegate = make();
         QVERIFY(delegate->completedSteps().isEmpty());
         delegate->launch();
-        QCOMPARE(delegate->completedSteps(),
-                 (QStringList{"createNotesAndThemes", "createPanel", "connectPanelCommands",
-                              "createStatusItem", "startRates", "subscribeCurrencyRates",
-                              "applyClipboardLimit", "applyClipboardEnabled",
-                              "subscribeClipboardHistory", "subscribeClipboardLimit",
-                              "connectActions", "connectExit", "createScreenCapture",
-                              "createHotKeys", "showPanel", "registerHotKeys"}));
+        QCOMPARE(
+            delegate->completedSteps(),
+            (QStringList{"createNotesAndThemes", "createPanel", "connectPanelCommands",
+                         "createStatusItem", "followCurrencyRates", "startRates",
+                         "subscribeCurrencyRates", "applyClipboardLimit", "applyClipboardEnabled",
+                         "subscribeClipboardHistory", "subscribeClipboardLimit", "connectActions",
+                         "connectExit", "createScreenCapture", "createHotKeys", "showPanel",
+                         "registerHotKeys"}));
         // The notes follow the variable, the themes sit beside them, the
         // rate cache stays where it was given.
         QCOMPARE(delegate->notes().filePath(), path(QStringLiteral("elsewhere/notes.json")));
@@ -490,6 +552,44 @@ private Q_SLOTS:
                 1,
             qPrintable(files.join(u',')));
         QCOMPARE(writer->themes().directory(), path(QStringLiteral("elsewhere/Themes")));
+    }
+
+    // The results in the panel follow the exchange rates without any edit:
+    // cached rates at launch, a download with other rates, rates switched
+    // off.
+    void resultsFollowTheRates()
+    {
+        const CurrencyRates cached(QStringLiteral("2025-01-14"), QDateTime::currentDateTimeUtc(),
+                                   {{QStringLiteral("USD"), 1.1}});
+        QVERIFY(QDir().mkpath(path(QStringLiteral("default"))));
+        QVERIFY(TestSupport::writeFile(path(QStringLiteral("default/rates.json")),
+                                       ECBRates::encode(cached)));
+        RatesServer server("<Cube><Cube time='2025-01-15'><Cube currency='USD' rate='1.2'/>"
+                           "</Cube></Cube>");
+        m_fixture->ratesBaseUrl = server.base();
+        auto delegate = make({{"currencyRates", true}, {"calculations", true}});
+        delegate->launch();
+        PlainTextView *editor = delegate->panel()->textView();
+        QVERIFY(editor);
+        editor->setFocus();
+        editor->moveCursor(QTextCursor::End);
+        QTest::keyClicks(editor, QStringLiteral("somme"));
+        QTest::keyClick(editor, Qt::Key_Return);
+        QTest::keyClicks(editor, QStringLiteral("10 EUR en USD"));
+        QCOMPARE(editor->text(), QStringLiteral("somme\n10 EUR en USD"));
+        QTRY_COMPARE(resultAt(*delegate, 6), std::optional(11.0));
+        QTRY_COMPARE(footerSummary(*delegate), QStringLiteral("Somme  11"));
+
+        delegate->rates().refreshNow();
+        QTRY_COMPARE(resultAt(*delegate, 6), std::optional(12.0));
+        QTRY_COMPARE(footerSummary(*delegate), QStringLiteral("Somme  12"));
+
+        // Without rates the conversion is gone: the sum note shows the
+        // line's own last number.
+        delegate->settings().setCurrencyRates(false);
+        QTRY_COMPARE(resultAt(*delegate, 6), std::optional(10.0));
+        QTRY_COMPARE(footerSummary(*delegate), QStringLiteral("Somme  10"));
+        QCOMPARE(editor->text(), QStringLiteral("somme\n10 EUR en USD"));
     }
 
     // Without a feed, the menu's update check asks the program to say where

@@ -392,6 +392,44 @@ private Q_SLOTS:
         }
     }
 
+    // A note parsed block by block (as an editor holds it: cut at each line
+    // feed), each block from the fence the one before it left open, gives
+    // the spans of the whole note. Empty spans aside: the empty line between
+    // a line separator and a line feed is no block.
+    void blocksGiveTheWholeSpans()
+    {
+        QRandomGenerator rng(7);
+        const QStringList fences = {QStringLiteral("```"), QStringLiteral("~~~"),
+                                    QStringLiteral("  ```js"), QStringLiteral("~~~~")};
+        auto visible = [](const QList<MarkdownSpan> &spans) {
+            QList<MarkdownSpan> out;
+            for (const MarkdownSpan &span : spans)
+                if (span.range.length > 0) out.append(span);
+            return out;
+        };
+        for (int i = 0; i < 3000; ++i) {
+            QString text = randomMarkdown(rng, 40);
+            // Fences are rare in random text: put some in.
+            for (int f = rng.bounded(4); f > 0; --f) {
+                const qsizetype at = rng.bounded(int(text.size()) + 1);
+                text.insert(at, u'\n' + fences[rng.bounded(int(fences.size()))] + u'\n');
+            }
+            QList<MarkdownSpan> joined;
+            char16_t fence = 0;
+            qsizetype start = 0;
+            for (const QStringView block : QStringView(text).split(u'\n')) {
+                const char16_t before = fence;
+                for (const MarkdownSpan &span : MarkdownParser::spans(block, fence))
+                    joined.append(MarkdownSpan(
+                        span.style, TextRange{span.range.location + start, span.range.length}));
+                QCOMPARE(MarkdownParser::fenceAfter(block, before), fence);
+                start += block.size() + 1;
+            }
+            QVERIFY2(visible(joined) == visible(MarkdownParser::spans(text)),
+                     qPrintable(text.toHtmlEscaped()));
+        }
+    }
+
     void styleNamesAndPayloads()
     {
         QCOMPARE(MarkdownStyle::heading(3).name(), QLatin1StringView("heading"));

@@ -1,0 +1,265 @@
+#include "core/eval/NoteEvaluation.h"
+
+#include "core/eval/CalcEngineDetail.h"
+#include "core/eval/FenceTracker.h"
+#include "core/eval/KeywordCalculator.h"
+#include "core/eval/NoteKeyword.h"
+#include "core/text/TextLines.h"
+
+#include <QSet>
+
+#include <algorithm>
+
+namespace {
+
+bool sameInputs(const CalcContext &a, const CalcContext &b)
+{
+    return a.locale == b.locale && a.calendar.timeZone() == b.calendar.timeZone() &&
+           a.rates == b.rates;
+}
+
+// What a line does to the current block.
+enum class BlockEffect { none, clear, append };
+
+} // namespace
+
+void NoteEvaluation::clear()
+{
+    m_text.clear();
+    m_context.reset();
+    m_lines.clear();
+    m_results.clear();
+}
+
+void NoteEvaluation::update(const QString &text, const CalcContext &context, bool calculations)
+{
+    const bool hasKeyword = NoteKeyword::detect(text).has_value();
+    const bool reuse = m_context && sameInputs(*m_context, context) &&
+                       calculations == m_calculations && hasKeyword == m_hasKeyword;
+
+    // The part of the text that changed: [prefix, newEnd) in the new text,
+    // [prefix, oldEnd) in the old one.
+    const QString &old = m_text;
+    const qsizetype shorter = std::min(old.size(), text.size());
+    qsizetype prefix = 0;
+    if (reuse) {
+        while (prefix < shorter && old[prefix] == text[prefix])
+            ++prefix;
+    }
+    qsizetype suffix = 0;
+    if (reuse) {
+        while (suffix < shorter - prefix &&
+               old[old.size() - 1 - suffix] == text[text.size() - 1 - suffix])
+            ++suffix;
+    }
+    const qsizetype newEnd = text.size() - suffix;
+    const qsizetype shift = text.size() - old.size();
+
+    QList<Line> lines;
+    lines.reserve(m_lines.size() + 8);
+    CalcEngine::Detail::LineEvaluator evaluator(context);
+    CalcScope &scope = evaluator.scope;
+    scope.lines.reserve(m_lines.size() + 8);
+    FenceTracker fences;
+    m_evaluated = 0;
+    // Names whose value may differ from the previous pass's at this point,
+    // and whether the block may.
+    QSet<QString> changedNames;
+    bool blockChanged = false;
+    // The old line that matches the current one after the change, and how
+    // far the old lines were walked before it.
+    qsizetype oldAfter = -1;
+    qsizetype oldWalked = 0;
+    qint64 number = 0;
+
+    TextLines::forEach(text, [&](const TextLines::Line &at) {
+        ++number;
+        Line line;
+        line.start = at.start;
+        line.length = at.contentLength();
+        const QStringView t = at.content(text);
+
+        // The same line in the previous pass, when its text is unchanged.
+        const Line *before = nullptr;
+        if (reuse) {
+            const qsizetype index = number - 1;
+            if (at.contentEnd < prefix) {
+                if (index < m_lines.size()) before = &m_lines[index];
+                oldWalked = index + 1;
+            } else if (at.start > newEnd) {
+                if (oldAfter < 0) {
+                    const qsizetype oldStart = at.start - shift;
+                    const auto it =
+                        std::lower_bound(m_lines.cbegin(), m_lines.cend(), oldStart,
+                                         [](const Line &l, qsizetype s) { return l.start < s; });
+                    oldAfter = it - m_lines.cbegin();
+                    // The old lines between are gone or changed: whatever
+                    // they assigned may differ now, and so may the block.
+                    for (qsizetype i = oldWalked; i < std::min(oldAfter, m_lines.size()); ++i) {
+                        if (m_lines[i].assigned) changedNames.insert(*m_lines[i].assigned);
+                    }
+                    blockChanged = true;
+                } else {
+                    ++oldAfter;
+                }
+                if (oldAfter < m_lines.size() && m_lines[oldAfter].start == at.start - shift &&
+                    m_lines[oldAfter].length == line.length)
+                    before = &m_lines[oldAfter];
+            }
+        }
+
+        line.fenceBefore = fences.openFence.value_or(0);
+        if (number == 1 && hasKeyword) {
+            line.kind = Line::Kind::keyword;
+        } else if (!fences.isContent(t)) {
+            line.kind = Line::Kind::fenced;
+        } else if (KeywordCalculator::isStructural(t, false)) {
+            line.kind = Line::Kind::structural;
+            scope.block.clear();
+            // Both passes have an empty block after this line.
+            if (before && before->kind == Line::Kind::structural) blockChanged = false;
+        }
+        if (line.kind != Line::Kind::content) {
+            if (!before) blockChanged = true;
+            lines.append(std::move(line));
+            return;
+        }
+
+        const bool reusable = before && before->kind == Line::Kind::content &&
+                              before->fenceBefore == line.fenceBefore && changedNames.isEmpty() &&
+                              !(blockChanged && before->readsBlock) && !before->readsClock &&
+                              !before->readsLines;
+        if (reusable) {
+            const qsizetype start = line.start;
+            line = *before;
+            line.start = start;
+            if (line.result) line.result->line.location = start;
+        } else {
+            ++m_evaluated;
+            const KeywordCalculator::Stripped stripped = KeywordCalculator::strip(t);
+            line.task = stripped.task;
+            if (calculations) {
+                const auto out = evaluator.evaluate(stripped.content);
+                line.usesAggregate = out.usesAggregate;
+                line.readsBlock = out.readsBlock;
+                line.readsClock = out.readsClock;
+                line.readsLines = out.readsLines;
+                line.assigned = out.assigned;
+                if (out.value) {
+                    CalcResult r{TextRange{line.start, line.length}, *out.value, {}, {}};
+                    CalcEngine::Detail::setTexts(r, context);
+                    line.result = std::move(r);
+                }
+            }
+            if (!line.result) line.value = KeywordCalculator::value(stripped.content);
+        }
+
+        // The line's effects on the state.
+        BlockEffect effect = BlockEffect::none;
+        if (line.result) {
+            const CalcValue &v = line.result->value;
+            scope.lines.insert(number, v);
+            if (line.assigned && reusable) evaluator.variables.insert(*line.assigned, v);
+            if (line.usesAggregate) {
+                scope.block.clear();
+                effect = BlockEffect::clear;
+            } else if (CalcEngine::Detail::joinsBlock(v)) {
+                scope.block.append(v);
+                effect = BlockEffect::append;
+            }
+        } else if (line.value) {
+            scope.block.append(CalcValue(*line.value));
+            effect = BlockEffect::append;
+        }
+
+        // How the state now compares with the previous pass's.
+        if (!before) {
+            if (line.assigned) changedNames.insert(*line.assigned);
+            blockChanged = true;
+        } else if (!reusable) {
+            const bool sameAssignment =
+                line.assigned == before->assigned &&
+                (!line.assigned ||
+                 (line.result && before->result && line.result->value == before->result->value));
+            if (sameAssignment) {
+                if (line.assigned) changedNames.remove(*line.assigned);
+            } else {
+                if (line.assigned) changedNames.insert(*line.assigned);
+                if (before->assigned) changedNames.insert(*before->assigned);
+            }
+            const BlockEffect beforeEffect =
+                before->result
+                    ? (before->usesAggregate                                   ? BlockEffect::clear
+                       : CalcEngine::Detail::joinsBlock(before->result->value) ? BlockEffect::append
+                                                                               : BlockEffect::none)
+                : before->value ? BlockEffect::append
+                                : BlockEffect::none;
+            if (effect == BlockEffect::clear && beforeEffect == BlockEffect::clear) {
+                blockChanged = false;
+            } else if (effect != beforeEffect ||
+                       (effect == BlockEffect::append &&
+                        !(scope.block.last() ==
+                          (before->result ? before->result->value : CalcValue(*before->value))))) {
+                blockChanged = true;
+            }
+        } else if (effect == BlockEffect::clear) {
+            blockChanged = false;
+        }
+        lines.append(std::move(line));
+    });
+
+    m_results.clear();
+    for (const Line &line : std::as_const(lines)) {
+        if (line.result) m_results.append(*line.result);
+    }
+    m_lines = std::move(lines);
+    m_text = text;
+    m_context = context;
+    m_calculations = calculations;
+    m_hasKeyword = hasKeyword;
+}
+
+std::optional<KeywordSummary> NoteEvaluation::summary() const
+{
+    const auto keyword = NoteKeyword::detect(m_text);
+    if (!keyword) return std::nullopt;
+    KeywordSummary summary;
+    summary.keyword = *keyword;
+    const bool sums = *keyword == NoteKeyword::sum || *keyword == NoteKeyword::avg;
+    for (qsizetype i = 1; i < m_lines.size(); ++i) {
+        const Line &line = m_lines[i];
+        if (line.kind != Line::Kind::content) continue;
+        switch (*keyword) {
+        case NoteKeyword::list:
+            if (line.task) {
+                ++summary.itemCount;
+                if (*line.task) ++summary.checkedCount;
+            }
+            break;
+        case NoteKeyword::count:
+            ++summary.itemCount;
+            break;
+        case NoteKeyword::sum:
+        case NoteKeyword::avg: {
+            Q_ASSERT(sums);
+            std::optional<double> v;
+            if (line.result) {
+                const CalcPresentation &p = line.result->value.presentation;
+                if (p.kind() == CalcPresentation::Kind::date || p.isColor()) break;
+                if (line.result->value.temporal)
+                    v = KeywordCalculator::value(
+                        KeywordCalculator::strip(
+                            QStringView(m_text).sliced(line.start, line.length))
+                            .content);
+                else
+                    v = line.result->value.number;
+            } else {
+                v = line.value;
+            }
+            if (v) summary.values.append(LineValue{TextRange{line.start, line.length}, *v});
+            break;
+        }
+        }
+    }
+    return summary;
+}

@@ -1,0 +1,67 @@
+#pragma once
+
+#include "core/calc/CalcContext.h"
+#include "core/eval/CalcResult.h"
+#include "core/eval/KeywordSummary.h"
+
+#include <QList>
+#include <QSet>
+#include <QString>
+
+#include <optional>
+
+// The note evaluation kept from one pass to the next, for an editor that
+// evaluates its note after every change. Each pass gives what
+// CalcEngine::evaluate (with texts) and KeywordCalculator::summarize give for
+// the same text, but a line is evaluated again only when something it may
+// depend on changed: its text, the fence open before it, the variables, the
+// current block (for lines that sum or average it); a line that read the
+// clock or another line by its number is evaluated at every pass. Lines
+// before the first changed one are not evaluated at all, and after the
+// change the evaluation stops again once the variables and the block are
+// those of the previous pass.
+class NoteEvaluation {
+public:
+    // A pass over `text`. With `calculations` off there are no results (the
+    // summary then counts each line's last number, as without evaluation).
+    // Another locale, time zone or rates than the last pass's evaluate every
+    // line.
+    void update(const QString &text, const CalcContext &context, bool calculations);
+
+    const QList<CalcResult> &results() const { return m_results; }
+    // The keyword summary of the text of the last pass.
+    std::optional<KeywordSummary> summary() const;
+
+    // How many lines the last pass evaluated (the others kept their result).
+    qsizetype evaluatedLines() const { return m_evaluated; }
+    // Forgets everything: the next pass evaluates every line.
+    void clear();
+
+private:
+    // What one line was and did in the last pass.
+    struct Line {
+        enum class Kind : quint8 { keyword, fenced, structural, content };
+        qsizetype start = 0; // content range in the pass's text
+        qsizetype length = 0;
+        Kind kind = Kind::content;
+        char16_t fenceBefore = 0; // the fence open before the line
+        // Content lines: the task box, the result or else the last number.
+        std::optional<bool> task;
+        std::optional<CalcResult> result;
+        std::optional<double> value;
+        // How the result came about.
+        bool usesAggregate = false;
+        bool readsBlock = false;
+        bool readsClock = false;
+        bool readsLines = false;
+        std::optional<QString> assigned;
+    };
+
+    QString m_text;
+    std::optional<CalcContext> m_context;
+    bool m_calculations = false;
+    bool m_hasKeyword = false;
+    QList<Line> m_lines;
+    QList<CalcResult> m_results;
+    qsizetype m_evaluated = 0;
+};
