@@ -671,9 +671,15 @@ private Q_SLOTS:
         QTextCursor caret = w.view->textCursor();
         caret.setPosition(int(line.size()) * 5 + 5 + 4); // inside the sixth line
         w.view->setTextCursor(caret);
-        QTest::qWait(50); // the load's own paints
-        QCoreApplication::processEvents();
+        // The load's own paints and passes are over once a turn of the event
+        // loop paints nothing more.
         w.view->viewport()->installEventFilter(&painted);
+        QTRY_VERIFY([&] {
+            painted.region = QRegion();
+            QCoreApplication::processEvents();
+            QCoreApplication::sendPostedEvents(nullptr, QEvent::UpdateRequest);
+            return painted.region.isEmpty();
+        }());
         for (const bool erase : {false, true}) {
             const QString typed = erase ? QString() : QStringLiteral("e");
             painted.region = QRegion();
