@@ -556,9 +556,25 @@ private Q_SLOTS:
 
     // The results in the panel follow the exchange rates without any edit:
     // cached rates at launch, a download with other rates, rates switched
-    // off.
+    // off. Without rates the conversion is gone: a plain note shows nothing
+    // beside the line, a sum note the line's own last number.
+    void resultsFollowTheRates_data()
+    {
+        QTest::addColumn<QString>("firstLine");
+        QTest::addColumn<std::optional<double>>("withoutRates");
+        QTest::addColumn<QString>("summaryPrefix");
+        QTest::newRow("plain note") << QString() << std::optional<double>() << QString();
+        QTest::newRow("sum note") << QStringLiteral("somme\n") << std::optional(10.0)
+                                  << QStringLiteral("Somme  ");
+    }
     void resultsFollowTheRates()
     {
+        QFETCH(QString, firstLine);
+        QFETCH(std::optional<double>, withoutRates);
+        QFETCH(QString, summaryPrefix);
+        const auto summary = [&](const char *value) {
+            return summaryPrefix.isEmpty() ? QString() : summaryPrefix + QLatin1StringView(value);
+        };
         const CurrencyRates cached(QStringLiteral("2025-01-14"), QDateTime::currentDateTimeUtc(),
                                    {{QStringLiteral("USD"), 1.1}});
         QVERIFY(QDir().mkpath(path(QStringLiteral("default"))));
@@ -573,23 +589,25 @@ private Q_SLOTS:
         QVERIFY(editor);
         editor->setFocus();
         editor->moveCursor(QTextCursor::End);
-        QTest::keyClicks(editor, QStringLiteral("somme"));
-        QTest::keyClick(editor, Qt::Key_Return);
+        if (!firstLine.isEmpty()) {
+            QTest::keyClicks(editor, firstLine.chopped(1));
+            QTest::keyClick(editor, Qt::Key_Return);
+        }
         QTest::keyClicks(editor, QStringLiteral("10 EUR en USD"));
-        QCOMPARE(editor->text(), QStringLiteral("somme\n10 EUR en USD"));
-        QTRY_COMPARE(resultAt(*delegate, 6), std::optional(11.0));
-        QTRY_COMPARE(footerSummary(*delegate), QStringLiteral("Somme  11"));
+        const QString text = firstLine + QStringLiteral("10 EUR en USD");
+        QCOMPARE(editor->text(), text);
+        const qsizetype line = firstLine.size();
+        QTRY_COMPARE(resultAt(*delegate, line), std::optional(11.0));
+        QTRY_COMPARE(footerSummary(*delegate), summary("11"));
 
         delegate->rates().refreshNow();
-        QTRY_COMPARE(resultAt(*delegate, 6), std::optional(12.0));
-        QTRY_COMPARE(footerSummary(*delegate), QStringLiteral("Somme  12"));
+        QTRY_COMPARE(resultAt(*delegate, line), std::optional(12.0));
+        QTRY_COMPARE(footerSummary(*delegate), summary("12"));
 
-        // Without rates the conversion is gone: the sum note shows the
-        // line's own last number.
         delegate->settings().setCurrencyRates(false);
-        QTRY_COMPARE(resultAt(*delegate, 6), std::optional(10.0));
-        QTRY_COMPARE(footerSummary(*delegate), QStringLiteral("Somme  10"));
-        QCOMPARE(editor->text(), QStringLiteral("somme\n10 EUR en USD"));
+        QTRY_COMPARE(resultAt(*delegate, line), withoutRates);
+        QTRY_COMPARE(footerSummary(*delegate), summary("10"));
+        QCOMPARE(editor->text(), text);
     }
 
     // Without a feed, the menu's update check asks the program to say where
