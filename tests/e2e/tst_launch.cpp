@@ -60,6 +60,20 @@ class TestLaunch : public QObject {
 
     static constexpr char notAnswering[] = "Ondrel est déjà ouvert mais ne répond pas.";
 
+    // A first instance whose panel took the focus and saved `text` typed in
+    // it; null when either did not happen.
+    static QProcess *launchAndType(DesktopSession &session, const QString &text)
+    {
+        QProcess *first = session.launch();
+        const qint64 pid = first->processId();
+        if (!DesktopSession::waitFor([&] { return session.activeWindowPid() == pid; }))
+            return nullptr;
+        type(session, text);
+        if (!DesktopSession::waitFor([&] { return notes(session).contains(text.toUtf8()); }))
+            return nullptr;
+        return first;
+    }
+
     // Ends the first instance with SIGTERM, as a logout does; its notes are saved.
     static void terminate(QProcess *first)
     {
@@ -165,11 +179,9 @@ private Q_SLOTS:
         QString error;
         QVERIFY2(session.start(&error), qPrintable(error));
         session.run(QStringLiteral("setxkbmap"), {QStringLiteral("fr")});
-        QProcess *first = session.launch();
+        QProcess *first = launchAndType(session, QStringLiteral("bonjour"));
+        QVERIFY(first);
         const qint64 pid = first->processId();
-        QVERIFY(DesktopSession::waitFor([&] { return session.activeWindowPid() == pid; }));
-        type(session, QStringLiteral("bonjour"));
-        QVERIFY(DesktopSession::waitFor([&] { return notes(session).contains("bonjour"); }));
         const ino_t socket = socketInode(session);
         QVERIFY(socket != 0);
 
@@ -201,11 +213,9 @@ private Q_SLOTS:
         QString error;
         QVERIFY2(session.start(&error), qPrintable(error));
         session.run(QStringLiteral("setxkbmap"), {QStringLiteral("fr")});
-        QProcess *first = session.launch();
+        QProcess *first = launchAndType(session, QStringLiteral("bonjour"));
+        QVERIFY(first);
         const qint64 pid = first->processId();
-        QVERIFY(DesktopSession::waitFor([&] { return session.activeWindowPid() == pid; }));
-        type(session, QStringLiteral("bonjour"));
-        QVERIFY(DesktopSession::waitFor([&] { return notes(session).contains("bonjour"); }));
         const QByteArray saved = notes(session);
 
         const QString otherRuntime = session.home() + QStringLiteral("/run-autre");
