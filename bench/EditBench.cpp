@@ -11,7 +11,6 @@
 #include <QRandomGenerator>
 #include <QString>
 
-
 namespace {
 
 // About 10 MB of pasted text: bulleted and plain lines, CR LF breaks,

@@ -1,6 +1,8 @@
 // The notes file and the notes controller at the size of a heavy user: 10,000
 // notes, 20 MB on disk. Saving runs on a thread of its own at every pause in
 // typing; a keystroke in the panel while it runs.
+#include "BenchStubs.h"
+
 #include "app/editor/NoteEditor.h"
 #include "app/editor/PlainTextView.h"
 #include "app/panel/NoteView.h"
@@ -131,16 +133,6 @@ void BM_NoteControllerUpdateText(benchmark::State &state)
     benchmark::DoNotOptimize(seen);
     state.counters["notes"] = double(controller.stack().count());
 }
-
-struct NoLayout final : KeyboardLayout {
-    std::optional<quint32> keyCode(const QString &) const override { return std::nullopt; }
-    std::optional<QString> character(quint32) const override { return std::nullopt; }
-};
-struct NoClipboard final : ClipboardSource {
-    qint64 changeCount() const override { return 0; }
-    QStringList formats() const override { return {}; }
-    std::optional<QString> text() const override { return std::nullopt; }
-};
 
 // One key typed in the panel's editor (real widgets, offscreen) up to the
 // paint, in the newest note of the 20 MB stack, while a save of the whole

@@ -1,5 +1,7 @@
 // The note panel at a heavy user's size: the search overlay over 10,000 notes
 // (20 MB), and a keystroke in a 1,000-line sum note with the footer.
+#include "BenchStubs.h"
+
 #include "app/editor/NoteEditor.h"
 #include "app/panel/NoteView.h"
 #include "app/panel/SearchModel.h"
@@ -28,19 +30,6 @@
 namespace {
 
 const QDateTime benchNow(QDate(2024, 3, 5), QTime(14, 7, 9), Qt::UTC);
-
-struct NoLayout final : KeyboardLayout {
-    std::optional<quint32> keyCode(const QString &) const override { return std::nullopt; }
-    std::optional<QString> character(quint32) const override { return std::nullopt; }
-};
-struct NoClipboard final : ClipboardSource {
-    qint64 changeCount() const override { return 0; }
-    QStringList formats() const override { return {}; }
-    std::optional<QString> text() const override { return std::nullopt; }
-};
-struct NoRevealer final : FileRevealer {
-    void reveal(const QString &, std::function<void()>) override {}
-};
 
 // About 2,000 bytes of text per note, with accents and varied words; one
 // note in 180 ends with "mandarine", so that a query can have 50 hits spread

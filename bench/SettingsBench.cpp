@@ -1,5 +1,7 @@
 // The settings window: its first opening builds eleven sections; later
 // openings show the kept window again.
+#include "BenchStubs.h"
+
 #include "app/services/AppSettings.h"
 #include "app/services/ClipboardMonitor.h"
 #include "app/services/CurrencyRatesService.h"
@@ -32,18 +34,6 @@ struct QwertyA final : KeyboardLayout {
     {
         return code == 0 ? std::optional<QString>(QStringLiteral("a")) : std::nullopt;
     }
-};
-struct NoClipboard final : ClipboardSource {
-    qint64 changeCount() const override { return 0; }
-    QStringList formats() const override { return {}; }
-    std::optional<QString> text() const override { return std::nullopt; }
-};
-struct NoRevealer final : FileRevealer {
-    void reveal(const QString &, std::function<void()>) override {}
-};
-struct NoAutostart final : AutostartService {
-    Status status() const override { return Status::notRegistered; }
-    bool setRegistered(bool, QString *) override { return true; }
 };
 
 struct Services {
