@@ -66,7 +66,7 @@ private:
     std::optional<CalcValue> expression(QStringView x, bool requireComputation, Outcome &out);
 
     const CalcContext &m_context;
-    const Options &m_options;
+    const Options m_options; // a copy: callers may pass a temporary
 };
 
 // True only when the lexer or the parser would certainly give no value for
