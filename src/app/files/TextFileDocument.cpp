@@ -87,7 +87,8 @@ std::optional<TextFileDocument::Failure> TextFileDocument::read(const QString &p
     readLineBreaks(decoded.text);
     chooseStandIns(decoded.text);
     setSavedText(decoded.text, toEditorText(decoded.text));
-    m_stamp = stampOf(m_filePath);
+    // The stamp of the bytes read, taken on the opened file.
+    m_stamp = file.stamp;
     m_attributes = TextFileWriter::attributesOf(m_filePath);
     if (pathChanged) Q_EMIT filePathChanged();
     // Unmarked first: the text read is the document's, not the editor's.
@@ -209,8 +210,12 @@ std::optional<TextFileDocument::Failure> TextFileDocument::save()
         m_mixedEndings = false;
         setSavedText(fileText, editedText());
     }
-    m_stamp = stampOf(m_filePath);
-    if (auto attributes = TextFileWriter::attributesOf(m_filePath)) m_attributes = attributes;
+    struct stat st;
+    m_stamp = {};
+    if (::stat(QFile::encodeName(m_filePath).constData(), &st) == 0) {
+        m_stamp = FileStamp::fromStatus(st);
+        if (auto attributes = TextFileWriter::attributesOf(st)) m_attributes = attributes;
+    }
     setModified(false);
     return std::nullopt;
 }
@@ -235,15 +240,15 @@ void TextFileDocument::editsUndone()
 bool TextFileDocument::changedOnDisk() const
 {
     if (m_filePath.isEmpty()) return false;
-    const std::optional<DiskStamp> now = stampOf(m_filePath);
+    struct stat st;
     // A file that is gone is deletedOnDisk().
-    if (!now) return false;
-    return !m_stamp || *now != *m_stamp;
+    if (::stat(QFile::encodeName(m_filePath).constData(), &st) != 0) return false;
+    return !FileStamp::fromStatus(st).sameAttributes(m_stamp);
 }
 
 bool TextFileDocument::deletedOnDisk() const
 {
-    if (m_filePath.isEmpty() || !m_stamp) return false;
+    if (m_filePath.isEmpty() || !m_stamp.exists) return false;
     struct stat st;
     if (::stat(QFile::encodeName(m_filePath).constData(), &st) == 0 || errno != ENOENT)
         return false;
@@ -261,14 +266,6 @@ void TextFileDocument::setModified(bool modified)
     if (modified == m_modified) return;
     m_modified = modified;
     Q_EMIT modifiedChanged(modified);
-}
-
-std::optional<TextFileDocument::DiskStamp> TextFileDocument::stampOf(const QString &path)
-{
-    struct stat st;
-    if (::stat(QFile::encodeName(path).constData(), &st) != 0) return std::nullopt;
-    return DiskStamp{qint64(st.st_mtim.tv_sec), qint64(st.st_mtim.tv_nsec), qint64(st.st_size),
-                     quint64(st.st_ino), quint64(st.st_dev)};
 }
 
 QString TextFileDocument::openFailureText()

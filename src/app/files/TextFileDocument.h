@@ -1,6 +1,7 @@
 #pragma once
 
 #include "app/files/TextFileWriter.h"
+#include "core/io/FileStamp.h"
 #include "core/textfile/SyntaxLanguage.h"
 #include "core/textfile/TextFileFormat.h"
 
@@ -39,16 +40,6 @@ public:
     struct Failure {
         QString text;
         QString reason;
-    };
-
-    // What the file on disk was at the last read or save.
-    struct DiskStamp {
-        qint64 seconds = 0;
-        qint64 nanoseconds = 0;
-        qint64 size = 0;
-        quint64 inode = 0;
-        quint64 device = 0;
-        friend bool operator==(const DiskStamp &, const DiskStamp &) = default;
     };
 
     // The line break an edited text is written with.
@@ -130,7 +121,6 @@ private:
     void chooseStandIns(QStringView text);
     QString toEditorText(const QString &fileText) const;
     QString toFileText(const QString &editorText) const;
-    static std::optional<DiskStamp> stampOf(const QString &path);
 
     QUuid m_id;
     // The text as the file holds it once decoded (its CRs kept unless the
@@ -151,7 +141,9 @@ private:
     bool m_standInsMissing = false;
     QString m_filePath;
     bool m_modified = false;
-    std::optional<DiskStamp> m_stamp;
+    // What the file on disk was at the last read or save (no hash); not
+    // `exists` before a read or when it could not be looked at.
+    FileStamp m_stamp;
     // Mode, owner and group at the last read or save, for a file another
     // program deleted meanwhile.
     std::optional<TextFileWriter::Attributes> m_attributes;

@@ -76,9 +76,15 @@ QString inPlace(const QString &path, QByteArrayView bytes, const struct stat &st
 std::optional<TextFileWriter::Attributes> TextFileWriter::attributesOf(const QString &path)
 {
     struct stat st;
-    if (::stat(QFile::encodeName(path).constData(), &st) != 0 || !S_ISREG(st.st_mode))
-        return std::nullopt;
-    return Attributes{unsigned(st.st_mode & 07777), unsigned(st.st_uid), unsigned(st.st_gid)};
+    if (::stat(QFile::encodeName(path).constData(), &st) != 0) return std::nullopt;
+    return attributesOf(st);
+}
+
+std::optional<TextFileWriter::Attributes> TextFileWriter::attributesOf(const struct stat &status)
+{
+    if (!S_ISREG(status.st_mode)) return std::nullopt;
+    return Attributes{unsigned(status.st_mode & 07777), unsigned(status.st_uid),
+                      unsigned(status.st_gid)};
 }
 
 QString TextFileWriter::write(const QString &path, QByteArrayView bytes,
@@ -88,7 +94,7 @@ QString TextFileWriter::write(const QString &path, QByteArrayView bytes,
     const bool exists = ::stat(QFile::encodeName(path).constData(), &st) == 0;
     if (exists && S_ISREG(st.st_mode) && st.st_nlink > 1) return inPlace(path, bytes, st);
 
-    const std::optional<Attributes> kept = exists ? attributesOf(path) : remembered;
+    const std::optional<Attributes> kept = exists ? attributesOf(st) : remembered;
     AtomicFileWriter writer(path);
     bool ok = writer.open() && writer.write(bytes);
     if (ok && kept) {
