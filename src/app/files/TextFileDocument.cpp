@@ -84,7 +84,8 @@ std::optional<TextFileDocument::Failure> TextFileDocument::read(const QString &p
     const bool pathChanged = canonical != m_filePath;
     m_filePath = canonical;
     m_format = decoded.format;
-    readLineBreaks(decoded.text);
+    m_editedEnding = decoded.commonEnding;
+    m_mixedEndings = decoded.mixedEndings;
     chooseStandIns(decoded.text);
     setSavedText(decoded.text, toEditorText(decoded.text));
     // The stamp of the bytes read, taken on the opened file.
@@ -95,36 +96,6 @@ std::optional<TextFileDocument::Failure> TextFileDocument::read(const QString &p
     setModified(false);
     Q_EMIT textChanged();
     return std::nullopt;
-}
-
-void TextFileDocument::readLineBreaks(QStringView text)
-{
-    m_mixedEndings = false;
-    if (m_format.lineEnding == TextFileFormat::LineEnding::crlf) {
-        m_lineBreak = LineBreak::crlf;
-        return;
-    }
-    qsizetype crlf = 0, lf = 0, cr = 0;
-    for (qsizetype i = 0; i < text.size(); ++i) {
-        if (text[i] == u'\n') {
-            ++lf;
-        } else if (text[i] == u'\r') {
-            if (i + 1 < text.size() && text[i + 1] == u'\n') {
-                ++crlf;
-                ++i;
-            } else {
-                ++cr;
-            }
-        }
-    }
-    m_mixedEndings = int(crlf > 0) + int(lf > 0) + int(cr > 0) > 1;
-    // The ending of most lines; CR LF wins a tie with LF.
-    if (cr > crlf && cr > lf)
-        m_lineBreak = LineBreak::cr;
-    else if (crlf > 0 && crlf >= lf)
-        m_lineBreak = LineBreak::crlf;
-    else
-        m_lineBreak = LineBreak::lf;
 }
 
 void TextFileDocument::chooseStandIns(QStringView text)
@@ -160,13 +131,9 @@ QString TextFileDocument::toEditorText(const QString &fileText) const
 
 QString TextFileDocument::toFileText(const QString &editorText) const
 {
-    if (m_lineBreak != LineBreak::cr && m_standIns.isEmpty()) return editorText;
+    if (m_standIns.isEmpty()) return editorText;
     QString out = editorText;
     for (QChar &c : out) {
-        if (c == u'\n' && m_lineBreak == LineBreak::cr) {
-            c = u'\r';
-            continue;
-        }
         const qsizetype standIn = m_standIns.indexOf(c);
         if (standIn >= 0) c = separators[standIn];
     }
@@ -197,8 +164,7 @@ std::optional<TextFileDocument::Failure> TextFileDocument::save()
     QString fileText = m_fileText;
     if (edited) {
         fileText = toFileText(editedText());
-        format.lineEnding = m_lineBreak == LineBreak::crlf ? TextFileFormat::LineEnding::crlf
-                                                           : TextFileFormat::LineEnding::lf;
+        format.lineEnding = m_editedEnding;
     }
     const QString error =
         TextFileWriter::write(m_filePath, TextFileCodec::encode(fileText, format), m_attributes);
@@ -258,7 +224,7 @@ bool TextFileDocument::deletedOnDisk() const
 
 QString TextFileDocument::lineEndingNotice() const
 {
-    return m_mixedEndings ? mixedEndingsNotice(m_lineBreak) : QString();
+    return m_mixedEndings ? mixedEndingsNotice(m_editedEnding) : QString();
 }
 
 void TextFileDocument::setModified(bool modified)
@@ -314,11 +280,12 @@ QString TextFileDocument::separatorsReason()
                           "modifications pour ne pas les changer.");
 }
 
-QString TextFileDocument::mixedEndingsNotice(LineBreak written)
+QString TextFileDocument::mixedEndingsNotice(TextFileFormat::LineEnding written)
 {
-    const QString name = written == LineBreak::crlf ? QStringLiteral("CR LF")
-                         : written == LineBreak::cr ? QStringLiteral("CR")
-                                                    : QStringLiteral("LF");
+    using LineEnding = TextFileFormat::LineEnding;
+    const QString name = written == LineEnding::crlf ? QStringLiteral("CR LF")
+                         : written == LineEnding::cr ? QStringLiteral("CR")
+                                                     : QStringLiteral("LF");
     return QStringLiteral("Fins de ligne mixtes : le fichier sera enregistré avec des fins de "
                           "ligne %1.")
         .arg(name);
