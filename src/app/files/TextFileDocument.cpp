@@ -2,6 +2,7 @@
 
 #include "core/io/FileErrorText.h"
 #include "core/io/RegularFile.h"
+#include "core/text/TextLines.h"
 #include "core/textfile/TextFileCodec.h"
 
 #include <QFile>
@@ -114,19 +115,10 @@ void TextFileDocument::chooseStandIns(QStringView text)
 QString TextFileDocument::toEditorText(const QString &fileText) const
 {
     if (!fileText.contains(u'\r') && m_standIns.isEmpty()) return fileText;
-    QString out;
-    out.reserve(fileText.size());
-    for (qsizetype i = 0; i < fileText.size(); ++i) {
-        const QChar c = fileText[i];
-        if (c == u'\r') {
-            out.append(u'\n');
-            if (i + 1 < fileText.size() && fileText[i + 1] == u'\n') ++i;
-            continue;
-        }
+    return TextLines::crToLineFeed(fileText, [this](QChar c) {
         const int separator = m_standIns.isEmpty() ? -1 : separatorIndex(c);
-        out.append(separator < 0 ? c : m_standIns[separator]);
-    }
-    return out;
+        return separator < 0 ? c : m_standIns[separator];
+    });
 }
 
 QString TextFileDocument::toFileText(const QString &editorText) const
