@@ -6,6 +6,7 @@
 #include "app/editor/ResultsColumn.h"
 #include "app/editor/SwipeSynthesizer.h"
 #include "app/services/ClipboardMonitor.h"
+#include "core/text/TextLines.h"
 
 #include <QFontMetricsF>
 #include <QGuiApplication>
@@ -175,20 +176,8 @@ const QString &PlainTextView::text() const
 
 QString PlainTextView::withLineFeeds(QStringView text)
 {
-    QString out;
-    out.reserve(text.size());
-    for (qsizetype i = 0; i < text.size(); ++i) {
-        const QChar c = text[i];
-        if (c == u'\r') {
-            out.append(u'\n');
-            if (i + 1 < text.size() && text[i + 1] == u'\n') ++i;
-        } else if (c == QChar::ParagraphSeparator) {
-            out.append(u'\n');
-        } else {
-            out.append(c);
-        }
-    }
-    return out;
+    return TextLines::crToLineFeed(
+        text, [](QChar c) { return c == QChar::ParagraphSeparator ? QChar(u'\n') : c; });
 }
 
 PlainTextView::ApplyOutcome PlainTextView::apply(const QUuid &noteID, const QString &newText,

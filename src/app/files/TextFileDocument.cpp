@@ -2,6 +2,7 @@
 
 #include "core/io/FileErrorText.h"
 #include "core/io/RegularFile.h"
+#include "core/text/TextLines.h"
 #include "core/textfile/TextFileCodec.h"
 
 #include <QFile>
@@ -84,46 +85,18 @@ std::optional<TextFileDocument::Failure> TextFileDocument::read(const QString &p
     const bool pathChanged = canonical != m_filePath;
     m_filePath = canonical;
     m_format = decoded.format;
-    readLineBreaks(decoded.text);
+    m_editedEnding = decoded.commonEnding;
+    m_mixedEndings = decoded.mixedEndings;
     chooseStandIns(decoded.text);
     setSavedText(decoded.text, toEditorText(decoded.text));
-    m_stamp = stampOf(m_filePath);
+    // The stamp of the bytes read, taken on the opened file.
+    m_stamp = file.stamp;
     m_attributes = TextFileWriter::attributesOf(m_filePath);
     if (pathChanged) Q_EMIT filePathChanged();
     // Unmarked first: the text read is the document's, not the editor's.
     setModified(false);
     Q_EMIT textChanged();
     return std::nullopt;
-}
-
-void TextFileDocument::readLineBreaks(QStringView text)
-{
-    m_mixedEndings = false;
-    if (m_format.lineEnding == TextFileFormat::LineEnding::crlf) {
-        m_lineBreak = LineBreak::crlf;
-        return;
-    }
-    qsizetype crlf = 0, lf = 0, cr = 0;
-    for (qsizetype i = 0; i < text.size(); ++i) {
-        if (text[i] == u'\n') {
-            ++lf;
-        } else if (text[i] == u'\r') {
-            if (i + 1 < text.size() && text[i + 1] == u'\n') {
-                ++crlf;
-                ++i;
-            } else {
-                ++cr;
-            }
-        }
-    }
-    m_mixedEndings = int(crlf > 0) + int(lf > 0) + int(cr > 0) > 1;
-    // The ending of most lines; CR LF wins a tie with LF.
-    if (cr > crlf && cr > lf)
-        m_lineBreak = LineBreak::cr;
-    else if (crlf > 0 && crlf >= lf)
-        m_lineBreak = LineBreak::crlf;
-    else
-        m_lineBreak = LineBreak::lf;
 }
 
 void TextFileDocument::chooseStandIns(QStringView text)
@@ -142,30 +115,17 @@ void TextFileDocument::chooseStandIns(QStringView text)
 QString TextFileDocument::toEditorText(const QString &fileText) const
 {
     if (!fileText.contains(u'\r') && m_standIns.isEmpty()) return fileText;
-    QString out;
-    out.reserve(fileText.size());
-    for (qsizetype i = 0; i < fileText.size(); ++i) {
-        const QChar c = fileText[i];
-        if (c == u'\r') {
-            out.append(u'\n');
-            if (i + 1 < fileText.size() && fileText[i + 1] == u'\n') ++i;
-            continue;
-        }
+    return TextLines::crToLineFeed(fileText, [this](QChar c) {
         const int separator = m_standIns.isEmpty() ? -1 : separatorIndex(c);
-        out.append(separator < 0 ? c : m_standIns[separator]);
-    }
-    return out;
+        return separator < 0 ? c : m_standIns[separator];
+    });
 }
 
 QString TextFileDocument::toFileText(const QString &editorText) const
 {
-    if (m_lineBreak != LineBreak::cr && m_standIns.isEmpty()) return editorText;
+    if (m_standIns.isEmpty()) return editorText;
     QString out = editorText;
     for (QChar &c : out) {
-        if (c == u'\n' && m_lineBreak == LineBreak::cr) {
-            c = u'\r';
-            continue;
-        }
         const qsizetype standIn = m_standIns.indexOf(c);
         if (standIn >= 0) c = separators[standIn];
     }
@@ -196,8 +156,7 @@ std::optional<TextFileDocument::Failure> TextFileDocument::save()
     QString fileText = m_fileText;
     if (edited) {
         fileText = toFileText(editedText());
-        format.lineEnding = m_lineBreak == LineBreak::crlf ? TextFileFormat::LineEnding::crlf
-                                                           : TextFileFormat::LineEnding::lf;
+        format.lineEnding = m_editedEnding;
     }
     const QString error =
         TextFileWriter::write(m_filePath, TextFileCodec::encode(fileText, format), m_attributes);
@@ -209,8 +168,12 @@ std::optional<TextFileDocument::Failure> TextFileDocument::save()
         m_mixedEndings = false;
         setSavedText(fileText, editedText());
     }
-    m_stamp = stampOf(m_filePath);
-    if (auto attributes = TextFileWriter::attributesOf(m_filePath)) m_attributes = attributes;
+    struct stat st;
+    m_stamp = {};
+    if (::stat(QFile::encodeName(m_filePath).constData(), &st) == 0) {
+        m_stamp = FileStamp::fromStatus(st);
+        if (auto attributes = TextFileWriter::attributesOf(st)) m_attributes = attributes;
+    }
     setModified(false);
     return std::nullopt;
 }
@@ -235,15 +198,15 @@ void TextFileDocument::editsUndone()
 bool TextFileDocument::changedOnDisk() const
 {
     if (m_filePath.isEmpty()) return false;
-    const std::optional<DiskStamp> now = stampOf(m_filePath);
+    struct stat st;
     // A file that is gone is deletedOnDisk().
-    if (!now) return false;
-    return !m_stamp || *now != *m_stamp;
+    if (::stat(QFile::encodeName(m_filePath).constData(), &st) != 0) return false;
+    return !FileStamp::fromStatus(st).sameAttributes(m_stamp);
 }
 
 bool TextFileDocument::deletedOnDisk() const
 {
-    if (m_filePath.isEmpty() || !m_stamp) return false;
+    if (m_filePath.isEmpty() || !m_stamp.exists) return false;
     struct stat st;
     if (::stat(QFile::encodeName(m_filePath).constData(), &st) == 0 || errno != ENOENT)
         return false;
@@ -253,7 +216,7 @@ bool TextFileDocument::deletedOnDisk() const
 
 QString TextFileDocument::lineEndingNotice() const
 {
-    return m_mixedEndings ? mixedEndingsNotice(m_lineBreak) : QString();
+    return m_mixedEndings ? mixedEndingsNotice(m_editedEnding) : QString();
 }
 
 void TextFileDocument::setModified(bool modified)
@@ -261,14 +224,6 @@ void TextFileDocument::setModified(bool modified)
     if (modified == m_modified) return;
     m_modified = modified;
     Q_EMIT modifiedChanged(modified);
-}
-
-std::optional<TextFileDocument::DiskStamp> TextFileDocument::stampOf(const QString &path)
-{
-    struct stat st;
-    if (::stat(QFile::encodeName(path).constData(), &st) != 0) return std::nullopt;
-    return DiskStamp{qint64(st.st_mtim.tv_sec), qint64(st.st_mtim.tv_nsec), qint64(st.st_size),
-                     quint64(st.st_ino), quint64(st.st_dev)};
 }
 
 QString TextFileDocument::openFailureText()
@@ -317,11 +272,12 @@ QString TextFileDocument::separatorsReason()
                           "modifications pour ne pas les changer.");
 }
 
-QString TextFileDocument::mixedEndingsNotice(LineBreak written)
+QString TextFileDocument::mixedEndingsNotice(TextFileFormat::LineEnding written)
 {
-    const QString name = written == LineBreak::crlf ? QStringLiteral("CR LF")
-                         : written == LineBreak::cr ? QStringLiteral("CR")
-                                                    : QStringLiteral("LF");
+    using LineEnding = TextFileFormat::LineEnding;
+    const QString name = written == LineEnding::crlf ? QStringLiteral("CR LF")
+                         : written == LineEnding::cr ? QStringLiteral("CR")
+                                                     : QStringLiteral("LF");
     return QStringLiteral("Fins de ligne mixtes : le fichier sera enregistré avec des fins de "
                           "ligne %1.")
         .arg(name);

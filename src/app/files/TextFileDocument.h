@@ -1,6 +1,7 @@
 #pragma once
 
 #include "app/files/TextFileWriter.h"
+#include "core/io/FileStamp.h"
 #include "core/textfile/SyntaxLanguage.h"
 #include "core/textfile/TextFileFormat.h"
 
@@ -40,19 +41,6 @@ public:
         QString text;
         QString reason;
     };
-
-    // What the file on disk was at the last read or save.
-    struct DiskStamp {
-        qint64 seconds = 0;
-        qint64 nanoseconds = 0;
-        qint64 size = 0;
-        quint64 inode = 0;
-        quint64 device = 0;
-        friend bool operator==(const DiskStamp &, const DiskStamp &) = default;
-    };
-
-    // The line break an edited text is written with.
-    enum class LineBreak : quint8 { lf, crlf, cr };
 
     explicit TextFileDocument(QObject *parent = nullptr);
 
@@ -113,7 +101,7 @@ public:
     static QString notRegularReason();
     static QString missingReason();
     static QString separatorsReason();
-    static QString mixedEndingsNotice(LineBreak written);
+    static QString mixedEndingsNotice(TextFileFormat::LineEnding written);
 
 Q_SIGNALS:
     // The text was replaced by a read or a revert (not by an edit).
@@ -126,22 +114,22 @@ private:
     const QString &editedText() const { return m_source ? m_source() : m_editedText; }
     // The saved text becomes `fileText`, as the file now holds it.
     void setSavedText(const QString &fileText, const QString &editorText);
-    void readLineBreaks(QStringView text);
     void chooseStandIns(QStringView text);
     QString toEditorText(const QString &fileText) const;
     QString toFileText(const QString &editorText) const;
-    static std::optional<DiskStamp> stampOf(const QString &path);
 
     QUuid m_id;
-    // The text as the file holds it once decoded (its CRs kept unless the
-    // whole file is CR LF), and the same in the editor's form.
+    // The text that m_format encodes to the file's bytes: as decoded (its
+    // CRs kept unless the whole file is CR LF), or as last saved edited; and
+    // the same in the editor's form.
     QString m_fileText;
     QString m_editorText;
     // The last text reported without a source.
     QString m_editedText;
     std::function<const QString &()> m_source;
     TextFileFormat m_format;
-    LineBreak m_lineBreak = LineBreak::lf;
+    // The line ending an edited text is written with.
+    TextFileFormat::LineEnding m_editedEnding = TextFileFormat::LineEnding::lf;
     bool m_mixedEndings = false;
     // The stand-ins for U+2029, U+FDD0 and U+FDD1 in the editor's text;
     // empty when the file holds none of those, or every candidate.
@@ -151,7 +139,9 @@ private:
     bool m_standInsMissing = false;
     QString m_filePath;
     bool m_modified = false;
-    std::optional<DiskStamp> m_stamp;
+    // What the file on disk was at the last read or save (no hash); not
+    // `exists` before a read or when it could not be looked at.
+    FileStamp m_stamp;
     // Mode, owner and group at the last read or save, for a file another
     // program deleted meanwhile.
     std::optional<TextFileWriter::Attributes> m_attributes;

@@ -1,6 +1,7 @@
 #include "app/files/TextFileWriter.h"
 
 #include "core/io/AtomicFileWriter.h"
+#include "core/io/FileDescriptor.h"
 #include "core/io/FileErrorText.h"
 
 #include <QByteArray>
@@ -14,26 +15,6 @@
 #include <unistd.h>
 
 namespace {
-
-// Writes all of `bytes` at `offset`; 0, or the errno of the call that failed.
-int writeAllAt(int fd, QByteArrayView bytes, off_t offset)
-{
-    const char *data = bytes.data();
-    qsizetype left = bytes.size();
-    while (left > 0) {
-        const ssize_t n = ::pwrite(fd, data, size_t(left), offset);
-        if (n < 0) {
-            if (errno == EINTR) continue;
-            return errno;
-        }
-        // A regular file never takes nothing without an error.
-        if (n == 0) return EIO;
-        data += n;
-        left -= n;
-        offset += n;
-    }
-    return 0;
-}
 
 // The file's bytes, or none when they cannot all be read.
 std::optional<QByteArray> readAll(int fd, qint64 size)
@@ -52,27 +33,10 @@ std::optional<QByteArray> readAll(int fd, qint64 size)
 // Replaces the contents of `fd` with `bytes`, synced; 0 or the errno.
 int replaceContents(int fd, QByteArrayView bytes)
 {
-    if (const int code = writeAllAt(fd, bytes, 0)) return code;
+    if (const int code = FileDescriptor::writeAll(fd, bytes, 0)) return code;
     if (::ftruncate(fd, off_t(bytes.size())) != 0) return errno;
-    // EINVAL: a file system without sync support.
-    if (::fdatasync(fd) != 0 && errno != EINVAL) return errno;
-    return 0;
+    return FileDescriptor::syncData(fd);
 }
-
-class Descriptor {
-public:
-    explicit Descriptor(int fd) : m_fd(fd) {}
-    ~Descriptor()
-    {
-        if (m_fd >= 0) ::close(m_fd);
-    }
-    Descriptor(const Descriptor &) = delete;
-    Descriptor &operator=(const Descriptor &) = delete;
-    int get() const { return m_fd; }
-
-private:
-    int m_fd;
-};
 
 QString inPlace(const QString &path, QByteArrayView bytes, const struct stat &st)
 {
@@ -83,10 +47,12 @@ QString inPlace(const QString &path, QByteArrayView bytes, const struct stat &st
                         QStringLiteral(".XXXXXX"));
     errno = 0;
     if (!copy.open()) return FileErrorText::describe(errno ? errno : EIO);
-    if (const int code = writeAllAt(copy.handle(), bytes, 0)) return FileErrorText::describe(code);
-    if (::fdatasync(copy.handle()) != 0 && errno != EINVAL) return FileErrorText::describe(errno);
+    int copied = FileDescriptor::writeAll(copy.handle(), bytes, 0);
+    if (copied == 0) copied = FileDescriptor::syncData(copy.handle());
+    if (copied != 0) return FileErrorText::describe(copied);
 
-    const Descriptor file(::open(QFile::encodeName(path).constData(), O_RDWR | O_CLOEXEC));
+    const FileDescriptor::Closer file(
+        ::open(QFile::encodeName(path).constData(), O_RDWR | O_CLOEXEC));
     if (file.get() < 0) return FileErrorText::describe(errno);
     // Room for the longer text, reserved without changing the file.
     if (bytes.size() > st.st_size &&
@@ -110,9 +76,15 @@ QString inPlace(const QString &path, QByteArrayView bytes, const struct stat &st
 std::optional<TextFileWriter::Attributes> TextFileWriter::attributesOf(const QString &path)
 {
     struct stat st;
-    if (::stat(QFile::encodeName(path).constData(), &st) != 0 || !S_ISREG(st.st_mode))
-        return std::nullopt;
-    return Attributes{unsigned(st.st_mode & 07777), unsigned(st.st_uid), unsigned(st.st_gid)};
+    if (::stat(QFile::encodeName(path).constData(), &st) != 0) return std::nullopt;
+    return attributesOf(st);
+}
+
+std::optional<TextFileWriter::Attributes> TextFileWriter::attributesOf(const struct stat &status)
+{
+    if (!S_ISREG(status.st_mode)) return std::nullopt;
+    return Attributes{unsigned(status.st_mode & 07777), unsigned(status.st_uid),
+                      unsigned(status.st_gid)};
 }
 
 QString TextFileWriter::write(const QString &path, QByteArrayView bytes,
@@ -122,7 +94,7 @@ QString TextFileWriter::write(const QString &path, QByteArrayView bytes,
     const bool exists = ::stat(QFile::encodeName(path).constData(), &st) == 0;
     if (exists && S_ISREG(st.st_mode) && st.st_nlink > 1) return inPlace(path, bytes, st);
 
-    const std::optional<Attributes> kept = exists ? attributesOf(path) : remembered;
+    const std::optional<Attributes> kept = exists ? attributesOf(st) : remembered;
     AtomicFileWriter writer(path);
     bool ok = writer.open() && writer.write(bytes);
     if (ok && kept) {

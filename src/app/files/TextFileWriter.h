@@ -5,6 +5,8 @@
 
 #include <optional>
 
+struct stat;
+
 // Writes a text file's new bytes so that nothing the user did not ask for
 // changes: the permission bits, the owner and group, and every hard link to
 // the file.
@@ -29,6 +31,8 @@ public:
 
     // The attributes of the regular file at `path`; none otherwise.
     static std::optional<Attributes> attributesOf(const QString &path);
+    // The same from a status already taken.
+    static std::optional<Attributes> attributesOf(const struct stat &status);
 
     // Writes `bytes` to `path`. A missing file is made with `remembered`
     // (what it had when last seen) when given. Null on success, else the

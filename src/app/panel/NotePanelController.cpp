@@ -41,15 +41,15 @@ QPalette paletteFor(Theme::Appearance appearance)
     return SystemAppearance::palette(appearance == Theme::Appearance::dark);
 }
 
-// A range of a stored note in the editor, which shows each CR LF as one
-// line feed: the pairs before the range move it, those inside shorten it.
+// A range of a stored note (within it) in the editor: an offset there is the
+// length of the text before it as the editor shows it, each CR LF one line
+// feed, so the pairs before the range move it and those inside shorten it.
+// Converting the text before each end costs little for the one search
+// result opened.
 TextRange editorRange(QStringView stored, TextRange range)
 {
     auto editorOffset = [stored](qsizetype offset) {
-        qsizetype pairs = 0;
-        for (qsizetype i = 0; i + 1 < offset && i + 1 < stored.size(); ++i)
-            if (stored[i] == u'\r' && stored[i + 1] == u'\n') ++pairs;
-        return offset - pairs;
+        return PlainTextView::withLineFeeds(stored.first(offset)).size();
     };
     const qsizetype start = editorOffset(range.location);
     return {start, editorOffset(range.end()) - start};

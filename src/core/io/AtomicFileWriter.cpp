@@ -1,5 +1,6 @@
 #include "core/io/AtomicFileWriter.h"
 
+#include "core/io/FileDescriptor.h"
 #include "core/io/FileErrorText.h"
 
 #include <QFile>
@@ -46,27 +47,10 @@ bool AtomicFileWriter::write(QByteArrayView bytes)
     if (!m_file) return false;
     m_synced = false;
     // Straight to the descriptor rather than through QSaveFile::write: Qt
-    // turns a failure into a text and drops the errno, which alone tells a
-    // full disk from a quota or a size limit. A short write is followed by
-    // another for the rest, so that the call that fails reports the cause.
-    const int fd = m_file->handle();
-    const char *data = bytes.data();
-    qsizetype left = bytes.size();
-    while (left > 0) {
-        const ssize_t n = ::write(fd, data, size_t(left));
-        if (n < 0) {
-            if (errno == EINTR) continue;
-            fail(errno);
-            return false;
-        }
-        if (n == 0) {
-            // A regular file never accepts nothing without an error; do not
-            // loop on it.
-            fail(EIO);
-            return false;
-        }
-        data += n;
-        left -= n;
+    // turns a failure into a text and drops the errno.
+    if (const int code = FileDescriptor::writeAll(m_file->handle(), bytes)) {
+        fail(code);
+        return false;
     }
     return true;
 }
@@ -102,9 +86,8 @@ bool AtomicFileWriter::sync()
     }
     // QSaveFile::commit() syncs too but ignores a failure; where write-back
     // errors surface only here (NFS, some quotas), the file is not complete.
-    // EINVAL: a file system without sync support.
-    if (::fdatasync(m_file->handle()) != 0 && errno != EINVAL) {
-        fail(errno);
+    if (const int code = FileDescriptor::syncData(m_file->handle())) {
+        fail(code);
         return false;
     }
     m_synced = true;

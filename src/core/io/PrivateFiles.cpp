@@ -18,24 +18,26 @@ bool isFolder(const QByteArray &path)
     return ::stat(path.constData(), &st) == 0 && S_ISDIR(st.st_mode);
 }
 
+// Makes the one folder `path`, or finds one there (made meanwhile by
+// someone else). False with errno set: ENOTDIR for something else in the
+// way, ENOENT when the parent is missing.
+bool makeOne(const QByteArray &path)
+{
+    if (::mkdir(path.constData(), folderMode) == 0) return true;
+    if (errno != EEXIST) return false;
+    if (isFolder(path)) return true;
+    errno = ENOTDIR;
+    return false;
+}
+
 bool makeNative(const QByteArray &path)
 {
     if (path.isEmpty() || isFolder(path)) return true;
-    if (::mkdir(path.constData(), folderMode) == 0) return true;
-    if (errno == EEXIST) {
-        // Made meanwhile by someone else, or a file in the way.
-        if (isFolder(path)) return true;
-        errno = ENOTDIR;
-        return false;
-    }
+    if (makeOne(path)) return true;
     if (errno != ENOENT) return false;
     const qsizetype slash = path.lastIndexOf('/');
     if (slash <= 0) return false;
-    if (!makeNative(path.left(slash))) return false;
-    if (::mkdir(path.constData(), folderMode) == 0 || (errno == EEXIST && isFolder(path)))
-        return true;
-    if (errno == EEXIST) errno = ENOTDIR;
-    return false;
+    return makeNative(path.left(slash)) && makeOne(path);
 }
 
 } // namespace

@@ -1,5 +1,7 @@
 #include "core/io/RegularFile.h"
 
+#include "core/io/FileDescriptor.h"
+
 #include <QFile>
 
 #include <cerrno>
@@ -61,10 +63,7 @@ RegularFile::Result RegularFile::readNative(const QByteArray &path, qint64 limit
     // wait for a writer. O_NOCTTY: nor may a terminal become ours.
     const int fd = ::open(path.constData(), O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY);
     if (fd < 0) return failure(Status::Unreadable, errno);
-    struct Closer {
-        int fd;
-        ~Closer() { ::close(fd); }
-    } closer{fd};
+    const FileDescriptor::Closer closer(fd);
     if (::fstat(fd, &st) != 0) return failure(Status::Unreadable, errno);
     if (!S_ISREG(st.st_mode)) return failure(Status::NotRegular);
     if (st.st_size > limit) return failure(Status::TooLarge);

@@ -2,6 +2,7 @@
 
 #include "core/io/AtomicFileWriter.h"
 #include "core/io/ContentHash.h"
+#include "core/io/FileDescriptor.h"
 #include "core/io/FileErrorText.h"
 #include "core/io/PrivateFiles.h"
 #include "core/io/RegularFile.h"
@@ -308,20 +309,8 @@ QString NoteRepository::keepOtherVersion(const QDateTime &now, FileStamp &known)
             if (errno == EEXIST) continue;
             throw cannot(path, errno);
         }
-        const char *data = other.data.constData();
-        qsizetype left = other.data.size();
-        int code = 0;
-        while (left > 0) {
-            const ssize_t n = ::write(fd, data, size_t(left));
-            if (n < 0 && errno == EINTR) continue;
-            if (n <= 0) {
-                code = n < 0 ? errno : EIO;
-                break;
-            }
-            data += n;
-            left -= n;
-        }
-        if (code == 0 && ::fdatasync(fd) != 0 && errno != EINVAL) code = errno;
+        int code = FileDescriptor::writeAll(fd, other.data);
+        if (code == 0) code = FileDescriptor::syncData(fd);
         if (::close(fd) != 0 && code == 0 && errno != EINTR) code = errno;
         if (code != 0) {
             ::unlink(backupName.constData());

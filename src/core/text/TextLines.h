@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QList>
+#include <QString>
 #include <QStringView>
 
 // Line enumeration over UTF-16 text. A line ends at LF, CR, CR LF, U+0085,
@@ -32,6 +33,25 @@ inline qsizetype terminatorLength(QStringView text, qsizetype pos)
     const char16_t c = text[pos].unicode();
     if (c == u'\r') return (pos + 1 < text.size() && text[pos + 1] == u'\n') ? 2 : 1;
     return isTerminator(c) ? 1 : 0;
+}
+
+// `text` with each CR LF and each lone CR as one LF, and every other code
+// unit as map(QChar) gives it (a QChar: the text keeps its length but for
+// the CR LF pairs). A CR that ends `text` is a lone one.
+template <class Map> QString crToLineFeed(QStringView text, Map &&map)
+{
+    QString out;
+    out.reserve(text.size());
+    for (qsizetype i = 0; i < text.size(); ++i) {
+        const QChar c = text[i];
+        if (c == u'\r') {
+            out.append(u'\n');
+            i += terminatorLength(text, i) - 1;
+        } else {
+            out.append(map(c));
+        }
+    }
+    return out;
 }
 
 // The line that begins at `start` (which must be a line start).

@@ -33,6 +33,8 @@ DecodeResult decode(QByteArrayView bytes)
         return result;
     }
 
+    // CR and LF are single bytes in UTF-8 and never inside a sequence: the
+    // bytes' line breaks are the text's.
     qsizetype crs = 0, lfs = 0, pairs = 0;
     const char *p = bytes.data();
     for (qsizetype i = 0; i < bytes.size(); ++i) {
@@ -43,6 +45,12 @@ DecodeResult decode(QByteArrayView bytes)
             if (i > 0 && p[i - 1] == '\r') ++pairs;
         }
     }
+    const qsizetype loneCRs = crs - pairs, loneLFs = lfs - pairs;
+    result.mixedEndings = int(pairs > 0) + int(loneLFs > 0) + int(loneCRs > 0) > 1;
+    if (loneCRs > pairs && loneCRs > loneLFs)
+        result.commonEnding = TextFileFormat::LineEnding::cr;
+    else if (pairs > 0 && pairs >= loneLFs)
+        result.commonEnding = TextFileFormat::LineEnding::crlf;
     if (pairs > 0 && pairs == lfs && pairs == crs) {
         result.format.lineEnding = TextFileFormat::LineEnding::crlf;
         // Every CR is followed by an LF: drop the CRs in place.
@@ -67,6 +75,10 @@ QByteArray encode(QStringView text, TextFileFormat format)
     if (format.lineEnding == TextFileFormat::LineEnding::lf) return utf8;
 
     // CR and LF are single bytes in UTF-8 and never inside a sequence.
+    if (format.lineEnding == TextFileFormat::LineEnding::cr) {
+        utf8.replace('\n', '\r');
+        return utf8;
+    }
     QByteArray out;
     out.reserve(utf8.size() + utf8.size() / 16 + 16);
     const char *p = utf8.constData();

@@ -23,6 +23,11 @@ struct DecodeResult {
     std::optional<DecodeError> error; // set when the bytes were refused
     QString text;
     TextFileFormat format;
+    // The line ending most lines have, CR LF winning a tie with LF (lf when
+    // there is no line break): what an edited text is written with.
+    TextFileFormat::LineEnding commonEnding = TextFileFormat::LineEnding::lf;
+    // The file has line breaks of more than one kind (CR LF, LF, lone CR).
+    bool mixedEndings = false;
 
     bool ok() const { return !error.has_value(); }
 };
@@ -30,7 +35,8 @@ struct DecodeResult {
 DecodeResult decode(QByteArrayView bytes);
 
 // Never fails. For crlf only the LFs not already after a CR become CR LF, so a
-// CR LF left in the text is written once, never as CR CR LF.
+// CR LF left in the text is written once, never as CR CR LF; for cr every LF
+// becomes a CR.
 QByteArray encode(QStringView text, TextFileFormat format);
 
 } // namespace TextFileCodec

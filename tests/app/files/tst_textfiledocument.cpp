@@ -98,7 +98,7 @@ private Q_SLOTS:
         QTest::addColumn<QByteArray>("expected");
         QTest::addColumn<QString>("notice");
         const QByteArray bom("\xEF\xBB\xBF");
-        using LB = TextFileDocument::LineBreak;
+        using LB = TextFileFormat::LineEnding;
         const QString crlf = TextFileDocument::mixedEndingsNotice(LB::crlf);
         const QString lf = TextFileDocument::mixedEndingsNotice(LB::lf);
         const QString cr = TextFileDocument::mixedEndingsNotice(LB::cr);

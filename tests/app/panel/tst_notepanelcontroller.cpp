@@ -444,10 +444,11 @@ private Q_SLOTS:
         QTest::addColumn<int>("end");
         QTest::addColumn<bool>("flash");
         // clang-format off
-        QTest::newRow("match")   << "alpha gamma"         << "gamma" << 6 << 11 << true;
-        QTest::newRow("empty")   << "alpha gamma"         << ""      << 0 << 0  << false;
-        QTest::newRow("CR LF")   << "alpha\r\nb\r\ngamma" << "gamma" << 8 << 13 << true;
-        QTest::newRow("lone CR") << "alpha\rb\rgamma"     << "gamma" << 8 << 13 << true;
+        QTest::newRow("match")            << "alpha gamma"                                << "gamma" << 6 << 11 << true;
+        QTest::newRow("empty")            << "alpha gamma"                                << ""      << 0 << 0  << false;
+        QTest::newRow("CR LF")            << "alpha\r\nb\r\ngamma"                        << "gamma" << 8 << 13 << true;
+        QTest::newRow("lone CR")          << "alpha\rb\rgamma"                            << "gamma" << 8 << 13 << true;
+        QTest::newRow("CR LF and U+2029") << QString::fromUtf16(u"a\r\nb\u2029c\r\ngamma") << "gamma" << 6 << 11 << true;
         // clang-format on
     }
     void openResult()

@@ -72,6 +72,35 @@ private Q_SLOTS:
         QCOMPARE(TextLines::lineAt(text, pos), (Line{start, contentEnd, end}));
     }
 
+    // CR LF and a lone CR become one LF, at the end too; every other code
+    // unit, LF and the other breaks included, goes through the mapping.
+    void crToLineFeed_data()
+    {
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<QString>("expected");
+        // clang-format off
+        QTest::newRow("empty")           << ""                    << "";
+        QTest::newRow("CR LF")           << "a\r\nb\r\n"          << "A\nB\n";
+        QTest::newRow("lone CR")         << "a\rb"                << "A\nB";
+        QTest::newRow("final CR")        << "a\r"                 << "A\n";
+        QTest::newRow("CR CR LF")        << "\r\r\n"              << "\n\n";
+        QTest::newRow("LF CR")           << "\n\r"                << "|\n";
+        QTest::newRow("LF mapped")       << "\n"                  << "|";
+        QTest::newRow("other breaks mapped")
+            << QString::fromUtf16(u"\u0085\u2028\u2029\r\n") << QString::fromUtf16(u"\u0085\u2028|\n");
+        // clang-format on
+    }
+    void crToLineFeed()
+    {
+        QFETCH(QString, text);
+        QFETCH(QString, expected);
+        // Upper case, and LF and U+2029 as '|', so that what went through
+        // the mapping shows.
+        const QString out = TextLines::crToLineFeed(
+            text, [](QChar c) { return c == u'\n' || c == u'\u2029' ? QChar(u'|') : c.toUpper(); });
+        QCOMPARE(out, expected);
+    }
+
     void forEachStops()
     {
         int seen = 0;

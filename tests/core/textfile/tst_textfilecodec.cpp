@@ -85,38 +85,84 @@ private Q_SLOTS:
     void encode_data()
     {
         QTest::addColumn<QString>("text");
-        QTest::addColumn<bool>("crlf");
+        QTest::addColumn<LineEnding>("ending");
         QTest::addColumn<bool>("bom");
         QTest::addColumn<QByteArray>("bytes");
         QTest::newRow("crlf with mark") << "a\n"
-                                        << true << true
+                                        << LineEnding::crlf << true
                                         << QByteArray("\xEF\xBB\xBF"
                                                       "a\r\n");
         QTest::newRow("leading break after the mark")
             << "\n"
-            << true << true << QByteArray("\xEF\xBB\xBF\r\n");
-        QTest::newRow("empty lines") << "\n\n" << true << false << QByteArray("\r\n\r\n");
+            << LineEnding::crlf << true << QByteArray("\xEF\xBB\xBF\r\n");
+        QTest::newRow("empty lines") << "\n\n"
+                                     << LineEnding::crlf << false << QByteArray("\r\n\r\n");
         QTest::newRow("CR LF in the text is not doubled")
             << "a\r\nb\n"
-            << true << false << QByteArray("a\r\nb\r\n");
-        QTest::newRow("lone CR untouched") << "a\rb\n" << true << false << QByteArray("a\rb\r\n");
+            << LineEnding::crlf << false << QByteArray("a\r\nb\r\n");
+        QTest::newRow("lone CR untouched") << "a\rb\n"
+                                           << LineEnding::crlf << false << QByteArray("a\rb\r\n");
         QTest::newRow("lf keeps the text") << "a\r\nb\n"
-                                           << false << false << QByteArray("a\r\nb\n");
-        QTest::newRow("UTF-8") << QString::fromUtf16(u"\u00e9\U0001F600") << false << false
+                                           << LineEnding::lf << false << QByteArray("a\r\nb\n");
+        QTest::newRow("cr with mark") << QString::fromUtf16(u"\n\u00e9\n\nb") << LineEnding::cr
+                                      << true << QByteArray("\xEF\xBB\xBF\r\xC3\xA9\r\rb");
+        QTest::newRow("cr: every LF, also after a CR")
+            << "a\r\nb\rc" << LineEnding::cr << false << QByteArray("a\r\rb\rc");
+        QTest::newRow("UTF-8") << QString::fromUtf16(u"\u00e9\U0001F600") << LineEnding::lf << false
                                << QByteArray("\xC3\xA9\xF0\x9F\x98\x80");
         QTest::newRow("lone surrogate")
-            << QString(QChar(0xD800)) << false << false << QByteArray("\xEF\xBF\xBD");
-        QTest::newRow("empty with mark") << "" << false << true << QByteArray("\xEF\xBB\xBF");
+            << QString(QChar(0xD800)) << LineEnding::lf << false << QByteArray("\xEF\xBF\xBD");
+        QTest::newRow("empty with mark")
+            << "" << LineEnding::lf << true << QByteArray("\xEF\xBB\xBF");
     }
     void encode()
     {
         QFETCH(QString, text);
-        QFETCH(bool, crlf);
+        QFETCH(LineEnding, ending);
         QFETCH(bool, bom);
         QFETCH(QByteArray, bytes);
-        QCOMPARE(TextFileCodec::encode(
-                     text, TextFileFormat{crlf ? LineEnding::crlf : LineEnding::lf, bom}),
-                 bytes);
+        QCOMPARE(TextFileCodec::encode(text, TextFileFormat{ending, bom}), bytes);
+    }
+
+    // The ending most lines have and whether there are several, counted on
+    // the bytes: multi-byte characters and the mark beside the breaks do not
+    // count; CR LF wins a tie with LF, a lone CR needs more lines than both.
+    void lineEndings_data()
+    {
+        QTest::addColumn<QByteArray>("bytes");
+        QTest::addColumn<LineEnding>("common");
+        QTest::addColumn<bool>("mixed");
+        // clang-format off
+        QTest::newRow("none")               << QByteArray("abc")                  << LineEnding::lf   << false;
+        QTest::newRow("empty with mark")    << QByteArray("\xEF\xBB\xBF")         << LineEnding::lf   << false;
+        QTest::newRow("LF")                 << QByteArray("a\nb\n")               << LineEnding::lf   << false;
+        QTest::newRow("CR LF")              << QByteArray("\xEF\xBB\xBF\r\n\xC3\xA9\r\n") << LineEnding::crlf << false;
+        QTest::newRow("lone CR")            << QByteArray("\xC3\xA9\ra\r")        << LineEnding::cr   << false;
+        QTest::newRow("CR LF ties LF")      << QByteArray("a\r\nb\n")             << LineEnding::crlf << true;
+        QTest::newRow("mostly LF")          << QByteArray("a\nb\nc\r\n")          << LineEnding::lf   << true;
+        QTest::newRow("CR ties CR LF")      << QByteArray("a\rb\r\n")             << LineEnding::crlf << true;
+        QTest::newRow("CR ties LF")         << QByteArray("a\rb\n")               << LineEnding::lf   << true;
+        QTest::newRow("mostly CR")          << QByteArray("a\rb\rc\r\nd")         << LineEnding::cr   << true;
+        QTest::newRow("LF CR is not a pair") << QByteArray("a\n\rb")              << LineEnding::lf   << true;
+        QTest::newRow("all three")          << QByteArray("a\r\nb\nc\rd")         << LineEnding::crlf << true;
+        // clang-format on
+    }
+    void lineEndings()
+    {
+        QFETCH(QByteArray, bytes);
+        QFETCH(LineEnding, common);
+        QFETCH(bool, mixed);
+        const auto result = TextFileCodec::decode(bytes);
+        QVERIFY(result.ok());
+        QCOMPARE(result.commonEnding, common);
+        QCOMPARE(result.mixedEndings, mixed);
+        // An edited text, all LFs, written with that ending comes back with it.
+        QString edited = result.text;
+        edited.replace(QStringLiteral("\r\n"), QStringLiteral("\n")).replace(u'\r', u'\n');
+        const auto back =
+            TextFileCodec::decode(TextFileCodec::encode(edited, {common, result.format.hasBOM}));
+        QCOMPARE(back.commonEnding, common);
+        QVERIFY(!back.mixedEndings);
     }
 };
 
