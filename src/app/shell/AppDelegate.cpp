@@ -101,8 +101,8 @@ AppDelegate::~AppDelegate()
 NoteController::PendingLoad AppDelegate::loadNotesAhead(const NotesFileLock &lock)
 {
     if (lock.isHeld()) return NoteController::loadAhead(NoteRepository(lock.notesFile()));
-    return std::async(std::launch::async, [file = lock.notesFile()] {
-        return NotesFileLock::readWithoutWriting(file);
+    return std::async(std::launch::async, [repository = NoteRepository(lock.notesFile())] {
+        return repository.loadReadOnly();
     });
 }
 
