@@ -17,9 +17,7 @@ namespace {
 // an existing one keeps its mode. Why it cannot be made; empty once it is there.
 QString makeFolder(const QString &folder)
 {
-    if (QFileInfo(folder).isDir()) return {};
-    if (!PrivateFiles::makePath(folder)) return FileErrorText::describe(errno);
-    return {};
+    return PrivateFiles::makePath(folder) ? QString() : FileErrorText::describe(errno);
 }
 
 QString cannotLock(const QString &path, const QString &why)
