@@ -9,8 +9,6 @@
 
 #include <cerrno>
 
-#include <sys/stat.h>
-
 namespace {
 
 // Makes the notes folder when missing, private to the user like the notes;

@@ -118,7 +118,6 @@ public:
     Updater &updater() const { return *m_updater; }
     ClipboardMonitor &clipboard() const { return *m_clipboard; }
     LoginItem &loginItem() const { return *m_loginItem; }
-    SystemAppearance &appearance() const { return *m_appearance; }
     AppActions &actions() const { return *m_actions; }
     const KeyboardLayout &keyboardLayout() const { return *m_environment.keyboardLayout; }
     OndrelDocumentController &documents() const { return *m_documents; }

@@ -5,7 +5,6 @@
 #include "core/io/FileErrorText.h"
 #include "core/io/PrivateFiles.h"
 
-#include <QCoreApplication>
 #include <QDataStream>
 #include <QDir>
 #include <QFileInfo>
