@@ -92,10 +92,27 @@ std::unique_ptr<QApplication> makeApplication(int &argc, char **argv)
     return app;
 }
 
+// Writes "ondrel: <line>" on the standard error. Launched from the desktop,
+// a program's standard error goes to a log nobody reads: when a window can
+// be shown, also makes the application when missing and the window that
+// says `text`, with `informative` under it, for the caller to show; null
+// otherwise.
+std::unique_ptr<QMessageBox> tellUser(const QString &line, QMessageBox::Icon icon,
+                                      const QString &text, const QString &informative,
+                                      std::unique_ptr<QApplication> &app, int &argc, char **argv)
+{
+    std::fprintf(stderr, "ondrel: %s\n", qUtf8Printable(line));
+    if (!canShowWindows()) return nullptr;
+    if (!app) app = makeApplication(argc, argv);
+    auto box =
+        std::make_unique<QMessageBox>(icon, QStringLiteral("Ondrel"), text, QMessageBox::Close);
+    box->setInformativeText(informative);
+    return box;
+}
+
 // Waits for the running instance, saying after a while that it does not
-// answer. Launched from the desktop, a program's standard error goes to a
-// log nobody reads: a window says it too when one can be shown, and goes by
-// itself once the instance confirms; closing it gives up (Waiting).
+// answer. The window goes by itself once the instance confirms; closing it
+// gives up (Waiting).
 SingleInstance::Role waitForInstance(SingleInstance &instance,
                                      const SingleInstance::Request &request,
                                      std::unique_ptr<QApplication> &app, int &argc, char **argv)
@@ -103,19 +120,17 @@ SingleInstance::Role waitForInstance(SingleInstance &instance,
     SingleInstance::Role role = instance.claim(request, patienceMs);
     if (role != SingleInstance::Role::Waiting) return role;
     const QString notAnswering = QStringLiteral("Ondrel est déjà ouvert mais ne répond pas.");
-    std::fprintf(stderr, "ondrel: %s\n", qUtf8Printable(notAnswering));
-    if (!canShowWindows()) return instance.claim(request, -1);
-    app = makeApplication(argc, argv);
-    QMessageBox box(QMessageBox::Warning, QStringLiteral("Ondrel"), notAnswering,
-                    QMessageBox::Close);
-    box.setInformativeText(QStringLiteral("Votre demande lui sera transmise dès qu’il répondra."));
+    const std::unique_ptr<QMessageBox> box = tellUser(
+        notAnswering, QMessageBox::Warning, notAnswering,
+        QStringLiteral("Votre demande lui sera transmise dès qu’il répondra."), app, argc, argv);
+    if (!box) return instance.claim(request, -1);
     QTimer poll;
-    QObject::connect(&poll, &QTimer::timeout, &box, [&] {
+    QObject::connect(&poll, &QTimer::timeout, box.get(), [&] {
         role = instance.claim(request, 0);
-        if (role != SingleInstance::Role::Waiting) box.done(0);
+        if (role != SingleInstance::Role::Waiting) box->done(0);
     });
     poll.start(50);
-    box.exec();
+    box->exec();
     return role;
 }
 
@@ -146,14 +161,10 @@ extern "C" Q_DECL_EXPORT int ondrel_main(int argc, char **argv,
         // Running on alone would make a second instance that no later launch
         // finds, and that would not find this one.
         const QString cannotStart = QStringLiteral("Ondrel ne peut pas démarrer.");
-        std::fprintf(stderr, "ondrel: %s %s.\n", qUtf8Printable(cannotStart),
-                     qUtf8Printable(instance.failure()));
-        if (!canShowWindows()) return 1;
-        if (!app) app = makeApplication(argc, argv);
-        QMessageBox box(QMessageBox::Critical, QStringLiteral("Ondrel"), cannotStart,
-                        QMessageBox::Close);
-        box.setInformativeText(instance.failure() + u'.');
-        box.exec();
+        const QString why = instance.failure() + u'.';
+        if (const auto box = tellUser(cannotStart + u' ' + why, QMessageBox::Critical, cannotStart,
+                                      why, app, argc, argv))
+            box->exec();
         return 1;
     }
     }

@@ -2,8 +2,6 @@
 
 #include "core/io/FileErrorText.h"
 #include "core/io/PrivateFiles.h"
-#include "core/io/RegularFile.h"
-#include "core/notes/NoteFileError.h"
 
 #include <QDeadlineTimer>
 #include <QFileInfo>
@@ -11,17 +9,13 @@
 
 #include <cerrno>
 
-#include <sys/stat.h>
-
 namespace {
 
 // Makes the notes folder when missing, private to the user like the notes;
 // an existing one keeps its mode. Why it cannot be made; empty once it is there.
 QString makeFolder(const QString &folder)
 {
-    if (QFileInfo(folder).isDir()) return {};
-    if (!PrivateFiles::makePath(folder)) return FileErrorText::describe(errno);
-    return {};
+    return PrivateFiles::makePath(folder) ? QString() : FileErrorText::describe(errno);
 }
 
 QString cannotLock(const QString &path, const QString &why)
@@ -86,28 +80,4 @@ void NotesFileLock::take()
         // Its holder is still writing it.
         QThread::msleep(10);
     }
-}
-
-NoteRepository::LoadResult NotesFileLock::readWithoutWriting(const QString &notesFile)
-{
-    const RegularFile::Result file = RegularFile::read(notesFile, RegularFile::noLimit);
-    QString why;
-    switch (file.status) {
-    case RegularFile::Status::Read:
-        if (std::optional<NoteStack> stack = NoteRepository::decode(file.data, &why))
-            return NoteRepository::LoadResult::loaded(std::move(*stack));
-        break;
-    case RegularFile::Status::Missing:
-        return NoteRepository::LoadResult::fresh(NoteStack());
-    case RegularFile::Status::NotRegular:
-        why = QStringLiteral("ce n’est pas un fichier");
-        break;
-    case RegularFile::Status::TooLarge:
-    case RegularFile::Status::Inaccessible:
-    case RegularFile::Status::Unreadable:
-        why = FileErrorText::describe(file.error);
-        break;
-    }
-    throw NoteFileError(QStringLiteral("%1 illisible : %2").arg(notesFile, why),
-                        QStringLiteral("read %1: %2").arg(notesFile, why));
 }

@@ -1,7 +1,6 @@
 #pragma once
 
 #include "app/services/LifelongLock.h"
-#include "core/notes/NoteRepository.h"
 
 #include <QString>
 
@@ -28,11 +27,6 @@ public:
     bool isHeld() const;
     // Why not, in French, for the persistence line; empty when held.
     const QString &refusal() const { return m_refusal; }
-
-    // The notes file as a process that does not hold the lock reads it:
-    // nothing is moved aside or written. Throws NoteFileError when the file
-    // cannot be read or decoded.
-    static NoteRepository::LoadResult readWithoutWriting(const QString &notesFile);
 
 private:
     void take();

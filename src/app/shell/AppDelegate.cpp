@@ -101,8 +101,8 @@ AppDelegate::~AppDelegate()
 NoteController::PendingLoad AppDelegate::loadNotesAhead(const NotesFileLock &lock)
 {
     if (lock.isHeld()) return NoteController::loadAhead(NoteRepository(lock.notesFile()));
-    return std::async(std::launch::async, [file = lock.notesFile()] {
-        return NotesFileLock::readWithoutWriting(file);
+    return std::async(std::launch::async, [repository = NoteRepository(lock.notesFile())] {
+        return repository.loadReadOnly();
     });
 }
 
@@ -115,13 +115,9 @@ NoteController &AppDelegate::notes()
             m_environment.notesLock =
                 std::make_unique<NotesFileLock>(NoteRepository::filePathFromEnvironment());
         const NotesFileLock &lock = *m_environment.notesLock;
-        if (!lock.isHeld() && !m_environment.notesLoad.valid())
-            m_environment.notesLoad = loadNotesAhead(lock);
-        NoteRepository repository(lock.notesFile());
-        m_notes = m_environment.notesLoad.valid()
-                      ? new NoteController(std::move(repository),
-                                           std::move(m_environment.notesLoad), this)
-                      : new NoteController(std::move(repository), this);
+        if (!m_environment.notesLoad.valid()) m_environment.notesLoad = loadNotesAhead(lock);
+        m_notes = new NoteController(NoteRepository(lock.notesFile()),
+                                     std::move(m_environment.notesLoad), this);
         if (!lock.isHeld()) m_notes->disableSaving(lock.refusal());
     }
     return *m_notes;

@@ -79,7 +79,7 @@ public:
         // the notes; else notes() takes it first.
         std::unique_ptr<NotesFileLock> notesLock;
         // The notes file's load, when the program started it ahead of time
-        // (loadNotesAhead); else notes() loads the file itself.
+        // (loadNotesAhead); else notes() starts it and waits for it.
         NoteController::PendingLoad notesLoad;
     };
     // The session's X11, D-Bus and XDG backends and the user's files; the
@@ -118,7 +118,6 @@ public:
     Updater &updater() const { return *m_updater; }
     ClipboardMonitor &clipboard() const { return *m_clipboard; }
     LoginItem &loginItem() const { return *m_loginItem; }
-    SystemAppearance &appearance() const { return *m_appearance; }
     AppActions &actions() const { return *m_actions; }
     const KeyboardLayout &keyboardLayout() const { return *m_environment.keyboardLayout; }
     OndrelDocumentController &documents() const { return *m_documents; }

@@ -3,8 +3,8 @@
 #include "app/services/LogCategories.h"
 #include "app/shell/QuickHandOver.h"
 #include "core/io/FileErrorText.h"
+#include "core/io/PrivateFiles.h"
 
-#include <QCoreApplication>
 #include <QDataStream>
 #include <QDir>
 #include <QFileInfo>
@@ -91,20 +91,20 @@ QString SingleInstance::privateDirectory()
     host.replace(u'/', u'_');
     if (host.isEmpty() || host.startsWith(u'.')) host.prepend(QStringLiteral("host"));
     const QString perHost = cache + QStringLiteral("/ondrel/") + host;
-    for (const QString &folder : {temporary, perHost}) {
-        if (folder == perHost) QDir().mkpath(QFileInfo(folder).path());
+    auto tryFolder = [](const QString &folder) {
         const QString why =
             fitsSocketPath(folder) ? makePrivateFolder(folder) : QStringLiteral("chemin trop long");
-        if (why.isEmpty()) {
-            if (folder == perHost)
-                qCWarning(lcInstance, "Dossier d’instance de remplacement : %s",
-                          qUtf8Printable(folder));
-            return folder;
-        }
-        qCWarning(lcInstance, "Dossier d’instance inutilisable (%s) : %s", qUtf8Printable(why),
-                  qUtf8Printable(folder));
-    }
-    return {};
+        if (!why.isEmpty())
+            qCWarning(lcInstance, "Dossier d’instance inutilisable (%s) : %s", qUtf8Printable(why),
+                      qUtf8Printable(folder));
+        return why.isEmpty();
+    };
+    if (tryFolder(temporary)) return temporary;
+    // The folders on the way are private, like every folder the program makes.
+    PrivateFiles::makePath(QFileInfo(perHost).path());
+    if (!tryFolder(perHost)) return {};
+    qCWarning(lcInstance, "Dossier d’instance de remplacement : %s", qUtf8Printable(perHost));
+    return perHost;
 }
 
 QStringList SingleInstance::absolutePaths(const QStringList &arguments,

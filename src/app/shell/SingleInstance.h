@@ -59,7 +59,6 @@ public:
     explicit SingleInstance(QString directory = privateDirectory(), QObject *parent = nullptr);
     ~SingleInstance() override;
 
-    const QString &directory() const { return m_directory; }
     const QString &socketPath() const { return m_socketPath; }
     // Why the last claim() failed, in French; empty otherwise.
     const QString &failure() const { return m_failure; }

@@ -162,38 +162,55 @@ QString NoteRepository::backupFileName(const QDateTime &now, int number)
     return name + QStringLiteral(".json");
 }
 
-NoteRepository::LoadResult NoteRepository::load(const QDateTime &now) const
+namespace {
+
+// The notes file read and decoded: Loaded, or Fresh when there is none.
+// Nullopt, with the reason in *why, for a file that cannot be read or
+// decoded, or of a newer version. Throws NoteFileError when whether a file
+// is there is unknown, and when the path holds something other than a
+// regular file.
+std::optional<NoteRepository::LoadResult> readFile(const QString &path, QString *why)
 {
-    const QByteArray name = QFile::encodeName(m_filePath);
     // No size limit: any notes file that fits in memory is the user's.
-    const RegularFile::Result file = RegularFile::readNative(name, RegularFile::noLimit);
+    const RegularFile::Result file =
+        RegularFile::readNative(QFile::encodeName(path), RegularFile::noLimit);
     switch (file.status) {
     case RegularFile::Status::Read:
-        if (auto stack = decode(file.data)) {
+        if (auto stack = NoteRepository::decode(file.data, why)) {
             FileStamp stamp = file.stamp;
             stamp.contentHash = ContentHash::of(file.data);
-            return LoadResult::loaded(std::move(*stack), stamp);
+            return NoteRepository::LoadResult::loaded(std::move(*stack), stamp);
         }
-        break;
+        return std::nullopt;
     case RegularFile::Status::Missing:
-        return LoadResult::fresh(NoteStack());
+        return NoteRepository::LoadResult::fresh(NoteStack());
     case RegularFile::Status::Inaccessible:
         // Whether a file is there is unknown: starting fresh could later
         // overwrite it.
-        throw NoteFileError(QStringLiteral("impossible d’accéder à %1 : %2")
-                                .arg(m_filePath, systemError(file.error)),
-                            QStringLiteral("stat %1: %2 (errno %3)")
-                                .arg(m_filePath, systemError(file.error))
-                                .arg(file.error));
+        throw NoteFileError(
+            QStringLiteral("impossible d’accéder à %1 : %2").arg(path, systemError(file.error)),
+            QStringLiteral("stat %1: %2 (errno %3)")
+                .arg(path, systemError(file.error))
+                .arg(file.error));
     case RegularFile::Status::NotRegular:
         // A folder, FIFO, device or socket is never read nor moved aside (it
         // is not a damaged notes file).
-        throw notRegularFile(m_filePath);
+        throw notRegularFile(path);
     case RegularFile::Status::TooLarge:
     case RegularFile::Status::Unreadable:
         break;
     }
+    if (why) *why = FileErrorText::describe(file.error);
+    return std::nullopt;
+}
 
+} // namespace
+
+NoteRepository::LoadResult NoteRepository::load(const QDateTime &now) const
+{
+    if (std::optional<LoadResult> result = readFile(m_filePath, nullptr)) return std::move(*result);
+
+    const QByteArray name = QFile::encodeName(m_filePath);
     const QString backupName = backupFileName(now);
     const QString backupPath = QFileInfo(m_filePath).absolutePath() + u'/' + backupName;
     if (!renameNoReplace(name, QFile::encodeName(backupPath))) {
@@ -209,6 +226,14 @@ NoteRepository::LoadResult NoteRepository::load(const QDateTime &now) const
     // The notes it holds are the user's alone, whatever the file's mode was.
     ::chmod(QFile::encodeName(backupPath).constData(), mode_t(PrivateFiles::fileMode));
     return LoadResult::recovered(NoteStack(), backupPath);
+}
+
+NoteRepository::LoadResult NoteRepository::loadReadOnly() const
+{
+    QString why;
+    if (std::optional<LoadResult> result = readFile(m_filePath, &why)) return std::move(*result);
+    throw NoteFileError(QStringLiteral("%1 illisible : %2").arg(m_filePath, why),
+                        QStringLiteral("read %1: %2").arg(m_filePath, why));
 }
 
 void NoteRepository::save(const NoteStack &stack) const

@@ -75,6 +75,10 @@ public:
     // Throws NoteFileError when that move fails, and when the path holds
     // something other than a regular file (never opened, never moved).
     LoadResult load(const QDateTime &now) const;
+    // The same for a process that may not write the file: nothing is moved
+    // aside, a file that load() would move aside is refused with
+    // NoteFileError ("<file> illisible : <reason>").
+    LoadResult loadReadOnly() const;
 
     // Writes the whole stack atomically after creating the folder. Throws
     // NoteFileError; the previous file then stays intact.

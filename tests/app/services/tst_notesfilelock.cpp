@@ -1,6 +1,5 @@
 #include "app/services/NotesFileLock.h"
 
-#include "core/notes/NoteFileError.h"
 #include "support/TestProcess.h"
 #include "support/TestSupport.h"
 
@@ -139,28 +138,6 @@ private Q_SLOTS:
             blocked.refusal().startsWith(QStringLiteral("Verrou des notes impossible à créer")),
             qPrintable(blocked.refusal()));
         QVERIFY(blocked.refusal().endsWith(QStringLiteral(": enregistrement désactivé.")));
-    }
-
-    // A process that may not write reads the notes and leaves an unreadable
-    // file where it is.
-    void readWithoutWriting()
-    {
-        QTemporaryDir dir;
-        const QString notes = dir.filePath(QStringLiteral("notes.json"));
-        QCOMPARE(NotesFileLock::readWithoutWriting(notes).kind(),
-                 NoteRepository::LoadResult::Fresh);
-
-        const NoteStack stack({Note(QUuid::createUuid(), QStringLiteral("lue"),
-                                    QDateTime(QDate(2024, 3, 5), QTime(13, 7, 9), Qt::UTC))});
-        NoteRepository(notes).save(stack);
-        const NoteRepository::LoadResult loaded = NotesFileLock::readWithoutWriting(notes);
-        QCOMPARE(loaded.kind(), NoteRepository::LoadResult::Loaded);
-        QCOMPARE(loaded.stack(), stack);
-
-        QVERIFY(TestSupport::writeFile(notes, "{ pas du JSON"));
-        QVERIFY_THROWS_EXCEPTION(NoteFileError, NotesFileLock::readWithoutWriting(notes));
-        QCOMPARE(TestSupport::readFile(notes), QByteArray("{ pas du JSON"));
-        QCOMPARE(QDir(dir.path()).entryList(QDir::Files), QStringList{"notes.json"});
     }
 };
 

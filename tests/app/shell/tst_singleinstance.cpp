@@ -376,7 +376,10 @@ private Q_SLOTS:
         if (chosen == u"none")
             QTest::ignoreMessage(QtWarningMsg,
                                  QRegularExpression("Dossier d’instance inutilisable .*/cache/"));
+        // A umask that lets others read the folders it makes.
+        const mode_t mask = ::umask(022);
         const QString folder = SingleInstance::privateDirectory();
+        ::umask(mask);
         for (const char *name : {"XDG_RUNTIME_DIR", "TMPDIR", "XDG_CACHE_HOME"})
             restore(saved, name);
         if (chosen == u"none") {
@@ -393,6 +396,11 @@ private Q_SLOTS:
                                                                 QSysInfo::machineHostName();
         QCOMPARE(folder, expected);
         QCOMPARE(modeOf(folder), mode_t(0700));
+        // The folders made on the way are private too.
+        if (chosen == u"cache") {
+            QCOMPARE(modeOf(cache), mode_t(0700));
+            QCOMPARE(modeOf(cache + QStringLiteral("/ondrel")), mode_t(0700));
+        }
     }
 
     // Without a runtime folder, and with the temporary folder's name taken

@@ -236,6 +236,7 @@ private Q_SLOTS:
         QCOMPARE(result.kind(), NoteRepository::LoadResult::Fresh);
         QCOMPARE(result.stack().count(), 1);
         QVERIFY(result.stack().current().isBlank());
+        QCOMPARE(NoteRepository(path).loadReadOnly().kind(), NoteRepository::LoadResult::Fresh);
         QVERIFY(!QFileInfo::exists(dir.filePath(QStringLiteral("sub"))));
     }
 
@@ -261,6 +262,8 @@ private Q_SLOTS:
 
         const auto result = repo.load(loadTime);
         QCOMPARE(result.kind(), NoteRepository::LoadResult::Loaded);
+        // A process that may not write the file reads the same.
+        QCOMPARE(repo.loadReadOnly(), result);
         QCOMPARE(result.stack().currentIndex(), stack.currentIndex());
         QCOMPARE(result.stack().lastDeleted(), std::nullopt);
         QCOMPARE(result.stack().count(), stack.count());
@@ -293,6 +296,7 @@ private Q_SLOTS:
         QTest::newRow("newer version")
             << QByteArray("{\"version\":2,\"notes\":[]}") << "notes.json";
         QTest::newRow("empty file") << QByteArray() << "notes.json";
+        QTest::newRow("not JSON") << QByteArray("{ pas du JSON") << "notes.json";
         // Whatever the notes file is called, backups start with "notes.".
         QTest::newRow("other file name") << QByteArray("garbage") << "work.json";
     }
@@ -303,6 +307,18 @@ private Q_SLOTS:
         QTemporaryDir dir;
         const QString path = dir.filePath(fileName);
         QVERIFY(TestSupport::writeFile(path, bytes));
+        // A process that may not write the file refuses it and leaves it
+        // where it is.
+        try {
+            NoteRepository(path).loadReadOnly();
+            QFAIL("loadReadOnly should throw");
+        } catch (const NoteFileError &e) {
+            QVERIFY2(e.message().startsWith(path + QStringLiteral(" illisible : ")),
+                     qPrintable(e.message()));
+        }
+        QCOMPARE(TestSupport::readFile(path), bytes);
+        QCOMPARE(QDir(dir.path()).entryList(QDir::Files), QStringList{fileName});
+
         const auto result = NoteRepository(path).load(loadTime);
         QCOMPARE(result.kind(), NoteRepository::LoadResult::Recovered);
         QCOMPARE(result.backupPath(), dir.filePath(backupName));
@@ -355,6 +371,7 @@ private Q_SLOTS:
             QDir(dir.path()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::System);
         const NoteRepository repo(path);
         QVERIFY_THROWS_EXCEPTION(NoteFileError, repo.load(loadTime));
+        QVERIFY_THROWS_EXCEPTION(NoteFileError, repo.loadReadOnly());
         QVERIFY_THROWS_EXCEPTION(NoteFileError, repo.save(NoteStack()));
         // Nothing moved, nothing replaced.
         QCOMPARE(QDir(dir.path()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::System),
