@@ -21,7 +21,8 @@ struct Options {
 };
 
 // The evaluation; without texts, display and copyText stay empty (the
-// keyword summary needs only the values).
+// keyword summary needs only the values). A walk over every line, apart
+// from NoteEvaluation's: the reference that its passes are checked against.
 QList<CalcResult> evaluate(QStringView text, const CalcContext &context, bool withTexts,
                            const Options &options = Options());
 
@@ -58,7 +59,6 @@ public:
     // an assignment updates the variables. The scope is left to the caller.
     Outcome evaluate(QStringView content);
 
-    const CalcContext &context() const { return m_context; }
     Variables variables;
     CalcScope scope;
 

@@ -5,7 +5,6 @@
 #include "core/eval/KeywordSummary.h"
 
 #include <QList>
-#include <QSet>
 #include <QString>
 
 #include <optional>
