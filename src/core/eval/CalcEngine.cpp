@@ -84,7 +84,7 @@ LineEvaluator::Outcome LineEvaluator::evaluate(QStringView s)
             QString name =
                 CalcWords::lowered(s.sliced(m->nameStart, m->nameEnd - m->nameStart).toString());
             variables.insert(name, *out.value);
-            out.assigned = std::move(name);
+            out.footprint.assigned = std::move(name);
         }
         return out;
     }
@@ -121,9 +121,8 @@ std::optional<CalcValue> LineEvaluator::expression(QStringView x, bool requireCo
             value = v;
     } catch (const CalcParser::Failure &) {
     }
-    out.readsBlock |= parser.usesAggregate();
-    out.readsClock |= parser.readsClock();
-    out.readsLines |= parser.readsLines();
+    out.footprint.readsBlock |= parser.usesAggregate();
+    out.footprint.readsClockOrLines |= parser.readsClock() || parser.readsLines();
     if (value) out.usesAggregate = parser.usesAggregate();
     return value;
 }

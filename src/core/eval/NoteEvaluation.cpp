@@ -18,9 +18,6 @@ bool sameInputs(const CalcContext &a, const CalcContext &b)
            a.rates == b.rates;
 }
 
-// What a line does to the current block.
-enum class BlockEffect { none, clear, append };
-
 } // namespace
 
 void NoteEvaluation::clear()
@@ -96,7 +93,8 @@ void NoteEvaluation::update(const QString &text, const CalcContext &context, boo
                     // The old lines between are gone or changed: whatever
                     // they assigned may differ now, and so may the block.
                     for (qsizetype i = oldWalked; i < std::min(oldAfter, m_lines.size()); ++i) {
-                        if (m_lines[i].assigned) changedNames.insert(*m_lines[i].assigned);
+                        if (const auto &name = m_lines[i].footprint.assigned)
+                            changedNames.insert(*name);
                     }
                     blockChanged = true;
                 } else {
@@ -127,8 +125,8 @@ void NoteEvaluation::update(const QString &text, const CalcContext &context, boo
 
         const bool reusable = before && before->kind == Line::Kind::content &&
                               before->fenceBefore == line.fenceBefore && changedNames.isEmpty() &&
-                              !(blockChanged && before->readsBlock) && !before->readsClock &&
-                              !before->readsLines;
+                              !(blockChanged && before->footprint.readsBlock) &&
+                              !before->footprint.readsClockOrLines;
         if (reusable) {
             const qsizetype start = line.start;
             line = *before;
@@ -139,70 +137,60 @@ void NoteEvaluation::update(const QString &text, const CalcContext &context, boo
             const KeywordCalculator::Stripped stripped = KeywordCalculator::strip(t);
             line.task = stripped.task;
             if (calculations) {
-                const auto out = evaluator.evaluate(stripped.content);
-                line.usesAggregate = out.usesAggregate;
-                line.readsBlock = out.readsBlock;
-                line.readsClock = out.readsClock;
-                line.readsLines = out.readsLines;
-                line.assigned = out.assigned;
+                auto out = evaluator.evaluate(stripped.content);
+                line.footprint = std::move(out.footprint);
                 if (out.value) {
+                    line.effect = out.usesAggregate ? Line::BlockEffect::clear
+                                  : CalcEngine::Detail::joinsBlock(*out.value)
+                                      ? Line::BlockEffect::append
+                                      : Line::BlockEffect::none;
                     CalcResult r{TextRange{line.start, line.length}, *out.value, {}, {}};
                     CalcEngine::Detail::setTexts(r, context);
                     line.result = std::move(r);
                 }
             }
-            if (!line.result) line.value = KeywordCalculator::value(stripped.content);
+            if (!line.result) {
+                line.value = KeywordCalculator::value(stripped.content);
+                if (line.value) line.effect = Line::BlockEffect::append;
+            }
         }
 
         // The line's effects on the state.
-        BlockEffect effect = BlockEffect::none;
+        const std::optional<QString> &assigned = line.footprint.assigned;
         if (line.result) {
-            const CalcValue &v = line.result->value;
-            scope.lines.insert(number, v);
-            if (line.assigned && reusable) evaluator.variables.insert(*line.assigned, v);
-            if (line.usesAggregate) {
-                scope.block.clear();
-                effect = BlockEffect::clear;
-            } else if (CalcEngine::Detail::joinsBlock(v)) {
-                scope.block.append(v);
-                effect = BlockEffect::append;
-            }
-        } else if (line.value) {
-            scope.block.append(CalcValue(*line.value));
-            effect = BlockEffect::append;
+            scope.lines.insert(number, line.result->value);
+            if (assigned && reusable) evaluator.variables.insert(*assigned, line.result->value);
         }
+        if (line.effect == Line::BlockEffect::clear)
+            scope.block.clear();
+        else if (line.effect == Line::BlockEffect::append)
+            scope.block.append(line.appended());
 
         // How the state now compares with the previous pass's.
         if (!before) {
-            if (line.assigned) changedNames.insert(*line.assigned);
+            if (assigned) changedNames.insert(*assigned);
             blockChanged = true;
         } else if (!reusable) {
+            const std::optional<QString> &assignedBefore = before->footprint.assigned;
             const bool sameAssignment =
-                line.assigned == before->assigned &&
-                (!line.assigned ||
+                assigned == assignedBefore &&
+                (!assigned ||
                  (line.result && before->result && line.result->value == before->result->value));
             if (sameAssignment) {
-                if (line.assigned) changedNames.remove(*line.assigned);
+                if (assigned) changedNames.remove(*assigned);
             } else {
-                if (line.assigned) changedNames.insert(*line.assigned);
-                if (before->assigned) changedNames.insert(*before->assigned);
+                if (assigned) changedNames.insert(*assigned);
+                if (assignedBefore) changedNames.insert(*assignedBefore);
             }
-            const BlockEffect beforeEffect =
-                before->result
-                    ? (before->usesAggregate                                   ? BlockEffect::clear
-                       : CalcEngine::Detail::joinsBlock(before->result->value) ? BlockEffect::append
-                                                                               : BlockEffect::none)
-                : before->value ? BlockEffect::append
-                                : BlockEffect::none;
-            if (effect == BlockEffect::clear && beforeEffect == BlockEffect::clear) {
+            if (line.effect == Line::BlockEffect::clear &&
+                before->effect == Line::BlockEffect::clear) {
                 blockChanged = false;
-            } else if (effect != beforeEffect ||
-                       (effect == BlockEffect::append &&
-                        !(scope.block.last() ==
-                          (before->result ? before->result->value : CalcValue(*before->value))))) {
+            } else if (line.effect != before->effect ||
+                       (line.effect == Line::BlockEffect::append &&
+                        !(scope.block.last() == before->appended()))) {
                 blockChanged = true;
             }
-        } else if (effect == BlockEffect::clear) {
+        } else if (line.effect == Line::BlockEffect::clear) {
             blockChanged = false;
         }
         lines.append(std::move(line));

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "core/calc/CalcContext.h"
+#include "core/eval/CalcEngineDetail.h"
 #include "core/eval/CalcResult.h"
 #include "core/eval/KeywordSummary.h"
 
@@ -48,12 +49,14 @@ private:
         std::optional<bool> task;
         std::optional<CalcResult> result;
         std::optional<double> value;
-        // How the result came about.
-        bool usesAggregate = false;
-        bool readsBlock = false;
-        bool readsClock = false;
-        bool readsLines = false;
-        std::optional<QString> assigned;
+        // What the line does to the current block: clears it (a sum or an
+        // average) or appends its result or number.
+        enum class BlockEffect : quint8 { none, clear, append };
+        BlockEffect effect = BlockEffect::none;
+        // The value that `append` adds: the result, or else the number.
+        CalcValue appended() const { return result ? result->value : CalcValue(*value); }
+        // What the result depends on.
+        CalcEngine::Detail::LineEvaluator::Footprint footprint;
     };
 
     QString m_text;
