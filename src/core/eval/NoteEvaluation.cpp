@@ -3,7 +3,6 @@
 #include "core/eval/CalcEngineDetail.h"
 #include "core/eval/FenceTracker.h"
 #include "core/eval/KeywordCalculator.h"
-#include "core/eval/NoteKeyword.h"
 #include "core/text/TextLines.h"
 
 #include <QSet>
@@ -24,15 +23,19 @@ void NoteEvaluation::clear()
 {
     m_text.clear();
     m_context.reset();
+    m_keyword.reset();
     m_lines.clear();
     m_results.clear();
 }
 
 void NoteEvaluation::update(const QString &text, const CalcContext &context, bool calculations)
 {
-    const bool hasKeyword = NoteKeyword::detect(text).has_value();
+    const std::optional<NoteKeyword> keyword = NoteKeyword::detect(text);
+    // Which keyword does not matter to the evaluation, only whether the
+    // first line is one.
     const bool reuse = m_context && sameInputs(*m_context, context) &&
-                       calculations == m_calculations && hasKeyword == m_hasKeyword;
+                       calculations == m_calculations &&
+                       keyword.has_value() == m_keyword.has_value();
 
     // The part of the text that changed: [prefix, newEnd) in the new text,
     // [prefix, oldEnd) in the old one.
@@ -107,7 +110,7 @@ void NoteEvaluation::update(const QString &text, const CalcContext &context, boo
         }
 
         line.fenceBefore = fences.openFence.value_or(0);
-        if (number == 1 && hasKeyword) {
+        if (number == 1 && keyword) {
             line.kind = Line::Kind::keyword;
         } else if (!fences.isContent(t)) {
             line.kind = Line::Kind::fenced;
@@ -149,10 +152,9 @@ void NoteEvaluation::update(const QString &text, const CalcContext &context, boo
                     line.result = std::move(r);
                 }
             }
-            if (!line.result) {
+            if (!line.result || line.result->value.temporal)
                 line.value = KeywordCalculator::value(stripped.content);
-                if (line.value) line.effect = Line::BlockEffect::append;
-            }
+            if (!line.result && line.value) line.effect = Line::BlockEffect::append;
         }
 
         // The line's effects on the state.
@@ -204,50 +206,19 @@ void NoteEvaluation::update(const QString &text, const CalcContext &context, boo
     m_text = text;
     m_context = context;
     m_calculations = calculations;
-    m_hasKeyword = hasKeyword;
+    m_keyword = keyword;
 }
 
 std::optional<KeywordSummary> NoteEvaluation::summary() const
 {
-    const auto keyword = NoteKeyword::detect(m_text);
-    if (!keyword) return std::nullopt;
+    if (!m_keyword) return std::nullopt;
     KeywordSummary summary;
-    summary.keyword = *keyword;
-    const bool sums = *keyword == NoteKeyword::sum || *keyword == NoteKeyword::avg;
-    for (qsizetype i = 1; i < m_lines.size(); ++i) {
-        const Line &line = m_lines[i];
+    summary.keyword = *m_keyword;
+    for (const Line &line : m_lines) {
         if (line.kind != Line::Kind::content) continue;
-        switch (*keyword) {
-        case NoteKeyword::list:
-            if (line.task) {
-                ++summary.itemCount;
-                if (*line.task) ++summary.checkedCount;
-            }
-            break;
-        case NoteKeyword::count:
-            ++summary.itemCount;
-            break;
-        case NoteKeyword::sum:
-        case NoteKeyword::avg: {
-            Q_ASSERT(sums);
-            std::optional<double> v;
-            if (line.result) {
-                const CalcPresentation &p = line.result->value.presentation;
-                if (p.kind() == CalcPresentation::Kind::date || p.isColor()) break;
-                if (line.result->value.temporal)
-                    v = KeywordCalculator::value(
-                        KeywordCalculator::strip(
-                            QStringView(m_text).sliced(line.start, line.length))
-                            .content);
-                else
-                    v = line.result->value.number;
-            } else {
-                v = line.value;
-            }
-            if (v) summary.values.append(LineValue{TextRange{line.start, line.length}, *v});
-            break;
-        }
-        }
+        KeywordCalculator::addToSummary(summary, TextRange{line.start, line.length}, line.task,
+                                        line.result ? &line.result->value : nullptr,
+                                        [&] { return line.value; });
     }
     return summary;
 }

@@ -4,6 +4,7 @@
 #include "core/eval/CalcEngineDetail.h"
 #include "core/eval/CalcResult.h"
 #include "core/eval/KeywordSummary.h"
+#include "core/eval/NoteKeyword.h"
 
 #include <QList>
 #include <QString>
@@ -45,7 +46,8 @@ private:
         qsizetype length = 0;
         Kind kind = Kind::content;
         char16_t fenceBefore = 0; // the fence open before the line
-        // Content lines: the task box, the result or else the last number.
+        // Content lines: the task box, the result, and the last number when
+        // there is no result or a time or date one (a sum note takes it then).
         std::optional<bool> task;
         std::optional<CalcResult> result;
         std::optional<double> value;
@@ -53,7 +55,7 @@ private:
         // average) or appends its result or number.
         enum class BlockEffect : quint8 { none, clear, append };
         BlockEffect effect = BlockEffect::none;
-        // The value that `append` adds: the result, or else the number.
+        // The value that `append` adds: the result, or else the last number.
         CalcValue appended() const { return result ? result->value : CalcValue(*value); }
         // What the result depends on.
         CalcEngine::Detail::LineEvaluator::Footprint footprint;
@@ -62,7 +64,7 @@ private:
     QString m_text;
     std::optional<CalcContext> m_context;
     bool m_calculations = false;
-    bool m_hasKeyword = false;
+    std::optional<NoteKeyword> m_keyword;
     QList<Line> m_lines;
     QList<CalcResult> m_results;
     qsizetype m_evaluated = 0;
