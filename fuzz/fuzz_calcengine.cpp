@@ -4,24 +4,13 @@
 // keeps nothing from the last). About one whole-note evaluation per input:
 // the line matchers' comparison with their patterns, many times slower per
 // line, has a target of its own (fuzz_calclines).
+#include "FuzzCheck.h"
 #include "FuzzInput.h"
 #include "core/eval/CalcEngine.h"
 #include "core/eval/CalcEngineDetail.h"
 #include "core/eval/KeywordCalculator.h"
 
 #include <cmath>
-#include <cstdio>
-#include <cstdlib>
-
-namespace {
-
-[[noreturn]] void fail(const char *what)
-{
-    std::fprintf(stderr, "%s\n", what);
-    std::abort();
-}
-
-} // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
 {

@@ -1,6 +1,7 @@
 // Each line of the input: the hand-written line matchers of the evaluation
 // (structure, prefixes, last number, labels and assignments) equal to the
 // patterns they stand in for.
+#include "FuzzCheck.h"
 #include "FuzzInput.h"
 #include "core/calc/CalcColor.h"
 #include "core/eval/CalcLineForms.h"
@@ -11,16 +12,8 @@
 #include "reference/KeywordPatterns.h"
 
 #include <cmath>
-#include <cstdio>
-#include <cstdlib>
 
 namespace {
-
-[[noreturn]] void fail(const char *what)
-{
-    std::fprintf(stderr, "%s\n", what);
-    std::abort();
-}
 
 bool sameNumber(std::optional<double> a, std::optional<double> b)
 {

@@ -3,6 +3,7 @@
 // step at most the limit, no repeated, blank or overlong entry, a refused
 // copy changes nothing, and a search answers as a fresh fold of each entry
 // does (the history keeps the folds of its entries alongside them).
+#include "FuzzCheck.h"
 #include "core/desktop/ClipboardHistory.h"
 #include "core/text/CharClass.h"
 #include "core/text/FoldedText.h"
@@ -10,17 +11,9 @@
 #include <QSet>
 
 #include <cstdint>
-#include <cstdio>
-#include <cstdlib>
 #include <cstring>
 
 namespace {
-
-[[noreturn]] void fail(const char *what)
-{
-    std::fprintf(stderr, "%s\n", what);
-    std::abort();
-}
 
 void checkInvariants(const ClipboardHistory &h)
 {

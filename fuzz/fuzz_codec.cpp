@@ -1,18 +1,9 @@
 // Text-file codec: decoding never fails on text it could have written,
 // and a decoded file encodes back to the very same bytes.
+#include "FuzzCheck.h"
 #include "core/textfile/TextFileCodec.h"
 
 #include <cstdint>
-#include <cstdlib>
-
-namespace {
-
-void require(bool condition)
-{
-    if (!condition) std::abort();
-}
-
-} // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
 {

@@ -1,6 +1,7 @@
 // .env masks and line parts on arbitrary text: every range lies in its
 // line, every value is masked from its start (after an opening quote) to its
 // end, and the colours cover the same parts.
+#include "FuzzCheck.h"
 #include "core/textfile/EnvLineInfo.h"
 #include "core/textfile/EnvMasking.h"
 #include "core/textfile/SyntaxHighlighter.h"
@@ -8,14 +9,8 @@
 #include <QString>
 
 #include <cstdint>
-#include <cstdlib>
 
 namespace {
-
-void require(bool condition)
-{
-    if (!condition) std::abort();
-}
 
 void inLine(const std::optional<TextRange> &r, const TextLines::Line &line)
 {

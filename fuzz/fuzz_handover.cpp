@@ -2,23 +2,12 @@
 // its socket (any program of the user may write there): no crash, no hang
 // and no huge allocation on any bytes, and whatever it accepts is encoded
 // and read back the same.
+#include "FuzzCheck.h"
 #include "app/shell/SingleInstance.h"
 
 #include <QDataStream>
 
 #include <cstdint>
-#include <cstdio>
-#include <cstdlib>
-
-namespace {
-
-[[noreturn]] void fail(const char *what)
-{
-    std::fprintf(stderr, "%s\n", what);
-    std::abort();
-}
-
-} // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
 {

@@ -1,20 +1,15 @@
 // JSON validator on arbitrary text, strict and JSONC: never crashes or
 // recurses, reports positions that agree with the text, and accepts in JSONC
 // everything it accepts strictly.
+#include "FuzzCheck.h"
 #include "core/textfile/JSONValidator.h"
 
 #include <QString>
 
 #include <cstdint>
-#include <cstdlib>
 #include <cstring>
 
 namespace {
-
-void require(bool condition)
-{
-    if (!condition) std::abort();
-}
 
 void checkIssue(QStringView text, const std::optional<JSONValidationIssue> &issue)
 {

@@ -2,23 +2,11 @@
 // incremental evaluation gives the results and the summary of a full
 // evaluation of the same text. The input holds the successive texts of the
 // note, separated by U+0001.
+#include "FuzzCheck.h"
 #include "FuzzInput.h"
 #include "core/eval/CalcEngine.h"
 #include "core/eval/KeywordCalculator.h"
 #include "core/eval/NoteEvaluation.h"
-
-#include <cstdio>
-#include <cstdlib>
-
-namespace {
-
-[[noreturn]] void fail(const char *what)
-{
-    std::fprintf(stderr, "%s\n", what);
-    std::abort();
-}
-
-} // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
 {

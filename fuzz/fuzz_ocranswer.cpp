@@ -3,22 +3,15 @@
 // image of any size without a crash, one fragment per line it lists, and
 // assembled into text that keeps every visible character of the fragments
 // it places, once.
+#include "FuzzCheck.h"
 #include "core/desktop/OCRTextAssembler.h"
 #include "core/text/CharClass.h"
 #include "platform/capture/TesseractTextRecognizer.h"
 
 #include <cmath>
 #include <cstdint>
-#include <cstdio>
-#include <cstdlib>
 
 namespace {
-
-[[noreturn]] void fail(const char *what)
-{
-    std::fprintf(stderr, "%s\n", what);
-    std::abort();
-}
 
 qsizetype visibleUnits(QStringView text)
 {

@@ -2,6 +2,7 @@
 // any INI text is read without a crash, every value lands in its range, and
 // what was read, written back by assigning each preference its own value,
 // reads the same at the next launch.
+#include "FuzzCheck.h"
 #include "app/services/AppSettings.h"
 #include "core/desktop/ClipboardHistory.h"
 #include "platform/KeyboardLayout.h"
@@ -17,15 +18,8 @@
 #include <cmath>
 #include <cstdint>
 #include <cstdio>
-#include <cstdlib>
 
 namespace {
-
-[[noreturn]] void fail(const char *what)
-{
-    std::fprintf(stderr, "%s\n", what);
-    std::abort();
-}
 
 // No key types anything: the default hot key is never needed here.
 class NoKeyboardLayout final : public KeyboardLayout {

@@ -1,6 +1,7 @@
 // Syntax spans and language detection on arbitrary text. The first byte picks
 // the language (low bits) and whether the rest is read as UTF-8 or as raw
 // UTF-16 units (high bit, lone surrogates included).
+#include "FuzzCheck.h"
 #include "core/textfile/SyntaxHighlighter.h"
 #include "core/textfile/SyntaxLanguage.h"
 
@@ -8,17 +9,7 @@
 
 #include <algorithm>
 #include <cstdint>
-#include <cstdlib>
 #include <cstring>
-
-namespace {
-
-void require(bool condition)
-{
-    if (!condition) std::abort();
-}
-
-} // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
 {

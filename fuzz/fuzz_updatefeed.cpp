@@ -3,19 +3,12 @@
 // version that reads back from its own text and a page that is an https
 // address with a host, which stays so, on the same host and port, in the
 // form handed to the browser.
+#include "FuzzCheck.h"
 #include "app/services/Updater.h"
 
 #include <cstdint>
-#include <cstdio>
-#include <cstdlib>
 
 namespace {
-
-[[noreturn]] void fail(const char *what)
-{
-    std::fprintf(stderr, "%s\n", what);
-    std::abort();
-}
 
 bool isHttpsPage(const QUrl &url)
 {

@@ -52,46 +52,6 @@ bool hasLetter(QStringView label)
     return false;
 }
 
-QList<CalcResult> run(QStringView text, const CalcContext &context, bool withTexts,
-                      const Detail::Options &options)
-{
-    Detail::LineEvaluator evaluator(context, options);
-    CalcScope &scope = evaluator.scope;
-    QList<CalcResult> results;
-    // Room for the line values from the start, as a hash grows by rehashing;
-    // results grow cheaply (they are relocatable).
-    scope.lines.reserve(text.count(u'\n') + 1);
-    FenceTracker fences;
-    const bool hasKeyword = NoteKeyword::detect(text).has_value();
-    qint64 number = 0;
-    TextLines::forEach(text, [&](const TextLines::Line &line) {
-        ++number;
-        if (number == 1 && hasKeyword) return;
-        const QStringView t = line.content(text);
-        if (!fences.isContent(t)) return;
-        if (KeywordCalculator::isStructural(t, false)) {
-            scope.block.clear();
-            return;
-        }
-        const QStringView s = KeywordCalculator::strip(t).content;
-        const Detail::LineEvaluator::Outcome result = evaluator.evaluate(s);
-        if (!result.value) {
-            if (const auto v = KeywordCalculator::value(s)) scope.block.append(CalcValue(*v));
-            return;
-        }
-        const CalcValue &v = *result.value;
-        scope.lines.insert(number, v);
-        if (result.usesAggregate)
-            scope.block.clear();
-        else if (Detail::joinsBlock(v))
-            scope.block.append(v);
-        CalcResult r{TextRange{line.start, line.contentLength()}, v, {}, {}};
-        if (withTexts) Detail::setTexts(r, context);
-        results.append(std::move(r));
-    });
-    return results;
-}
-
 } // namespace
 
 namespace Detail {
@@ -124,7 +84,7 @@ LineEvaluator::Outcome LineEvaluator::evaluate(QStringView s)
             QString name =
                 CalcWords::lowered(s.sliced(m->nameStart, m->nameEnd - m->nameStart).toString());
             variables.insert(name, *out.value);
-            out.assigned = std::move(name);
+            out.footprint.assigned = std::move(name);
         }
         return out;
     }
@@ -161,9 +121,8 @@ std::optional<CalcValue> LineEvaluator::expression(QStringView x, bool requireCo
             value = v;
     } catch (const CalcParser::Failure &) {
     }
-    out.readsBlock |= parser.usesAggregate();
-    out.readsClock |= parser.readsClock();
-    out.readsLines |= parser.readsLines();
+    out.footprint.readsBlock |= parser.usesAggregate();
+    out.footprint.readsClockOrLines |= parser.readsClock() || parser.readsLines();
     if (value) out.usesAggregate = parser.usesAggregate();
     return value;
 }
@@ -171,7 +130,41 @@ std::optional<CalcValue> LineEvaluator::expression(QStringView x, bool requireCo
 QList<CalcResult> evaluate(QStringView text, const CalcContext &context, bool withTexts,
                            const Options &options)
 {
-    return run(text, context, withTexts, options);
+    LineEvaluator evaluator(context, options);
+    CalcScope &scope = evaluator.scope;
+    QList<CalcResult> results;
+    // Room for the line values from the start, as a hash grows by rehashing;
+    // results grow cheaply (they are relocatable).
+    scope.lines.reserve(text.count(u'\n') + 1);
+    FenceTracker fences;
+    const bool hasKeyword = NoteKeyword::detect(text).has_value();
+    qint64 number = 0;
+    TextLines::forEach(text, [&](const TextLines::Line &line) {
+        ++number;
+        if (number == 1 && hasKeyword) return;
+        const QStringView t = line.content(text);
+        if (!fences.isContent(t)) return;
+        if (KeywordCalculator::isStructural(t, false)) {
+            scope.block.clear();
+            return;
+        }
+        const QStringView s = KeywordCalculator::strip(t).content;
+        const LineEvaluator::Outcome result = evaluator.evaluate(s);
+        if (!result.value) {
+            if (const auto v = KeywordCalculator::value(s)) scope.block.append(CalcValue(*v));
+            return;
+        }
+        const CalcValue &v = *result.value;
+        scope.lines.insert(number, v);
+        if (result.usesAggregate)
+            scope.block.clear();
+        else if (joinsBlock(v))
+            scope.block.append(v);
+        CalcResult r{TextRange{line.start, line.contentLength()}, v, {}, {}};
+        if (withTexts) setTexts(r, context);
+        results.append(std::move(r));
+    });
+    return results;
 }
 
 } // namespace Detail

@@ -21,7 +21,8 @@ struct Options {
 };
 
 // The evaluation; without texts, display and copyText stay empty (the
-// keyword summary needs only the values).
+// keyword summary needs only the values). A walk over every line, apart
+// from NoteEvaluation's: the reference that its passes are checked against.
 QList<CalcResult> evaluate(QStringView text, const CalcContext &context, bool withTexts,
                            const Options &options = Options());
 
@@ -42,23 +43,26 @@ class LineEvaluator {
 public:
     LineEvaluator(const CalcContext &context, const Options &options = Options());
 
+    // What a line read besides its text and the variables, also in attempts
+    // that failed, and the variable it assigned: whether its result still
+    // holds once other lines changed.
+    struct Footprint {
+        bool readsBlock = false;
+        // The clock or lines by number: the result may differ at any pass.
+        bool readsClockOrLines = false;
+        // The variable the line assigned (lower-cased), with the value.
+        std::optional<QString> assigned;
+    };
     struct Outcome {
         std::optional<CalcValue> value;
         // The value summed or averaged the block.
         bool usesAggregate = false;
-        // What the line read besides its text and the variables, also in
-        // attempts that failed: the block, the clock, lines by number.
-        bool readsBlock = false;
-        bool readsClock = false;
-        bool readsLines = false;
-        // The variable the line assigned (lower-cased), with the value.
-        std::optional<QString> assigned;
+        Footprint footprint;
     };
     // Evaluates a line's content (quote, list and task prefixes stripped);
     // an assignment updates the variables. The scope is left to the caller.
     Outcome evaluate(QStringView content);
 
-    const CalcContext &context() const { return m_context; }
     Variables variables;
     CalcScope scope;
 

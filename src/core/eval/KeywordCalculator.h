@@ -49,4 +49,36 @@ std::optional<KeywordSummary> summarize(QStringView text, bool calculations,
 // results does not evaluate the note twice.
 std::optional<KeywordSummary> summarize(QStringView text, const QList<CalcResult> &evaluated);
 
+// Adds one content line of a keyword note (neither the first line nor a
+// fenced or structural one) to its summary: a list counts its task box, a
+// count the line, a sum or an average takes its number. That number is the
+// line's computed value (`computed`, with calculations on), none for a
+// computed date or colour, and the line's last number (`lastNumber()`, asked
+// only then) for another computed time or date and for a line without value.
+template <typename LastNumber>
+void addToSummary(KeywordSummary &summary, TextRange line, std::optional<bool> task,
+                  const CalcValue *computed, LastNumber &&lastNumber)
+{
+    switch (summary.keyword) {
+    case NoteKeyword::list:
+        if (task) {
+            ++summary.itemCount;
+            if (*task) ++summary.checkedCount;
+        }
+        return;
+    case NoteKeyword::count:
+        ++summary.itemCount;
+        return;
+    case NoteKeyword::sum:
+    case NoteKeyword::avg:
+        break;
+    }
+    if (computed && (computed->presentation.kind() == CalcPresentation::Kind::date ||
+                     computed->presentation.isColor()))
+        return;
+    const std::optional<double> v =
+        computed && !computed->temporal ? std::optional<double>(computed->number) : lastNumber();
+    if (v) summary.values.append(LineValue{line, *v});
+}
+
 } // namespace KeywordCalculator

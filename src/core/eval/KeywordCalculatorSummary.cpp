@@ -5,7 +5,6 @@
 #include "core/text/TextLines.h"
 
 #include <QHash>
-#include <QSet>
 
 namespace KeywordCalculator {
 
@@ -42,16 +41,11 @@ std::optional<KeywordSummary> summarize(QStringView text, const QList<CalcResult
     KeywordSummary summary;
     summary.keyword = *keyword;
 
-    QHash<qsizetype, double> taken; // by line start
-    QSet<qsizetype> excluded;
+    // The computed values by line start; only sum and average notes take them.
+    QHash<qsizetype, const CalcValue *> computed;
     if (sums(keyword)) {
-        for (const CalcResult &r : evaluated) {
-            const CalcPresentation &p = r.value.presentation;
-            if (p.kind() == CalcPresentation::Kind::date || p.isColor())
-                excluded.insert(r.line.location);
-            else if (!r.value.temporal)
-                taken.insert(r.line.location, r.value.number);
-        }
+        for (const CalcResult &r : evaluated)
+            computed.insert(r.line.location, &r.value);
     }
 
     FenceTracker fences;
@@ -64,29 +58,8 @@ std::optional<KeywordSummary> summarize(QStringView text, const QList<CalcResult
         const QStringView t = line.content(text);
         if (!fences.isContent(t) || isStructural(t, false)) return;
         const Stripped s = strip(t);
-        switch (*keyword) {
-        case NoteKeyword::list:
-            if (s.task) {
-                ++summary.itemCount;
-                if (*s.task) ++summary.checkedCount;
-            }
-            break;
-        case NoteKeyword::count:
-            ++summary.itemCount;
-            break;
-        case NoteKeyword::sum:
-        case NoteKeyword::avg: {
-            if (excluded.contains(line.start)) break;
-            std::optional<double> v;
-            if (const auto it = taken.constFind(line.start); it != taken.cend())
-                v = *it;
-            else
-                v = value(s.content);
-            if (v)
-                summary.values.append(LineValue{TextRange{line.start, line.contentLength()}, *v});
-            break;
-        }
-        }
+        addToSummary(summary, TextRange{line.start, line.contentLength()}, s.task,
+                     computed.value(line.start), [&] { return value(s.content); });
     });
     return summary;
 }

@@ -3,7 +3,6 @@
 #include "core/eval/CalcEngineDetail.h"
 #include "core/eval/FenceTracker.h"
 #include "core/eval/KeywordCalculator.h"
-#include "core/eval/NoteKeyword.h"
 #include "core/text/TextLines.h"
 
 #include <QSet>
@@ -18,24 +17,25 @@ bool sameInputs(const CalcContext &a, const CalcContext &b)
            a.rates == b.rates;
 }
 
-// What a line does to the current block.
-enum class BlockEffect { none, clear, append };
-
 } // namespace
 
 void NoteEvaluation::clear()
 {
     m_text.clear();
     m_context.reset();
+    m_keyword.reset();
     m_lines.clear();
     m_results.clear();
 }
 
 void NoteEvaluation::update(const QString &text, const CalcContext &context, bool calculations)
 {
-    const bool hasKeyword = NoteKeyword::detect(text).has_value();
+    const std::optional<NoteKeyword> keyword = NoteKeyword::detect(text);
+    // Which keyword does not matter to the evaluation, only whether the
+    // first line is one.
     const bool reuse = m_context && sameInputs(*m_context, context) &&
-                       calculations == m_calculations && hasKeyword == m_hasKeyword;
+                       calculations == m_calculations &&
+                       keyword.has_value() == m_keyword.has_value();
 
     // The part of the text that changed: [prefix, newEnd) in the new text,
     // [prefix, oldEnd) in the old one.
@@ -96,7 +96,8 @@ void NoteEvaluation::update(const QString &text, const CalcContext &context, boo
                     // The old lines between are gone or changed: whatever
                     // they assigned may differ now, and so may the block.
                     for (qsizetype i = oldWalked; i < std::min(oldAfter, m_lines.size()); ++i) {
-                        if (m_lines[i].assigned) changedNames.insert(*m_lines[i].assigned);
+                        if (const auto &name = m_lines[i].footprint.assigned)
+                            changedNames.insert(*name);
                     }
                     blockChanged = true;
                 } else {
@@ -109,7 +110,7 @@ void NoteEvaluation::update(const QString &text, const CalcContext &context, boo
         }
 
         line.fenceBefore = fences.openFence.value_or(0);
-        if (number == 1 && hasKeyword) {
+        if (number == 1 && keyword) {
             line.kind = Line::Kind::keyword;
         } else if (!fences.isContent(t)) {
             line.kind = Line::Kind::fenced;
@@ -127,8 +128,8 @@ void NoteEvaluation::update(const QString &text, const CalcContext &context, boo
 
         const bool reusable = before && before->kind == Line::Kind::content &&
                               before->fenceBefore == line.fenceBefore && changedNames.isEmpty() &&
-                              !(blockChanged && before->readsBlock) && !before->readsClock &&
-                              !before->readsLines;
+                              !(blockChanged && before->footprint.readsBlock) &&
+                              !before->footprint.readsClockOrLines;
         if (reusable) {
             const qsizetype start = line.start;
             line = *before;
@@ -139,70 +140,59 @@ void NoteEvaluation::update(const QString &text, const CalcContext &context, boo
             const KeywordCalculator::Stripped stripped = KeywordCalculator::strip(t);
             line.task = stripped.task;
             if (calculations) {
-                const auto out = evaluator.evaluate(stripped.content);
-                line.usesAggregate = out.usesAggregate;
-                line.readsBlock = out.readsBlock;
-                line.readsClock = out.readsClock;
-                line.readsLines = out.readsLines;
-                line.assigned = out.assigned;
+                auto out = evaluator.evaluate(stripped.content);
+                line.footprint = std::move(out.footprint);
                 if (out.value) {
+                    line.effect = out.usesAggregate ? Line::BlockEffect::clear
+                                  : CalcEngine::Detail::joinsBlock(*out.value)
+                                      ? Line::BlockEffect::append
+                                      : Line::BlockEffect::none;
                     CalcResult r{TextRange{line.start, line.length}, *out.value, {}, {}};
                     CalcEngine::Detail::setTexts(r, context);
                     line.result = std::move(r);
                 }
             }
-            if (!line.result) line.value = KeywordCalculator::value(stripped.content);
+            if (!line.result || line.result->value.temporal)
+                line.value = KeywordCalculator::value(stripped.content);
+            if (!line.result && line.value) line.effect = Line::BlockEffect::append;
         }
 
         // The line's effects on the state.
-        BlockEffect effect = BlockEffect::none;
+        const std::optional<QString> &assigned = line.footprint.assigned;
         if (line.result) {
-            const CalcValue &v = line.result->value;
-            scope.lines.insert(number, v);
-            if (line.assigned && reusable) evaluator.variables.insert(*line.assigned, v);
-            if (line.usesAggregate) {
-                scope.block.clear();
-                effect = BlockEffect::clear;
-            } else if (CalcEngine::Detail::joinsBlock(v)) {
-                scope.block.append(v);
-                effect = BlockEffect::append;
-            }
-        } else if (line.value) {
-            scope.block.append(CalcValue(*line.value));
-            effect = BlockEffect::append;
+            scope.lines.insert(number, line.result->value);
+            if (assigned && reusable) evaluator.variables.insert(*assigned, line.result->value);
         }
+        if (line.effect == Line::BlockEffect::clear)
+            scope.block.clear();
+        else if (line.effect == Line::BlockEffect::append)
+            scope.block.append(line.appended());
 
         // How the state now compares with the previous pass's.
         if (!before) {
-            if (line.assigned) changedNames.insert(*line.assigned);
+            if (assigned) changedNames.insert(*assigned);
             blockChanged = true;
         } else if (!reusable) {
+            const std::optional<QString> &assignedBefore = before->footprint.assigned;
             const bool sameAssignment =
-                line.assigned == before->assigned &&
-                (!line.assigned ||
+                assigned == assignedBefore &&
+                (!assigned ||
                  (line.result && before->result && line.result->value == before->result->value));
             if (sameAssignment) {
-                if (line.assigned) changedNames.remove(*line.assigned);
+                if (assigned) changedNames.remove(*assigned);
             } else {
-                if (line.assigned) changedNames.insert(*line.assigned);
-                if (before->assigned) changedNames.insert(*before->assigned);
+                if (assigned) changedNames.insert(*assigned);
+                if (assignedBefore) changedNames.insert(*assignedBefore);
             }
-            const BlockEffect beforeEffect =
-                before->result
-                    ? (before->usesAggregate                                   ? BlockEffect::clear
-                       : CalcEngine::Detail::joinsBlock(before->result->value) ? BlockEffect::append
-                                                                               : BlockEffect::none)
-                : before->value ? BlockEffect::append
-                                : BlockEffect::none;
-            if (effect == BlockEffect::clear && beforeEffect == BlockEffect::clear) {
+            if (line.effect == Line::BlockEffect::clear &&
+                before->effect == Line::BlockEffect::clear) {
                 blockChanged = false;
-            } else if (effect != beforeEffect ||
-                       (effect == BlockEffect::append &&
-                        !(scope.block.last() ==
-                          (before->result ? before->result->value : CalcValue(*before->value))))) {
+            } else if (line.effect != before->effect ||
+                       (line.effect == Line::BlockEffect::append &&
+                        !(scope.block.last() == before->appended()))) {
                 blockChanged = true;
             }
-        } else if (effect == BlockEffect::clear) {
+        } else if (line.effect == Line::BlockEffect::clear) {
             blockChanged = false;
         }
         lines.append(std::move(line));
@@ -216,50 +206,19 @@ void NoteEvaluation::update(const QString &text, const CalcContext &context, boo
     m_text = text;
     m_context = context;
     m_calculations = calculations;
-    m_hasKeyword = hasKeyword;
+    m_keyword = keyword;
 }
 
 std::optional<KeywordSummary> NoteEvaluation::summary() const
 {
-    const auto keyword = NoteKeyword::detect(m_text);
-    if (!keyword) return std::nullopt;
+    if (!m_keyword) return std::nullopt;
     KeywordSummary summary;
-    summary.keyword = *keyword;
-    const bool sums = *keyword == NoteKeyword::sum || *keyword == NoteKeyword::avg;
-    for (qsizetype i = 1; i < m_lines.size(); ++i) {
-        const Line &line = m_lines[i];
+    summary.keyword = *m_keyword;
+    for (const Line &line : m_lines) {
         if (line.kind != Line::Kind::content) continue;
-        switch (*keyword) {
-        case NoteKeyword::list:
-            if (line.task) {
-                ++summary.itemCount;
-                if (*line.task) ++summary.checkedCount;
-            }
-            break;
-        case NoteKeyword::count:
-            ++summary.itemCount;
-            break;
-        case NoteKeyword::sum:
-        case NoteKeyword::avg: {
-            Q_ASSERT(sums);
-            std::optional<double> v;
-            if (line.result) {
-                const CalcPresentation &p = line.result->value.presentation;
-                if (p.kind() == CalcPresentation::Kind::date || p.isColor()) break;
-                if (line.result->value.temporal)
-                    v = KeywordCalculator::value(
-                        KeywordCalculator::strip(
-                            QStringView(m_text).sliced(line.start, line.length))
-                            .content);
-                else
-                    v = line.result->value.number;
-            } else {
-                v = line.value;
-            }
-            if (v) summary.values.append(LineValue{TextRange{line.start, line.length}, *v});
-            break;
-        }
-        }
+        KeywordCalculator::addToSummary(summary, TextRange{line.start, line.length}, line.task,
+                                        line.result ? &line.result->value : nullptr,
+                                        [&] { return line.value; });
     }
     return summary;
 }

@@ -1,11 +1,12 @@
 #pragma once
 
 #include "core/calc/CalcContext.h"
+#include "core/eval/CalcEngineDetail.h"
 #include "core/eval/CalcResult.h"
 #include "core/eval/KeywordSummary.h"
+#include "core/eval/NoteKeyword.h"
 
 #include <QList>
-#include <QSet>
 #include <QString>
 
 #include <optional>
@@ -45,22 +46,25 @@ private:
         qsizetype length = 0;
         Kind kind = Kind::content;
         char16_t fenceBefore = 0; // the fence open before the line
-        // Content lines: the task box, the result or else the last number.
+        // Content lines: the task box, the result, and the last number when
+        // there is no result or a time or date one (a sum note takes it then).
         std::optional<bool> task;
         std::optional<CalcResult> result;
         std::optional<double> value;
-        // How the result came about.
-        bool usesAggregate = false;
-        bool readsBlock = false;
-        bool readsClock = false;
-        bool readsLines = false;
-        std::optional<QString> assigned;
+        // What the line does to the current block: clears it (a sum or an
+        // average) or appends its result or number.
+        enum class BlockEffect : quint8 { none, clear, append };
+        BlockEffect effect = BlockEffect::none;
+        // The value that `append` adds: the result, or else the last number.
+        CalcValue appended() const { return result ? result->value : CalcValue(*value); }
+        // What the result depends on.
+        CalcEngine::Detail::LineEvaluator::Footprint footprint;
     };
 
     QString m_text;
     std::optional<CalcContext> m_context;
     bool m_calculations = false;
-    bool m_hasKeyword = false;
+    std::optional<NoteKeyword> m_keyword;
     QList<Line> m_lines;
     QList<CalcResult> m_results;
     qsizetype m_evaluated = 0;

@@ -63,19 +63,16 @@ const QStringList &vocabulary()
 
 const QStringList firstLines = {"sum", "liste", "moyenne", "compte", "notes", "x = 1", ""};
 
-// What the full evaluation shows for `text`: each result's line, display
-// and copy texts, then the summary.
-QString full(const QString &text, const CalcContext &context, bool calculations)
+// What the user sees of an evaluation: each result's line, display and copy
+// texts, then the summary.
+QString describe(const QList<CalcResult> &results, const std::optional<KeywordSummary> &summary)
 {
-    const QList<CalcResult> results =
-        calculations ? CalcEngine::evaluate(text, context.locale, context) : QList<CalcResult>();
     QString out;
     for (const CalcResult &r : results)
         out += QStringLiteral("%1:%2 %3 | %4\n")
                    .arg(r.line.location)
                    .arg(r.line.length)
                    .arg(r.display, r.copyText);
-    const auto summary = KeywordCalculator::summarize(text, results);
     if (summary) {
         out += QStringLiteral("summary %1 %2 %3:")
                    .arg(int(summary->keyword))
@@ -87,24 +84,17 @@ QString full(const QString &text, const CalcContext &context, bool calculations)
     return out;
 }
 
+// What the full evaluation shows for `text`.
+QString full(const QString &text, const CalcContext &context, bool calculations)
+{
+    const QList<CalcResult> results =
+        calculations ? CalcEngine::evaluate(text, context.locale, context) : QList<CalcResult>();
+    return describe(results, KeywordCalculator::summarize(text, results));
+}
+
 QString incremental(const NoteEvaluation &evaluation)
 {
-    QString out;
-    for (const CalcResult &r : evaluation.results())
-        out += QStringLiteral("%1:%2 %3 | %4\n")
-                   .arg(r.line.location)
-                   .arg(r.line.length)
-                   .arg(r.display, r.copyText);
-    const auto summary = evaluation.summary();
-    if (summary) {
-        out += QStringLiteral("summary %1 %2 %3:")
-                   .arg(int(summary->keyword))
-                   .arg(summary->itemCount)
-                   .arg(summary->checkedCount);
-        for (const LineValue &v : summary->values)
-            out += QStringLiteral(" %1=%2").arg(v.line.location).arg(v.value);
-    }
-    return out;
+    return describe(evaluation.results(), evaluation.summary());
 }
 
 // One random edit of `text`: a line inserted, removed or replaced, typing, a
