@@ -23,7 +23,7 @@ inline constexpr double disabledOpacity = 0.38;
 // Every bundled symbol.
 QStringList symbols();
 // The icon of a symbol in `color`, fainter when disabled; a null icon for an
-// unknown one.
+// unknown one. Drawn once per symbol and colour, then shared.
 QIcon icon(const QString &symbol, const QColor &color);
 // The same in the application palette's text colour.
 QIcon icon(const QString &symbol);

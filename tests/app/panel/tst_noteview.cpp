@@ -16,7 +16,9 @@
 #include <QTest>
 #include <QToolButton>
 
+#include <algorithm>
 #include <array>
+#include <cmath>
 
 namespace {
 
@@ -43,6 +45,30 @@ struct Shown {
     SearchModel search;
     NoteView view;
 };
+
+// A bundled symbol drawn in `color` at `size` the plain way, for each use
+// anew: the SVG rendered, each pixel given the colour at the coverage it
+// had; a "….circle.fill" symbol's white glyph cut out of its grey disc.
+QImage drawnAfresh(const QString &symbol, const QColor &color, int size)
+{
+    const QImage drawn = QIcon(QStringLiteral(":/icons/") + symbol + QStringLiteral(".svg"))
+                             .pixmap(QSize(size, size))
+                             .toImage()
+                             .convertToFormat(QImage::Format_ARGB32);
+    QImage out(drawn.size(), QImage::Format_ARGB32);
+    for (int y = 0; y < drawn.height(); ++y)
+        for (int x = 0; x < drawn.width(); ++x) {
+            const QRgb pixel = drawn.pixel(x, y);
+            double alpha = qAlpha(pixel) / 255.0;
+            if (symbol.endsWith(QLatin1String(".circle.fill")))
+                alpha *= 1.0 - std::clamp((qGreen(pixel) - 128) / 127.0, 0.0, 1.0);
+            out.setPixel(x, y,
+                         qRgba(color.red(), color.green(), color.blue(),
+                               int(std::lround(alpha * color.alphaF() * 255))));
+        }
+    // Kept as a pixmap, as an icon keeps it.
+    return QPixmap::fromImage(out).toImage().convertToFormat(QImage::Format_ARGB32);
+}
 
 // The most opaque pixel of an icon as drawn at `size` in `mode`.
 QColor inkOf(const QIcon &icon, QIcon::Mode mode, int size = 16)
@@ -390,6 +416,40 @@ private Q_SLOTS:
             QVERIFY2(painted, qPrintable(symbol));
         }
         QVERIFY(PanelIcons::icon(QStringLiteral("nope")).isNull());
+    }
+
+    // An icon is drawn once per symbol and colour and shared; it holds what
+    // drawing the symbol afresh at each size gives, its disabled form the
+    // same at the disabled opacity.
+    void iconsDrawnOnce_data()
+    {
+        QTest::addColumn<QString>("symbol");
+        QTest::addColumn<QColor>("color");
+        QTest::newRow("chevron, dark") << "chevron.left" << QColor(0x2b, 0x2a, 0x27);
+        QTest::newRow("trash, light") << "trash" << QColor(0xc9, 0xd1, 0xd9);
+        QTest::newRow("pin.fill, translucent") << "pin.fill" << QColor(0x58, 0xa6, 0xff, 140);
+        QTest::newRow("cut out, grey") << "xmark.circle.fill" << QColor(0x8e, 0x8e, 0x93);
+        QTest::newRow("cut out, translucent")
+            << "arrow.uturn.backward.circle.fill" << QColor(0xd7, 0x00, 0x15, 200);
+    }
+    void iconsDrawnOnce()
+    {
+        QFETCH(QString, symbol);
+        QFETCH(QColor, color);
+        const QIcon icon = PanelIcons::icon(symbol, color);
+        QCOMPARE(PanelIcons::icon(symbol, color).cacheKey(), icon.cacheKey());
+        QVERIFY(PanelIcons::icon(symbol, QColor(0x12, 0x34, 0x56)).cacheKey() != icon.cacheKey());
+        QColor faint = color;
+        faint.setAlphaF(float(color.alphaF() * PanelIcons::disabledOpacity));
+        for (int size : {16, 22, 44}) {
+            const auto drawn = [&](QIcon::Mode mode) {
+                return icon.pixmap(QSize(size, size), mode)
+                    .toImage()
+                    .convertToFormat(QImage::Format_ARGB32);
+            };
+            QCOMPARE(drawn(QIcon::Normal), drawnAfresh(symbol, color, size));
+            QCOMPARE(drawn(QIcon::Disabled), drawnAfresh(symbol, faint, size));
+        }
     }
 };
 
