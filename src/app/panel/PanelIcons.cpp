@@ -1,6 +1,7 @@
 #include "app/panel/PanelIcons.h"
 
 #include <QAbstractButton>
+#include <QAction>
 #include <QApplication>
 #include <QDir>
 #include <QEvent>
@@ -8,6 +9,7 @@
 #include <QHash>
 #include <QPainter>
 #include <QPalette>
+#include <QToolButton>
 
 #include <algorithm>
 #include <cmath>
@@ -107,6 +109,21 @@ QHash<std::pair<QString, QRgb>, QIcon> &drawnIcons()
     return drawn;
 }
 
+// Gives the button its symbol's icon in its palette's colour. A tool button
+// with a default action shows the action's icon and takes it again at each
+// change of the action: the icon goes on the action.
+void tint(QAbstractButton *button)
+{
+    const QString symbol = button->property(symbolProperty).toString();
+    const auto role = QPalette::ColorRole(button->property(roleProperty).toInt());
+    const QIcon shown = icon(symbol, button->palette().color(role));
+    auto *tool = qobject_cast<QToolButton *>(button);
+    if (QAction *action = tool ? tool->defaultAction() : nullptr)
+        action->setIcon(shown);
+    else
+        button->setIcon(shown);
+}
+
 // Re-tints a button's icon when its palette changes.
 class PaletteFollower final : public QObject {
 public:
@@ -114,12 +131,7 @@ public:
 
     bool eventFilter(QObject *watched, QEvent *event) override
     {
-        if (event->type() == QEvent::PaletteChange) {
-            auto *button = static_cast<QAbstractButton *>(watched);
-            const QString symbol = button->property(symbolProperty).toString();
-            const auto role = QPalette::ColorRole(button->property(roleProperty).toInt());
-            button->setIcon(icon(symbol, button->palette().color(role)));
-        }
+        if (event->type() == QEvent::PaletteChange) tint(static_cast<QAbstractButton *>(watched));
         return false;
     }
 };
@@ -167,7 +179,7 @@ void apply(QAbstractButton *button, const QString &symbol, QPalette::ColorRole r
 {
     button->setProperty(symbolProperty, symbol);
     button->setProperty(roleProperty, int(role));
-    button->setIcon(icon(symbol, button->palette().color(role)));
+    tint(button);
     button->removeEventFilter(&follower());
     button->installEventFilter(&follower());
 }

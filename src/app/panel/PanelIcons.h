@@ -29,7 +29,8 @@ QIcon icon(const QString &symbol, const QColor &color);
 QIcon icon(const QString &symbol);
 // Gives the button the symbol's icon in its palette's `role` colour (its
 // text colour, or the secondary one), records the symbol name on it, and
-// follows the button's later palettes.
+// follows the button's later palettes. A tool button with a default action
+// gets the icon through that action, which it shows.
 void apply(QAbstractButton *button, const QString &symbol,
            QPalette::ColorRole role = QPalette::ButtonText);
 

@@ -42,6 +42,13 @@ struct Shown {
     {
         return button(name)->property(PanelIcons::symbolProperty).toString();
     }
+    // Whether the button shows `symbol` in the view's text colour.
+    bool shows(const char *name, const QString &symbol) const
+    {
+        const QIcon expected = PanelIcons::icon(symbol, view.palette().color(QPalette::ButtonText));
+        return this->symbol(name) == symbol &&
+               button(name)->icon().pixmap(16, 16).toImage() == expected.pixmap(16, 16).toImage();
+    }
     SearchModel search;
     NoteView view;
 };
@@ -319,12 +326,12 @@ private Q_SLOTS:
     {
         PanelFixture f;
         Shown s(f);
-        QCOMPARE(s.symbol("pinButton"), QStringLiteral("pin"));
+        QVERIFY(s.shows("pinButton", QStringLiteral("pin")));
         s.button("pinButton")->click();
         QVERIFY(f.settings->pinOnTop());
-        QCOMPARE(s.symbol("pinButton"), QStringLiteral("pin.fill"));
+        QVERIFY(s.shows("pinButton", QStringLiteral("pin.fill")));
         f.settings->setPinOnTop(false);
-        QCOMPARE(s.symbol("pinButton"), QStringLiteral("pin"));
+        QVERIFY(s.shows("pinButton", QStringLiteral("pin")));
     }
 
     // Search and capture go out as commands.
@@ -374,19 +381,22 @@ private Q_SLOTS:
         p.setColor(QPalette::WindowText, text);
         p.setColor(QPalette::Highlight, accent);
         s.view.setPalette(p);
-        for (const char *name : {"olderButton", "newerButton", "searchButton", "captureButton",
-                                 "pinButton", "deleteButton"}) {
-            const QIcon icon = s.button(name)->icon();
-            const QColor normal = inkOf(icon, QIcon::Normal);
-            const QColor disabled = inkOf(icon, QIcon::Disabled);
-            QCOMPARE(normal.rgb(), text.rgb());
-            QCOMPARE(normal.alpha(), 255);
-            for (int channel : {0, 1, 2})
-                QVERIFY(
-                    qAbs(std::array{disabled.red(), disabled.green(), disabled.blue()}[channel] -
-                         std::array{text.red(), text.green(), text.blue()}[channel]) <= 3);
-            QVERIFY2(disabled.alpha() < normal.alpha() / 2, name);
-        }
+        auto checkIcons = [&] {
+            for (const char *name : {"olderButton", "newerButton", "searchButton", "captureButton",
+                                     "pinButton", "deleteButton"}) {
+                const QIcon icon = s.button(name)->icon();
+                const QColor normal = inkOf(icon, QIcon::Normal);
+                const QColor disabled = inkOf(icon, QIcon::Disabled);
+                QCOMPARE(normal.rgb(), text.rgb());
+                QCOMPARE(normal.alpha(), 255);
+                for (int channel : {0, 1, 2})
+                    QVERIFY(qAbs(std::array{disabled.red(), disabled.green(),
+                                            disabled.blue()}[channel] -
+                                 std::array{text.red(), text.green(), text.blue()}[channel]) <= 3);
+                QVERIFY2(disabled.alpha() < normal.alpha() / 2, name);
+            }
+        };
+        checkIcons();
         // The older button is disabled on the only note: it shows the faint form.
         QVERIFY(!s.button("olderButton")->isEnabled());
         QPushButton *summary = s.summaryButton();
@@ -398,6 +408,13 @@ private Q_SLOTS:
             for (int x = 0; x < drawn.width(); ++x)
                 accentPixels += QColor(drawn.pixel(x, y)).rgb() == accent.rgb();
         QVERIFY(accentPixels > 5);
+        // The buttons show their actions again as those change: the icons
+        // keep the colour, the pin's new one too.
+        f.settings->setPinOnTop(true);
+        f.notes->modifyStack([](NoteStack &stack, const QDateTime &now) { stack.goNewer(now); });
+        QVERIFY(s.button("olderButton")->isEnabled());
+        QCOMPARE(s.symbol("pinButton"), QStringLiteral("pin.fill"));
+        checkIcons();
     }
 
     // Every bundled icon draws something at the footer's size.
