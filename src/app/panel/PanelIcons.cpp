@@ -2,12 +2,11 @@
 
 #include <QAbstractButton>
 #include <QAction>
-#include <QApplication>
+#include <QCoreApplication>
 #include <QDir>
 #include <QEvent>
 #include <QFile>
 #include <QHash>
-#include <QPainter>
 #include <QPalette>
 #include <QToolButton>
 
@@ -168,11 +167,6 @@ QIcon icon(const QString &symbol, const QColor &color)
     const QIcon out = drawIcon(file, symbol.endsWith(QLatin1StringView(".circle.fill")), color);
     drawn.insert(key, out);
     return out;
-}
-
-QIcon icon(const QString &symbol)
-{
-    return icon(symbol, QApplication::palette().color(QPalette::ButtonText));
 }
 
 void apply(QAbstractButton *button, const QString &symbol, QPalette::ColorRole role)

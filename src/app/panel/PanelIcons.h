@@ -25,8 +25,6 @@ QStringList symbols();
 // The icon of a symbol in `color`, fainter when disabled; a null icon for an
 // unknown one. Drawn once per symbol and colour, then shared.
 QIcon icon(const QString &symbol, const QColor &color);
-// The same in the application palette's text colour.
-QIcon icon(const QString &symbol);
 // Gives the button the symbol's icon in its palette's `role` colour (its
 // text colour, or the secondary one), records the symbol name on it, and
 // follows the button's later palettes. A tool button with a default action

@@ -422,8 +422,9 @@ private Q_SLOTS:
     {
         const QStringList symbols = PanelIcons::symbols();
         QVERIFY(symbols.size() >= 11);
+        const QColor text = QApplication::palette().color(QPalette::ButtonText);
         for (const QString &symbol : symbols) {
-            const QPixmap pixmap = PanelIcons::icon(symbol).pixmap(22, 22);
+            const QPixmap pixmap = PanelIcons::icon(symbol, text).pixmap(22, 22);
             QVERIFY2(!pixmap.isNull(), qPrintable(symbol));
             const QImage image = pixmap.toImage().convertToFormat(QImage::Format_ARGB32);
             bool painted = false;
@@ -432,7 +433,7 @@ private Q_SLOTS:
                     painted = qAlpha(image.pixel(x, y)) > 0;
             QVERIFY2(painted, qPrintable(symbol));
         }
-        QVERIFY(PanelIcons::icon(QStringLiteral("nope")).isNull());
+        QVERIFY(PanelIcons::icon(QStringLiteral("nope"), text).isNull());
     }
 
     // An icon is drawn once per symbol and colour and shared; it holds what
