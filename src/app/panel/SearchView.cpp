@@ -195,11 +195,11 @@ void SearchView::connectSignals()
 
     connect(&m_model, &SearchModel::queryChanged, this, [this](const QString &query) {
         if (m_field->text() != query) m_field->setText(query);
-        if (m_model.selection() != 0) m_model.setSelection(0);
+        m_model.setSelection(0);
         rebuild();
     });
     connect(&m_model, &SearchModel::modeChanged, this, [this] {
-        if (m_model.selection() != 0) m_model.setSelection(0);
+        m_model.setSelection(0);
         rebuild();
         focusField();
     });
