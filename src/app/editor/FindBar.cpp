@@ -79,22 +79,18 @@ void FindBar::connectSignals()
 }
 
 // At the first opening rather than with every editor: the icons are drawn
-// for the bar's colours.
+// for the bar's colours, and follow them from then on.
 void FindBar::addIcons()
 {
-    if (!m_iconsAdded) m_field->addAction(m_clear, QLineEdit::TrailingPosition);
     m_iconsAdded = true;
-    const QColor text = palette().color(QPalette::ButtonText);
-    m_next->setIcon(PanelIcons::icon(QStringLiteral("chevron.down"), text));
-    m_previous->setIcon(PanelIcons::icon(QStringLiteral("chevron.up"), text));
-    m_clear->setIcon(PanelIcons::icon(QStringLiteral("xmark.circle.fill"),
-                                      palette().color(QPalette::PlaceholderText)));
-}
-
-void FindBar::changeEvent(QEvent *event)
-{
-    QWidget::changeEvent(event);
-    if (event->type() == QEvent::PaletteChange && m_iconsAdded) addIcons();
+    m_field->addAction(m_clear, QLineEdit::TrailingPosition);
+    PanelIcons::apply(m_nextButton, QStringLiteral("chevron.down"));
+    PanelIcons::apply(m_previousButton, QStringLiteral("chevron.up"));
+    // The field shows its action on a tool button of its own.
+    for (QObject *shown : m_clear->associatedObjects())
+        if (auto *button = qobject_cast<QToolButton *>(shown))
+            PanelIcons::apply(button, QStringLiteral("xmark.circle.fill"),
+                              QPalette::PlaceholderText);
 }
 
 QAction *FindBar::actionForKey(const QKeyEvent *event) const

@@ -35,15 +35,15 @@ public Q_SLOTS:
 
 protected:
     bool eventFilter(QObject *watched, QEvent *event) override;
-    void changeEvent(QEvent *event) override;
 
 private:
     QAction *actionForKey(const QKeyEvent *event) const;
     void createWidgets();
     void createActions();
     void connectSignals();
-    // The panel's monochrome icons in the bar's text colour: previous, next
-    // and the field's clear button, made at the first opening.
+    // The panel's monochrome icons in the bar's colours: previous and next in
+    // its text colour, the field's clear button in its secondary one; made
+    // at the first opening.
     void addIcons();
     // Searches from `position` (forwards or backwards) and selects the match.
     bool findFrom(int position, bool backward);

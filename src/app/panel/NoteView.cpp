@@ -147,11 +147,12 @@ void NoteView::createWidgets()
     m_searchView->hide();
 }
 
-QToolButton *NoteView::iconButton(QAction *action, const QString &objectName)
+QToolButton *NoteView::iconButton(QAction *action, const QString &objectName, const QString &symbol)
 {
     auto *button = new QToolButton(m_footer);
     button->setObjectName(objectName);
     button->setDefaultAction(action);
+    PanelIcons::apply(button, symbol);
     button->setAutoRaise(true);
     button->setIconSize(QSize(16, 16));
     button->setFixedSize(22, 22);
@@ -161,44 +162,42 @@ QToolButton *NoteView::iconButton(QAction *action, const QString &objectName)
 
 void NoteView::createActions()
 {
-    auto make = [this](const QString &name, const QString &help, const QString &symbol) {
+    auto make = [this](const QString &name, const QString &help) {
         auto *action = new QAction(help, this);
         action->setObjectName(name);
         action->setToolTip(help);
-        action->setProperty(PanelIcons::symbolProperty, symbol);
         return action;
     };
-    m_olderAction =
-        make(QStringLiteral("actionOlderNote"), olderHelp(), QStringLiteral("chevron.left"));
-    m_newerAction =
-        make(QStringLiteral("actionNewerNote"), newerHelp(false), QStringLiteral("chevron.right"));
+    m_olderAction = make(QStringLiteral("actionOlderNote"), olderHelp());
+    m_newerAction = make(QStringLiteral("actionNewerNote"), newerHelp(false));
     m_restoreAction = make(QStringLiteral("actionRestoreNote"),
                            withKey(QStringLiteral("Restaurer la note supprimée"),
-                                   keyLabel(Mods::command | Mods::option, 6, QStringLiteral("z"))),
-                           QStringLiteral("arrow.uturn.backward"));
+                                   keyLabel(Mods::command | Mods::option, 6, QStringLiteral("z"))));
     m_searchAction = make(QStringLiteral("actionSearchNotes"),
                           withKey(QStringLiteral("Rechercher dans les notes"),
-                                  keyLabel(Mods::command | Mods::shift, 3, QStringLiteral("f"))),
-                          QStringLiteral("magnifyingglass"));
+                                  keyLabel(Mods::command | Mods::shift, 3, QStringLiteral("f"))));
     m_captureAction = make(QStringLiteral("actionCaptureText"),
                            withKey(QStringLiteral("Capturer du texte à l’écran"),
-                                   keyLabel(Mods::command | Mods::shift, 17, QStringLiteral("t"))),
-                           QStringLiteral("text.viewfinder"));
-    m_pinAction = make(QStringLiteral("actionPinOnTop"), QStringLiteral("Garder au premier plan"),
-                       QStringLiteral("pin"));
+                                   keyLabel(Mods::command | Mods::shift, 17, QStringLiteral("t"))));
+    m_pinAction = make(QStringLiteral("actionPinOnTop"), QStringLiteral("Garder au premier plan"));
     m_deleteAction = make(
         QStringLiteral("actionDeleteNote"),
-        withKey(QStringLiteral("Supprimer la note"), keyLabel(Mods::command | Mods::option, 51)),
-        QStringLiteral("trash"));
+        withKey(QStringLiteral("Supprimer la note"), keyLabel(Mods::command | Mods::option, 51)));
 
     auto *row = static_cast<QHBoxLayout *>(m_footer->layout());
-    m_olderButton = iconButton(m_olderAction, QStringLiteral("olderButton"));
-    m_newerButton = iconButton(m_newerAction, QStringLiteral("newerButton"));
-    m_restoreButton = iconButton(m_restoreAction, QStringLiteral("restoreButton"));
-    m_searchButton = iconButton(m_searchAction, QStringLiteral("searchButton"));
-    m_captureButton = iconButton(m_captureAction, QStringLiteral("captureButton"));
-    m_pinButton = iconButton(m_pinAction, QStringLiteral("pinButton"));
-    m_deleteButton = iconButton(m_deleteAction, QStringLiteral("deleteButton"));
+    m_olderButton =
+        iconButton(m_olderAction, QStringLiteral("olderButton"), QStringLiteral("chevron.left"));
+    m_newerButton =
+        iconButton(m_newerAction, QStringLiteral("newerButton"), QStringLiteral("chevron.right"));
+    m_restoreButton = iconButton(m_restoreAction, QStringLiteral("restoreButton"),
+                                 QStringLiteral("arrow.uturn.backward"));
+    m_searchButton = iconButton(m_searchAction, QStringLiteral("searchButton"),
+                                QStringLiteral("magnifyingglass"));
+    m_captureButton = iconButton(m_captureAction, QStringLiteral("captureButton"),
+                                 QStringLiteral("text.viewfinder"));
+    m_pinButton = iconButton(m_pinAction, QStringLiteral("pinButton"), QStringLiteral("pin"));
+    m_deleteButton =
+        iconButton(m_deleteAction, QStringLiteral("deleteButton"), QStringLiteral("trash"));
     row->addWidget(m_olderButton);
     row->addWidget(m_counter);
     row->addWidget(m_newerButton);
@@ -215,12 +214,6 @@ void NoteView::createActions()
 
 void NoteView::applyPalette()
 {
-    const QColor text = palette().color(QPalette::ButtonText);
-    for (QAction *action : {m_olderAction, m_newerAction, m_restoreAction, m_searchAction,
-                            m_captureAction, m_pinAction, m_deleteAction}) {
-        const QString symbol = action->property(PanelIcons::symbolProperty).toString();
-        action->setIcon(PanelIcons::icon(symbol, text));
-    }
     // The persistence error in a red readable on the panel's background.
     QPalette error = m_errorLabel->palette();
     error.setColor(QPalette::WindowText,
@@ -236,7 +229,7 @@ void NoteView::applyPalette()
 void NoteView::changeEvent(QEvent *event)
 {
     QWidget::changeEvent(event);
-    if (event->type() == QEvent::PaletteChange && m_deleteAction) applyPalette();
+    if (event->type() == QEvent::PaletteChange && m_summaryButton) applyPalette();
 }
 
 void NoteView::connectSignals()
@@ -318,16 +311,11 @@ void NoteView::refresh()
     m_newerAction->setToolTip(newer);
     m_restoreButton->setVisible(stack.lastDeleted().has_value());
     const QString pin = m_settings.pinOnTop() ? QStringLiteral("pin.fill") : QStringLiteral("pin");
-    if (m_pinAction->property(PanelIcons::symbolProperty).toString() != pin) {
-        m_pinAction->setIcon(PanelIcons::icon(pin, palette().color(QPalette::ButtonText)));
-        m_pinAction->setProperty(PanelIcons::symbolProperty, pin);
-    }
+    if (m_pinButton->property(PanelIcons::symbolProperty).toString() != pin)
+        PanelIcons::apply(m_pinButton, pin);
     for (QToolButton *button : {m_olderButton, m_newerButton, m_restoreButton, m_searchButton,
-                                m_captureButton, m_pinButton, m_deleteButton}) {
+                                m_captureButton, m_pinButton, m_deleteButton})
         button->setAccessibleName(button->defaultAction()->toolTip());
-        button->setProperty(PanelIcons::symbolProperty,
-                            button->defaultAction()->property(PanelIcons::symbolProperty));
-    }
     // A note without keyword, or keywords off, has no summary to wait for.
     if (!m_settings.keywords() || !NoteKeyword::detect(note.text)) refreshSummary();
     refreshOverlay();

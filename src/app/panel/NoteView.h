@@ -63,12 +63,14 @@ private:
     void createWidgets();
     void createActions();
     void connectSignals();
-    QToolButton *iconButton(QAction *action, const QString &objectName);
+    // A footer button on `action`, showing `symbol` in the text colour.
+    QToolButton *iconButton(QAction *action, const QString &objectName, const QString &symbol);
     // The footer's summary from the editor's last pass.
     void refreshSummary();
     void refreshOverlay();
     void copySummaryResult();
-    // The footer's icons in the text colour, the summary in the accent.
+    // The summary in the accent (the footer's icons follow the palette by
+    // themselves).
     void applyPalette();
 
     NoteController &m_notes;

@@ -1,14 +1,18 @@
 #include "app/panel/PanelIcons.h"
 
 #include <QAbstractButton>
-#include <QApplication>
+#include <QAction>
+#include <QCoreApplication>
 #include <QDir>
 #include <QEvent>
 #include <QFile>
-#include <QPainter>
+#include <QHash>
 #include <QPalette>
+#include <QToolButton>
 
 #include <algorithm>
+#include <cmath>
+#include <utility>
 
 // Outside any namespace, as the macro requires.
 static void initPanelResource()
@@ -37,19 +41,23 @@ void ensureResource()
     Q_UNUSED(done);
 }
 
-// The SVG drawn in `color`: its strokes and fills keep their coverage and
-// take the colour. In a "….circle.fill" symbol the glyph is drawn in white
-// over the disc: the whiter a pixel, the more of it is cut out.
-QPixmap tinted(const QString &file, bool cutOut, const QColor &color, int size)
+// The SVG drawn once at `size`, in `color` and in `faint`: its strokes and
+// fills keep their coverage and take the colour. In a "….circle.fill" symbol
+// the glyph is drawn in white over the disc: the whiter a pixel, the more of
+// it is cut out.
+std::pair<QPixmap, QPixmap> tinted(const QIcon &svg, bool cutOut, int size, const QColor &color,
+                                   const QColor &faint)
 {
     const QImage drawn =
-        QIcon(file).pixmap(QSize(size, size)).toImage().convertToFormat(QImage::Format_ARGB32);
-    if (drawn.isNull()) return QPixmap();
-    QImage out(drawn.size(), QImage::Format_ARGB32);
+        svg.pixmap(QSize(size, size)).toImage().convertToFormat(QImage::Format_ARGB32);
+    if (drawn.isNull()) return {};
+    QImage normal(drawn.size(), QImage::Format_ARGB32);
+    QImage disabled(drawn.size(), QImage::Format_ARGB32);
     const QRgb ink = color.rgb();
     for (int y = 0; y < drawn.height(); ++y) {
         const QRgb *from = reinterpret_cast<const QRgb *>(drawn.constScanLine(y));
-        QRgb *to = reinterpret_cast<QRgb *>(out.scanLine(y));
+        QRgb *toNormal = reinterpret_cast<QRgb *>(normal.scanLine(y));
+        QRgb *toDisabled = reinterpret_cast<QRgb *>(disabled.scanLine(y));
         for (int x = 0; x < drawn.width(); ++x) {
             double alpha = qAlpha(from[x]) / 255.0;
             if (cutOut) {
@@ -57,11 +65,62 @@ QPixmap tinted(const QString &file, bool cutOut, const QColor &color, int size)
                 const double white = std::clamp((qGreen(from[x]) - 128) / 127.0, 0.0, 1.0);
                 alpha *= 1.0 - white;
             }
-            to[x] = qRgba(qRed(ink), qGreen(ink), qBlue(ink),
-                          int(std::lround(alpha * color.alphaF() * 255)));
+            toNormal[x] = qRgba(qRed(ink), qGreen(ink), qBlue(ink),
+                                int(std::lround(alpha * color.alphaF() * 255)));
+            toDisabled[x] = qRgba(qRed(ink), qGreen(ink), qBlue(ink),
+                                  int(std::lround(alpha * faint.alphaF() * 255)));
         }
     }
-    return QPixmap::fromImage(out);
+    return {QPixmap::fromImage(normal), QPixmap::fromImage(disabled)};
+}
+
+// The icon of a bundled SVG in `color`, fainter when disabled.
+QIcon drawIcon(const QString &file, bool cutOut, const QColor &color)
+{
+    const QIcon svg(file);
+    QColor faint = color;
+    faint.setAlphaF(float(color.alphaF() * disabledOpacity));
+    QIcon out;
+    for (int size : {16, 20, 22, 24, 32, 44, 48, 64}) {
+        const auto [normal, disabled] = tinted(svg, cutOut, size, color, faint);
+        if (normal.isNull()) return QIcon();
+        out.addPixmap(normal, QIcon::Normal);
+        out.addPixmap(normal, QIcon::Active);
+        out.addPixmap(normal, QIcon::Selected);
+        out.addPixmap(disabled, QIcon::Disabled);
+    }
+    return out;
+}
+
+// The icons drawn so far, by symbol and colour, at most this many. The keys
+// are the bundled symbols in the few colours of the palettes in use; the
+// bound only matters should colours keep changing. Emptied with the
+// application, whose pixmaps they hold.
+constexpr qsizetype drawnIconsBound = 256;
+QHash<std::pair<QString, QRgb>, QIcon> &drawnIcons()
+{
+    static QHash<std::pair<QString, QRgb>, QIcon> drawn;
+    static const bool cleared = [] {
+        qAddPostRoutine([] { drawn.clear(); });
+        return true;
+    }();
+    Q_UNUSED(cleared);
+    return drawn;
+}
+
+// Gives the button its symbol's icon in its palette's colour. A tool button
+// with a default action shows the action's icon and takes it again at each
+// change of the action: the icon goes on the action.
+void tint(QAbstractButton *button)
+{
+    const QString symbol = button->property(symbolProperty).toString();
+    const auto role = QPalette::ColorRole(button->property(roleProperty).toInt());
+    const QIcon shown = icon(symbol, button->palette().color(role));
+    auto *tool = qobject_cast<QToolButton *>(button);
+    if (QAction *action = tool ? tool->defaultAction() : nullptr)
+        action->setIcon(shown);
+    else
+        button->setIcon(shown);
 }
 
 // Re-tints a button's icon when its palette changes.
@@ -71,12 +130,7 @@ public:
 
     bool eventFilter(QObject *watched, QEvent *event) override
     {
-        if (event->type() == QEvent::PaletteChange) {
-            auto *button = static_cast<QAbstractButton *>(watched);
-            const QString symbol = button->property(symbolProperty).toString();
-            const auto role = QPalette::ColorRole(button->property(roleProperty).toInt());
-            button->setIcon(icon(symbol, button->palette().color(role)));
-        }
+        if (event->type() == QEvent::PaletteChange) tint(static_cast<QAbstractButton *>(watched));
         return false;
     }
 };
@@ -101,34 +155,25 @@ QStringList symbols()
 
 QIcon icon(const QString &symbol, const QColor &color)
 {
+    // Every button of a symbol in one colour shares one icon: the clipboard
+    // rows get theirs at each keystroke, the footer at each palette change.
+    QHash<std::pair<QString, QRgb>, QIcon> &drawn = drawnIcons();
+    const std::pair key(symbol, color.rgba());
+    if (const auto found = drawn.constFind(key); found != drawn.cend()) return *found;
     ensureResource();
     const QString file = path(symbol);
     if (!QFile::exists(file)) return QIcon();
-    const bool cutOut = symbol.endsWith(QLatin1StringView(".circle.fill"));
-    QColor faint = color;
-    faint.setAlphaF(float(color.alphaF() * disabledOpacity));
-    QIcon out;
-    for (int size : {16, 20, 22, 24, 32, 44, 48, 64}) {
-        const QPixmap normal = tinted(file, cutOut, color, size);
-        if (normal.isNull()) return QIcon();
-        out.addPixmap(normal, QIcon::Normal);
-        out.addPixmap(normal, QIcon::Active);
-        out.addPixmap(normal, QIcon::Selected);
-        out.addPixmap(tinted(file, cutOut, faint, size), QIcon::Disabled);
-    }
+    if (drawn.size() >= drawnIconsBound) drawn.clear();
+    const QIcon out = drawIcon(file, symbol.endsWith(QLatin1StringView(".circle.fill")), color);
+    drawn.insert(key, out);
     return out;
-}
-
-QIcon icon(const QString &symbol)
-{
-    return icon(symbol, QApplication::palette().color(QPalette::ButtonText));
 }
 
 void apply(QAbstractButton *button, const QString &symbol, QPalette::ColorRole role)
 {
     button->setProperty(symbolProperty, symbol);
     button->setProperty(roleProperty, int(role));
-    button->setIcon(icon(symbol, button->palette().color(role)));
+    tint(button);
     button->removeEventFilter(&follower());
     button->installEventFilter(&follower());
 }

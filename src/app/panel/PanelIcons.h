@@ -23,13 +23,12 @@ inline constexpr double disabledOpacity = 0.38;
 // Every bundled symbol.
 QStringList symbols();
 // The icon of a symbol in `color`, fainter when disabled; a null icon for an
-// unknown one.
+// unknown one. Drawn once per symbol and colour, then shared.
 QIcon icon(const QString &symbol, const QColor &color);
-// The same in the application palette's text colour.
-QIcon icon(const QString &symbol);
 // Gives the button the symbol's icon in its palette's `role` colour (its
 // text colour, or the secondary one), records the symbol name on it, and
-// follows the button's later palettes.
+// follows the button's later palettes. A tool button with a default action
+// gets the icon through that action, which it shows.
 void apply(QAbstractButton *button, const QString &symbol,
            QPalette::ColorRole role = QPalette::ButtonText);
 

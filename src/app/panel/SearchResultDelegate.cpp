@@ -53,6 +53,13 @@ EntryButtons makeButtons(QWidget *parent)
     return {box, copy, remove};
 }
 
+// Where a row's content lies in the rectangle the list gives the row: within
+// its inset and its padding.
+QRect contentRect(const QRect &rowRect)
+{
+    return rowRect.adjusted(insetX + paddingX, paddingY, -insetX - paddingX, -paddingY);
+}
+
 // One line of text from `at` (its top left), without wrapping; the painter's
 // clip cuts what does not fit.
 void drawLine(QPainter *painter, const QString &text, const QFont &font,
@@ -98,16 +105,6 @@ QStringList SearchResultDelegate::entryLines(const QString &text, const QFont &f
     return out;
 }
 
-namespace {
-
-// The width of a copy's text in a row of `rowWidth`, its buttons aside.
-int entryTextWidth(int rowWidth, int buttonsWidth)
-{
-    return rowWidth - 2 * insetX - 2 * paddingX - buttonsWidth - buttonsGap;
-}
-
-} // namespace
-
 SearchResultDelegate::SearchResultDelegate(QObject *parent) : QStyledItemDelegate(parent) {}
 
 QFont SearchResultDelegate::captionFont(const QFont &font)
@@ -132,6 +129,13 @@ SearchResultDelegate::boldFormats(const QString &text, const std::optional<TextR
     return {bold};
 }
 
+QRect SearchResultDelegate::textRect(const QRect &rowRect, bool entry) const
+{
+    QRect text = contentRect(rowRect);
+    if (entry) text.setRight(text.right() - buttonsSize().width() - buttonsGap);
+    return text;
+}
+
 QSize SearchResultDelegate::buttonsSize() const
 {
     if (!m_buttonsSize) {
@@ -152,10 +156,9 @@ QSize SearchResultDelegate::sizeHint(const QStyleOptionViewItem &option,
         const auto *view = qobject_cast<const QListView *>(option.widget);
         const int rowWidth =
             view ? view->viewport()->width() - 2 * view->spacing() : option.rect.width();
-        lines = int(
-            std::max<qsizetype>(1, entryLines(index.data(Qt::DisplayRole).toString(), option.font,
-                                              entryTextWidth(rowWidth, buttonsSize().width()))
-                                       .size()));
+        const int width = textRect(QRect(0, 0, rowWidth, 0), true).width();
+        lines = int(std::max<qsizetype>(
+            1, entryLines(index.data(Qt::DisplayRole).toString(), option.font, width).size()));
     }
     int height = lines * QFontMetrics(option.font).height() + captionGap +
                  QFontMetrics(captionFont(option.font)).height();
@@ -178,8 +181,7 @@ void SearchResultDelegate::paint(QPainter *painter, const QStyleOptionViewItem &
     }
 
     const bool entry = index.data(SearchResultsModel::EntryRole).toBool();
-    QRect content = row.adjusted(paddingX, paddingY, -paddingX, -paddingY);
-    if (entry) content.setRight(content.right() - buttonsSize().width() - buttonsGap);
+    const QRect content = textRect(option.rect, entry);
     painter->setClipRect(content);
 
     const QString text = index.data(Qt::DisplayRole).toString();
@@ -187,8 +189,7 @@ void SearchResultDelegate::paint(QPainter *painter, const QStyleOptionViewItem &
     painter->setPen(option.palette.color(QPalette::WindowText));
     int y = content.top();
     if (entry) {
-        const int width = entryTextWidth(option.rect.width(), buttonsSize().width());
-        for (const QString &line : entryLines(text, option.font, width)) {
+        for (const QString &line : entryLines(text, option.font, content.width())) {
             drawLine(painter, line, option.font, {}, QPointF(content.left(), y));
             y += lineHeight;
         }
@@ -231,8 +232,7 @@ QWidget *SearchResultDelegate::createEditor(QWidget *parent, const QStyleOptionV
 void SearchResultDelegate::updateEditorGeometry(QWidget *editor, const QStyleOptionViewItem &option,
                                                 const QModelIndex &) const
 {
-    const QRect content =
-        option.rect.adjusted(insetX + paddingX, paddingY, -insetX - paddingX, -paddingY);
+    const QRect content = contentRect(option.rect);
     const QSize size = editor->sizeHint();
     editor->setGeometry(content.x() + content.width() - size.width(), content.y(), size.width(),
                         size.height());

@@ -48,6 +48,9 @@ Q_SIGNALS:
     void removeClicked(int row);
 
 private:
+    // Where the text and the caption of a row in `rowRect` lie: a copy's
+    // stop short of its buttons. Painting and measuring both go by it.
+    QRect textRect(const QRect &rowRect, bool entry) const;
     QSize buttonsSize() const;
 
     mutable std::optional<QSize> m_buttonsSize;

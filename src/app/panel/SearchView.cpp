@@ -47,7 +47,8 @@ SearchView::SearchView(SearchModel &model, NoteController &notes, ClipboardMonit
     setAutoFillBackground(false);
     createWidgets();
     connectSignals();
-    applyPalette();
+    tintGlass();
+    stylePicker();
     m_warmTimer.setInterval(0);
     connect(&m_warmTimer, &QTimer::timeout, this, [this] {
         if (warmFolds(warmSliceMilliseconds)) m_warmTimer.stop();
@@ -194,11 +195,11 @@ void SearchView::connectSignals()
 
     connect(&m_model, &SearchModel::queryChanged, this, [this](const QString &query) {
         if (m_field->text() != query) m_field->setText(query);
-        if (m_model.selection() != 0) m_model.setSelection(0);
+        m_model.setSelection(0);
         rebuild();
     });
     connect(&m_model, &SearchModel::modeChanged, this, [this] {
-        if (m_model.selection() != 0) m_model.setSelection(0);
+        m_model.setSelection(0);
         rebuild();
         focusField();
     });
@@ -416,24 +417,34 @@ void SearchView::showEvent(QShowEvent *event)
 void SearchView::setBackground(const QColor &color)
 {
     if (color == m_background) return;
+    const QColor before = m_background;
     m_background = color;
-    applyPalette();
+    // The picker reads the background as opaque: a change of the panel's
+    // opacity, which is one of alpha only, leaves it as it is.
+    if (color.isValid() != before.isValid() || color.rgb() != before.rgb()) stylePicker();
     update();
 }
 
 void SearchView::changeEvent(QEvent *event)
 {
     QWidget::changeEvent(event);
-    if (event->type() == QEvent::PaletteChange) applyPalette();
+    if (event->type() == QEvent::PaletteChange) {
+        tintGlass();
+        stylePicker();
+    }
 }
 
-void SearchView::applyPalette()
+void SearchView::tintGlass()
+{
+    m_glass->setPixmap(PanelIcons::icon(QStringLiteral("magnifyingglass"),
+                                        palette().color(QPalette::PlaceholderText))
+                           .pixmap(16, 16));
+}
+
+void SearchView::stylePicker()
 {
     const QPalette p = palette();
     const QColor text = p.color(QPalette::WindowText);
-    m_glass->setPixmap(
-        PanelIcons::icon(QStringLiteral("magnifyingglass"), p.color(QPalette::PlaceholderText))
-            .pixmap(16, 16));
     // A segmented picker: the chosen segment filled with the accent, the
     // other one clear, both framed; each text readable on its own fill.
     const QColor under = m_background.isValid() ? m_background : p.color(QPalette::Window);
@@ -441,6 +452,8 @@ void SearchView::applyPalette()
     frame.setAlphaF(0.35f);
     QColor chosen = p.color(QPalette::Highlight);
     chosen.setAlphaF(0.45f);
+    // The text readable on the chosen fill as it shows over the background
+    // (`readable` at a ratio of 1 only lays one colour on the other).
     const QColor chosenText =
         EditorPalette::readable(text, EditorPalette::readable(chosen, under, 1.0), 4.5);
     auto rgba = [](const QColor &c) {

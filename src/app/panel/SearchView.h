@@ -99,8 +99,11 @@ private:
     void focusField();
     void copyEntry(int row);
     void removeEntry(int row);
-    // The glass and the mode picker's segments in the palette's colours.
-    void applyPalette();
+    // The glass in the palette's secondary colour.
+    void tintGlass();
+    // The mode picker's segments in the palette's colours, over the
+    // background.
+    void stylePicker();
 
     SearchModel &m_model;
     NoteController &m_notes;

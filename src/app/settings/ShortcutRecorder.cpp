@@ -87,11 +87,6 @@ void ShortcutRecorder::applyIcons()
     message.setColor(QPalette::WindowText,
                      EditorPalette::errorText(palette().color(QPalette::Window)));
     m_messageLabel->setPalette(message);
-    // The panel's monochrome set, in the window's secondary text colour.
-    m_resetAction->setIcon(
-        PanelIcons::icon(m_allowsClear ? QStringLiteral("xmark.circle.fill")
-                                       : QStringLiteral("arrow.uturn.backward.circle.fill"),
-                         palette().color(QPalette::PlaceholderText)));
 }
 
 void ShortcutRecorder::changeEvent(QEvent *event)
@@ -138,6 +133,11 @@ void ShortcutRecorder::createActions()
     m_resetAction->setToolTip(m_allowsClear ? QStringLiteral("Supprimer le raccourci")
                                             : QStringLiteral("Rétablir ") + m_placeholder);
     m_resetButton->setDefaultAction(m_resetAction);
+    // The panel's monochrome set, in the window's secondary text colour.
+    PanelIcons::apply(m_resetButton,
+                      m_allowsClear ? QStringLiteral("xmark.circle.fill")
+                                    : QStringLiteral("arrow.uturn.backward.circle.fill"),
+                      QPalette::PlaceholderText);
 }
 
 void ShortcutRecorder::connectSignals()

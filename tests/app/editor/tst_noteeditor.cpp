@@ -126,17 +126,24 @@ private Q_SLOTS:
 
     // The bar's buttons show the panel's monochrome icons, in the bar's text
     // colour (a dark one and a light one), and follow a new palette; the
-    // field's clear button shows once there is text to clear.
+    // field's clear button too, in the secondary colour, and it shows once
+    // there is text to clear.
     void findBarIcons()
     {
         Shown s;
         FindBar *bar = s.editor.findBar();
-        for (const QColor &text : {QColor(0x2b, 0x2a, 0x27), QColor(0xc9, 0xd1, 0xd9)}) {
+        auto *clear = bar->findChild<QAction *>(QStringLiteral("actionClearFind"));
+        QVERIFY(clear);
+        const std::pair<QColor, QColor> colors[] = {
+            {QColor(0x2b, 0x2a, 0x27), QColor(0x8a, 0x88, 0x80)},
+            {QColor(0xc9, 0xd1, 0xd9), QColor(0x6e, 0x76, 0x81)}};
+        for (const auto &[text, secondary] : colors) {
             QPalette p = bar->palette();
             p.setColor(QPalette::ButtonText, text);
+            p.setColor(QPalette::PlaceholderText, secondary);
             bar->setPalette(p);
             s.editor.showFindBar();
-            for (QAction *action : {bar->nextAction(), bar->previousAction()}) {
+            for (QAction *action : {bar->nextAction(), bar->previousAction(), clear}) {
                 const QImage image = action->icon()
                                          .pixmap(QSize(16, 16))
                                          .toImage()
@@ -146,11 +153,10 @@ private Q_SLOTS:
                     for (int x = 0; x < image.width(); ++x)
                         if (qAlpha(image.pixel(x, y)) > qAlpha(ink)) ink = image.pixel(x, y);
                 QCOMPARE(qAlpha(ink), 255);
-                QCOMPARE(QColor(ink).rgb(), text.rgb());
+                QCOMPARE(QColor(ink).rgb(), (action == clear ? secondary : text).rgb());
             }
         }
-        auto *clear = bar->findChild<QAction *>(QStringLiteral("actionClearFind"));
-        QVERIFY(clear && !clear->isVisible());
+        QVERIFY(!clear->isVisible());
         bar->field()->setText(QStringLiteral("chat"));
         QVERIFY(clear->isVisible());
         clear->trigger();

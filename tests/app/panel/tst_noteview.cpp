@@ -16,7 +16,9 @@
 #include <QTest>
 #include <QToolButton>
 
+#include <algorithm>
 #include <array>
+#include <cmath>
 
 namespace {
 
@@ -40,9 +42,40 @@ struct Shown {
     {
         return button(name)->property(PanelIcons::symbolProperty).toString();
     }
+    // Whether the button shows `symbol` in the view's text colour.
+    bool shows(const char *name, const QString &symbol) const
+    {
+        const QIcon expected = PanelIcons::icon(symbol, view.palette().color(QPalette::ButtonText));
+        return this->symbol(name) == symbol &&
+               button(name)->icon().pixmap(16, 16).toImage() == expected.pixmap(16, 16).toImage();
+    }
     SearchModel search;
     NoteView view;
 };
+
+// A bundled symbol drawn in `color` at `size` the plain way, for each use
+// anew: the SVG rendered, each pixel given the colour at the coverage it
+// had; a "….circle.fill" symbol's white glyph cut out of its grey disc.
+QImage drawnAfresh(const QString &symbol, const QColor &color, int size)
+{
+    const QImage drawn = QIcon(QStringLiteral(":/icons/") + symbol + QStringLiteral(".svg"))
+                             .pixmap(QSize(size, size))
+                             .toImage()
+                             .convertToFormat(QImage::Format_ARGB32);
+    QImage out(drawn.size(), QImage::Format_ARGB32);
+    for (int y = 0; y < drawn.height(); ++y)
+        for (int x = 0; x < drawn.width(); ++x) {
+            const QRgb pixel = drawn.pixel(x, y);
+            double alpha = qAlpha(pixel) / 255.0;
+            if (symbol.endsWith(QLatin1String(".circle.fill")))
+                alpha *= 1.0 - std::clamp((qGreen(pixel) - 128) / 127.0, 0.0, 1.0);
+            out.setPixel(x, y,
+                         qRgba(color.red(), color.green(), color.blue(),
+                               int(std::lround(alpha * color.alphaF() * 255))));
+        }
+    // Kept as a pixmap, as an icon keeps it.
+    return QPixmap::fromImage(out).toImage().convertToFormat(QImage::Format_ARGB32);
+}
 
 // The most opaque pixel of an icon as drawn at `size` in `mode`.
 QColor inkOf(const QIcon &icon, QIcon::Mode mode, int size = 16)
@@ -293,12 +326,12 @@ private Q_SLOTS:
     {
         PanelFixture f;
         Shown s(f);
-        QCOMPARE(s.symbol("pinButton"), QStringLiteral("pin"));
+        QVERIFY(s.shows("pinButton", QStringLiteral("pin")));
         s.button("pinButton")->click();
         QVERIFY(f.settings->pinOnTop());
-        QCOMPARE(s.symbol("pinButton"), QStringLiteral("pin.fill"));
+        QVERIFY(s.shows("pinButton", QStringLiteral("pin.fill")));
         f.settings->setPinOnTop(false);
-        QCOMPARE(s.symbol("pinButton"), QStringLiteral("pin"));
+        QVERIFY(s.shows("pinButton", QStringLiteral("pin")));
     }
 
     // Search and capture go out as commands.
@@ -348,19 +381,22 @@ private Q_SLOTS:
         p.setColor(QPalette::WindowText, text);
         p.setColor(QPalette::Highlight, accent);
         s.view.setPalette(p);
-        for (const char *name : {"olderButton", "newerButton", "searchButton", "captureButton",
-                                 "pinButton", "deleteButton"}) {
-            const QIcon icon = s.button(name)->icon();
-            const QColor normal = inkOf(icon, QIcon::Normal);
-            const QColor disabled = inkOf(icon, QIcon::Disabled);
-            QCOMPARE(normal.rgb(), text.rgb());
-            QCOMPARE(normal.alpha(), 255);
-            for (int channel : {0, 1, 2})
-                QVERIFY(
-                    qAbs(std::array{disabled.red(), disabled.green(), disabled.blue()}[channel] -
-                         std::array{text.red(), text.green(), text.blue()}[channel]) <= 3);
-            QVERIFY2(disabled.alpha() < normal.alpha() / 2, name);
-        }
+        auto checkIcons = [&] {
+            for (const char *name : {"olderButton", "newerButton", "searchButton", "captureButton",
+                                     "pinButton", "deleteButton"}) {
+                const QIcon icon = s.button(name)->icon();
+                const QColor normal = inkOf(icon, QIcon::Normal);
+                const QColor disabled = inkOf(icon, QIcon::Disabled);
+                QCOMPARE(normal.rgb(), text.rgb());
+                QCOMPARE(normal.alpha(), 255);
+                for (int channel : {0, 1, 2})
+                    QVERIFY(qAbs(std::array{disabled.red(), disabled.green(),
+                                            disabled.blue()}[channel] -
+                                 std::array{text.red(), text.green(), text.blue()}[channel]) <= 3);
+                QVERIFY2(disabled.alpha() < normal.alpha() / 2, name);
+            }
+        };
+        checkIcons();
         // The older button is disabled on the only note: it shows the faint form.
         QVERIFY(!s.button("olderButton")->isEnabled());
         QPushButton *summary = s.summaryButton();
@@ -372,6 +408,13 @@ private Q_SLOTS:
             for (int x = 0; x < drawn.width(); ++x)
                 accentPixels += QColor(drawn.pixel(x, y)).rgb() == accent.rgb();
         QVERIFY(accentPixels > 5);
+        // The buttons show their actions again as those change: the icons
+        // keep the colour, the pin's new one too.
+        f.settings->setPinOnTop(true);
+        f.notes->modifyStack([](NoteStack &stack, const QDateTime &now) { stack.goNewer(now); });
+        QVERIFY(s.button("olderButton")->isEnabled());
+        QCOMPARE(s.symbol("pinButton"), QStringLiteral("pin.fill"));
+        checkIcons();
     }
 
     // Every bundled icon draws something at the footer's size.
@@ -379,8 +422,9 @@ private Q_SLOTS:
     {
         const QStringList symbols = PanelIcons::symbols();
         QVERIFY(symbols.size() >= 11);
+        const QColor text = QApplication::palette().color(QPalette::ButtonText);
         for (const QString &symbol : symbols) {
-            const QPixmap pixmap = PanelIcons::icon(symbol).pixmap(22, 22);
+            const QPixmap pixmap = PanelIcons::icon(symbol, text).pixmap(22, 22);
             QVERIFY2(!pixmap.isNull(), qPrintable(symbol));
             const QImage image = pixmap.toImage().convertToFormat(QImage::Format_ARGB32);
             bool painted = false;
@@ -389,7 +433,41 @@ private Q_SLOTS:
                     painted = qAlpha(image.pixel(x, y)) > 0;
             QVERIFY2(painted, qPrintable(symbol));
         }
-        QVERIFY(PanelIcons::icon(QStringLiteral("nope")).isNull());
+        QVERIFY(PanelIcons::icon(QStringLiteral("nope"), text).isNull());
+    }
+
+    // An icon is drawn once per symbol and colour and shared; it holds what
+    // drawing the symbol afresh at each size gives, its disabled form the
+    // same at the disabled opacity.
+    void iconsDrawnOnce_data()
+    {
+        QTest::addColumn<QString>("symbol");
+        QTest::addColumn<QColor>("color");
+        QTest::newRow("chevron, dark") << "chevron.left" << QColor(0x2b, 0x2a, 0x27);
+        QTest::newRow("trash, light") << "trash" << QColor(0xc9, 0xd1, 0xd9);
+        QTest::newRow("pin.fill, translucent") << "pin.fill" << QColor(0x58, 0xa6, 0xff, 140);
+        QTest::newRow("cut out, grey") << "xmark.circle.fill" << QColor(0x8e, 0x8e, 0x93);
+        QTest::newRow("cut out, translucent")
+            << "arrow.uturn.backward.circle.fill" << QColor(0xd7, 0x00, 0x15, 200);
+    }
+    void iconsDrawnOnce()
+    {
+        QFETCH(QString, symbol);
+        QFETCH(QColor, color);
+        const QIcon icon = PanelIcons::icon(symbol, color);
+        QCOMPARE(PanelIcons::icon(symbol, color).cacheKey(), icon.cacheKey());
+        QVERIFY(PanelIcons::icon(symbol, QColor(0x12, 0x34, 0x56)).cacheKey() != icon.cacheKey());
+        QColor faint = color;
+        faint.setAlphaF(float(color.alphaF() * PanelIcons::disabledOpacity));
+        for (int size : {16, 22, 44}) {
+            const auto drawn = [&](QIcon::Mode mode) {
+                return icon.pixmap(QSize(size, size), mode)
+                    .toImage()
+                    .convertToFormat(QImage::Format_ARGB32);
+            };
+            QCOMPARE(drawn(QIcon::Normal), drawnAfresh(symbol, color, size));
+            QCOMPARE(drawn(QIcon::Disabled), drawnAfresh(symbol, faint, size));
+        }
     }
 };
 

@@ -444,6 +444,45 @@ private Q_SLOTS:
         QCOMPARE(SearchResultsModel::entryText(text), shown);
     }
 
+    // The mode picker is styled for the background it lies on, taken as
+    // opaque: a new opacity leaves it as a view given that colour from the
+    // start has it, a new colour restyles it. The glass follows the
+    // palette's secondary colour.
+    void pickerFollowsBackground()
+    {
+        PanelFixture f;
+        Overlay o(f);
+        auto sheets = [](const SearchView &view) {
+            return view.findChild<QToolButton *>(QStringLiteral("notesModeButton"))->styleSheet() +
+                   view.findChild<QToolButton *>(QStringLiteral("clipboardModeButton"))
+                       ->styleSheet();
+        };
+        QStringList seen;
+        for (const QColor &color : {QColor(0x1c, 0x1c, 0x1e, 120), QColor(0x1c, 0x1c, 0x1e, 250),
+                                    QColor(0xf5, 0xf5, 0xf0, 120), QColor()}) {
+            o.view.setBackground(color);
+            SearchModel model;
+            SearchView fresh(model, *f.notes, *f.clipboard, *f.settings);
+            fresh.setBackground(color);
+            QCOMPARE(sheets(o.view), sheets(fresh));
+            seen.append(sheets(fresh));
+        }
+        QVERIFY(seen.at(0) != seen.at(2));
+
+        QPalette palette = o.view.palette();
+        palette.setColor(QPalette::PlaceholderText, QColor(0x6e, 0x76, 0x81));
+        o.view.setPalette(palette);
+        const QImage glass = o.view.findChild<QLabel *>(QStringLiteral("searchGlass"))
+                                 ->pixmap()
+                                 .toImage()
+                                 .convertToFormat(QImage::Format_ARGB32);
+        QRgb ink = 0;
+        for (int y = 0; y < glass.height(); ++y)
+            for (int x = 0; x < glass.width(); ++x)
+                if (qAlpha(glass.pixel(x, y)) > qAlpha(ink)) ink = glass.pixel(x, y);
+        QCOMPARE(QColor(ink).rgb(), QColor(0x6e, 0x76, 0x81).rgb());
+    }
+
     // The rows are drawn: the chosen one on the highlight's tint, every one
     // with its text and its caption, and nothing below the last row.
     void rowsPainted()

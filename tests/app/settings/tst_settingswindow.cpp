@@ -256,7 +256,7 @@ void TestSettingsWindow::keyLabelsMatchTheMenus()
 }
 
 // The recorder's trailing button shows the bundled monochrome icon, in the
-// window's secondary text colour.
+// window's secondary text colour, and follows a new palette.
 void TestSettingsWindow::recorderIconsAreBundled()
 {
     Fixture f;
@@ -266,13 +266,20 @@ void TestSettingsWindow::recorderIconsAreBundled()
     auto *recorder = f.find<ShortcutRecorder>(u"captureHotKey"_s);
     auto *reset = recorder->findChild<QToolButton *>(u"resetButton"_s);
     QTRY_VERIFY(reset->isVisible());
-    const QImage image =
-        reset->icon().pixmap(QSize(16, 16)).toImage().convertToFormat(QImage::Format_ARGB32);
-    QRgb ink = 0;
-    for (int y = 0; y < image.height(); ++y)
-        for (int x = 0; x < image.width(); ++x)
-            if (qAlpha(image.pixel(x, y)) > qAlpha(ink)) ink = image.pixel(x, y);
-    QCOMPARE(QColor(ink).rgb(), recorder->palette().color(QPalette::PlaceholderText).rgb());
+    auto ink = [reset] {
+        const QImage image =
+            reset->icon().pixmap(QSize(16, 16)).toImage().convertToFormat(QImage::Format_ARGB32);
+        QRgb most = 0;
+        for (int y = 0; y < image.height(); ++y)
+            for (int x = 0; x < image.width(); ++x)
+                if (qAlpha(image.pixel(x, y)) > qAlpha(most)) most = image.pixel(x, y);
+        return QColor(most).rgb();
+    };
+    QCOMPARE(ink(), recorder->palette().color(QPalette::PlaceholderText).rgb());
+    QPalette p = f.window->palette();
+    p.setColor(QPalette::PlaceholderText, QColor(0x6e, 0x76, 0x81));
+    f.window->setPalette(p);
+    QCOMPARE(ink(), QColor(0x6e, 0x76, 0x81).rgb());
 }
 
 void TestSettingsWindow::frame()
