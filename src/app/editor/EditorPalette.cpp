@@ -90,22 +90,26 @@ EditorPalette::EditorPalette(bool dark, const QColor &text, const QColor &accent
     derive();
 }
 
-EditorPalette EditorPalette::forTheme(const Theme &theme, bool dark, const QPalette &panel)
+EditorPalette EditorPalette::forTheme(const Theme &theme, const QPalette &panel)
 {
     auto themed = [](const std::optional<ThemeColor> &c, const QColor &fallback) {
-        return c ? QColor::fromRgbF(float(c->red), float(c->green), float(c->blue), float(c->alpha))
-                 : fallback;
+        return c ? themeColor(c) : fallback;
     };
     const QColor window = panel.color(QPalette::Active, QPalette::Window);
     // A translucent tint is read over the panel's own window colour.
     const QColor background = blend(window, themed(theme.backgroundColor(), window));
-    const bool paletteMatches = isDarkPalette(panel) == dark;
+    const bool dark = isDarkPalette(panel);
     return EditorPalette(
-        dark,
-        themed(theme.textColor(),
-               paletteMatches ? panel.color(QPalette::Active, QPalette::Text) : fixedLabel(dark)),
+        dark, themed(theme.textColor(), panel.color(QPalette::Active, QPalette::Text)),
         themed(theme.accentColor(), panel.color(QPalette::Active, QPalette::Highlight)),
         fixedLink(dark), background);
+}
+
+QColor EditorPalette::themeColor(const std::optional<ThemeColor> &color)
+{
+    if (!color) return QColor();
+    return QColor::fromRgbF(float(color->red), float(color->green), float(color->blue),
+                            float(color->alpha));
 }
 
 EditorPalette EditorPalette::withColors(const QColor &text, const QColor &accent,

@@ -5,8 +5,10 @@
 
 #include <array>
 #include <cstdint>
+#include <optional>
 
 struct Theme;
+struct ThemeColor;
 
 // The editor's colours: the text and accent colours, the shades derived from
 // the text colour (secondary, tertiary, quaternary), the link colour, and the
@@ -41,10 +43,12 @@ public:
     // case without a platform theme) fixed ones are used. Links take the
     // appearance's own blue (Qt's default palette has pure #0000FF).
     EditorPalette(bool dark, const QPalette &application);
-    // The colours of the note panel under `theme`, in `dark` appearance: the
-    // theme's text, accent and background colours where it has valid ones,
-    // else those of `panel`, the panel's palette for that appearance.
-    static EditorPalette forTheme(const Theme &theme, bool dark, const QPalette &panel);
+    // The colours of the note panel under `theme`: the theme's text, accent
+    // and background colours where it has valid ones, else those of `panel`,
+    // the panel's palette, whose lightness gives the appearance.
+    static EditorPalette forTheme(const Theme &theme, const QPalette &panel);
+    // A theme's colour field as a colour; invalid when it has none.
+    static QColor themeColor(const std::optional<ThemeColor> &color);
 
     bool isDark() const { return m_dark; }
     QColor color(Role role) const { return m_colors[std::size_t(role)]; }
