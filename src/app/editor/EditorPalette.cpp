@@ -112,13 +112,6 @@ QColor EditorPalette::themeColor(const std::optional<ThemeColor> &color)
                             float(color->alpha));
 }
 
-EditorPalette EditorPalette::withColors(const QColor &text, const QColor &accent,
-                                        const QColor &background) const
-{
-    return EditorPalette(m_dark, text, accent, m_givenLink,
-                         background.isValid() ? blend(m_background, background) : m_background);
-}
-
 bool EditorPalette::isDarkPalette(const QPalette &palette)
 {
     return palette.color(QPalette::Active, QPalette::Window).lightness() < 128;

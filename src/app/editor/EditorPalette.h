@@ -57,11 +57,6 @@ public:
     // What the text is read on.
     QColor background() const { return m_background; }
 
-    // The same appearance with other text and accent colours (and another
-    // background, when valid); the shades follow them.
-    EditorPalette withColors(const QColor &text, const QColor &accent,
-                             const QColor &background = QColor()) const;
-
     // Whether a palette is dark: its window colour has a lightness below half.
     static bool isDarkPalette(const QPalette &palette);
 

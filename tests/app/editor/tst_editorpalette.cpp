@@ -1,4 +1,5 @@
 #include "app/editor/EditorPalette.h"
+#include "core/desktop/Theme.h"
 #include "fakes/FakeColorSchemeSource.h"
 
 #include <QSignalSpy>
@@ -96,10 +97,13 @@ private Q_SLOTS:
     // the background as its role asks and fainter than the one before.
     void themeColors()
     {
-        const EditorPalette standard(
-            false, paletteWith(Qt::white, Qt::black, QColor(0, 0, 200), QColor(0, 90, 0)));
-        const EditorPalette themed =
-            standard.withColors(QColor(200, 10, 10), QColor(0, 120, 0), QColor(0xFB, 0xF8, 0xF1));
+        const QPalette panel =
+            paletteWith(Qt::white, Qt::black, QColor(0, 0, 200), QColor(0, 90, 0));
+        const EditorPalette standard(false, panel);
+        const Theme theme(QStringLiteral("t"), QStringLiteral("T"), Theme::Appearance::light,
+                          QStringLiteral("#FBF8F1"), QStringLiteral("#C80A0A"),
+                          QStringLiteral("#007800"));
+        const EditorPalette themed = EditorPalette::forTheme(theme, panel);
         QCOMPARE(themed.text(), QColor(200, 10, 10));
         QCOMPARE(themed.accent(), QColor(0, 120, 0));
         QCOMPARE(themed.background(), QColor(0xFB, 0xF8, 0xF1));
