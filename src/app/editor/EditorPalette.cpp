@@ -72,22 +72,19 @@ QColor opaque(QColor c)
 EditorPalette::EditorPalette(bool dark, const QPalette &application)
 {
     const bool paletteMatches = isDarkPalette(application) == dark;
-    *this =
-        paletteMatches
-            ? EditorPalette(dark, application.color(QPalette::Active, QPalette::Text),
-                            application.color(QPalette::Active, QPalette::Highlight),
-                            fixedLink(dark), application.color(QPalette::Active, QPalette::Base))
-            : EditorPalette(dark, fixedLabel(dark),
-                            application.color(QPalette::Active, QPalette::Highlight),
-                            fixedLink(dark), fixedBackground(dark));
+    *this = EditorPalette(dark,
+                          paletteMatches ? application.color(QPalette::Active, QPalette::Text)
+                                         : fixedLabel(dark),
+                          application.color(QPalette::Active, QPalette::Highlight),
+                          paletteMatches ? application.color(QPalette::Active, QPalette::Base)
+                                         : fixedBackground(dark));
 }
 
 EditorPalette::EditorPalette(bool dark, const QColor &text, const QColor &accent,
-                             const QColor &link, const QColor &background)
-    : m_dark(dark), m_background(opaque(background)), m_givenText(text), m_givenAccent(accent),
-      m_givenLink(link)
+                             const QColor &background)
+    : m_dark(dark), m_background(opaque(background))
 {
-    derive();
+    derive(text, accent);
 }
 
 EditorPalette EditorPalette::forTheme(const Theme &theme, const QPalette &panel)
@@ -98,11 +95,11 @@ EditorPalette EditorPalette::forTheme(const Theme &theme, const QPalette &panel)
     const QColor window = panel.color(QPalette::Active, QPalette::Window);
     // A translucent tint is read over the panel's own window colour.
     const QColor background = blend(window, themed(theme.backgroundColor(), window));
-    const bool dark = isDarkPalette(panel);
     return EditorPalette(
-        dark, themed(theme.textColor(), panel.color(QPalette::Active, QPalette::Text)),
+        isDarkPalette(panel),
+        themed(theme.textColor(), panel.color(QPalette::Active, QPalette::Text)),
         themed(theme.accentColor(), panel.color(QPalette::Active, QPalette::Highlight)),
-        fixedLink(dark), background);
+        background);
 }
 
 QColor EditorPalette::themeColor(const std::optional<ThemeColor> &color)
@@ -171,25 +168,27 @@ QColor EditorPalette::errorText(const QColor &background)
     return readable(QColor(0xd7, 0x00, 0x15), background, minimumContrast(Role::label));
 }
 
-void EditorPalette::derive()
+void EditorPalette::derive(const QColor &text, const QColor &accent)
 {
     auto set = [this](Role role, const QColor &color) {
         m_colors[std::size_t(role)] = readable(color, m_background, minimumContrast(role));
     };
-    const QColor label = readable(m_givenText, m_background, minimumContrast(Role::label));
-    set(Role::label, label);
-    set(Role::accent, m_givenAccent);
-    set(Role::link, m_givenLink);
+    set(Role::label, text);
+    const QColor label = color(Role::label);
+    set(Role::accent, accent);
+    set(Role::link, fixedLink(m_dark));
     // Secondary and tertiary text: the text colour fading into the
     // background, by the proportions of the desktop's own label shades, as
     // far as their contrast allows.
     set(Role::secondary, blend(m_background, label, m_dark ? 0.65 : 0.59));
     set(Role::tertiary, blend(m_background, label, 0.30));
-    // A fill behind code, and the block that hides a masked value.
+    // A fill behind code.
     QColor fill = label;
     fill.setAlphaF(0.12f);
     m_colors[std::size_t(Role::quaternary)] = fill;
-    set(Role::mask, blend(m_background, label, 0.30));
+    // The block that hides a masked value, a faded mark as the tertiary
+    // shade is.
+    m_colors[std::size_t(Role::mask)] = color(Role::tertiary);
     m_colors[std::size_t(Role::clear)] = QColor(0, 0, 0, 0);
     for (int r = int(Role::indigo); r <= int(Role::red); ++r) {
         const Hue &h = hue(Role(r));

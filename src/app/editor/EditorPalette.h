@@ -77,15 +77,11 @@ public:
     friend bool operator==(const EditorPalette &, const EditorPalette &) = default;
 
 private:
-    EditorPalette(bool dark, const QColor &text, const QColor &accent, const QColor &link,
-                  const QColor &background);
-    void derive();
+    EditorPalette(bool dark, const QColor &text, const QColor &accent, const QColor &background);
+    // Every role's colour from the text and accent colours as given.
+    void derive(const QColor &text, const QColor &accent);
 
     bool m_dark = false;
     QColor m_background;
-    // The colours as given, before they are made readable.
-    QColor m_givenText;
-    QColor m_givenAccent;
-    QColor m_givenLink;
     std::array<QColor, roleCount> m_colors;
 };
