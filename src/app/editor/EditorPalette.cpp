@@ -151,8 +151,7 @@ QColor EditorPalette::readable(const QColor &color, const QColor &background, do
     const QColor under = opaque(background);
     const QColor start = blend(under, color);
     if (contrast(start, under) >= ratio) return start;
-    const QColor toward =
-        contrast(Qt::white, under) >= contrast(Qt::black, under) ? QColor(Qt::white) : Qt::black;
+    const QColor toward = blackOrWhiteOn(under);
     // The least move that reaches the ratio, to a hundredth of the way.
     for (int step = 1; step <= 100; ++step) {
         QColor candidate = toward;
@@ -161,6 +160,12 @@ QColor EditorPalette::readable(const QColor &color, const QColor &background, do
         if (contrast(moved, under) >= ratio) return moved;
     }
     return toward;
+}
+
+QColor EditorPalette::blackOrWhiteOn(const QColor &background)
+{
+    return contrast(Qt::white, background) >= contrast(Qt::black, background) ? QColor(Qt::white)
+                                                                              : QColor(Qt::black);
 }
 
 QColor EditorPalette::errorText(const QColor &background)

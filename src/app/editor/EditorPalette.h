@@ -71,6 +71,8 @@ public:
     // `color` (laid over `background`) moved toward black or white, whichever
     // stands out more on `background`, just enough to reach `ratio`; opaque.
     static QColor readable(const QColor &color, const QColor &background, double ratio);
+    // White or black, whichever stands out more on `background`.
+    static QColor blackOrWhiteOn(const QColor &background);
     // The red of an error message, readable as text on `background`.
     static QColor errorText(const QColor &background);
 

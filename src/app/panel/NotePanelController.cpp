@@ -58,10 +58,7 @@ QPalette withColors(QPalette palette, const EditorPalette &colors)
     QColor faint = text;
     faint.setAlphaF(float(PanelIcons::disabledOpacity));
     const QColor accent = colors.accent();
-    const QColor onAccent =
-        EditorPalette::contrast(Qt::white, accent) >= EditorPalette::contrast(Qt::black, accent)
-            ? QColor(Qt::white)
-            : QColor(Qt::black);
+    const QColor onAccent = EditorPalette::blackOrWhiteOn(accent);
     for (auto group : {QPalette::Active, QPalette::Inactive}) {
         for (auto role : {QPalette::WindowText, QPalette::Text, QPalette::ButtonText})
             palette.setColor(group, role, text);
