@@ -2,6 +2,10 @@
 
 #include "core/desktop/Theme.h"
 
+#include <QCoreApplication>
+#include <QEvent>
+#include <QLabel>
+
 #include <algorithm>
 #include <cmath>
 
@@ -65,6 +69,38 @@ QColor opaque(QColor c)
 {
     c.setAlpha(255);
     return c;
+}
+
+void applyErrorColor(QLabel *label)
+{
+    QPalette palette = label->palette();
+    const QColor red = EditorPalette::errorText(palette.color(QPalette::Window));
+    // The change set here comes back here too: it stops once the colour is
+    // in place.
+    if (palette.color(QPalette::Active, QPalette::WindowText) == red &&
+        palette.color(QPalette::Inactive, QPalette::WindowText) == red &&
+        palette.color(QPalette::Disabled, QPalette::WindowText) == red)
+        return;
+    palette.setColor(QPalette::WindowText, red);
+    label->setPalette(palette);
+}
+
+// Sets a followed label's error colour again when its palette changes.
+class ErrorColorFollower final : public QObject {
+public:
+    using QObject::QObject;
+
+    bool eventFilter(QObject *watched, QEvent *event) override
+    {
+        if (event->type() == QEvent::PaletteChange) applyErrorColor(static_cast<QLabel *>(watched));
+        return false;
+    }
+};
+
+ErrorColorFollower &errorFollower()
+{
+    static auto *instance = new ErrorColorFollower(QCoreApplication::instance());
+    return *instance;
 }
 
 } // namespace
@@ -171,6 +207,13 @@ QColor EditorPalette::blackOrWhiteOn(const QColor &background)
 QColor EditorPalette::errorText(const QColor &background)
 {
     return readable(QColor(0xd7, 0x00, 0x15), background, minimumContrast(Role::label));
+}
+
+void EditorPalette::followErrorColor(QLabel *label)
+{
+    applyErrorColor(label);
+    label->removeEventFilter(&errorFollower());
+    label->installEventFilter(&errorFollower());
 }
 
 void EditorPalette::derive(const QColor &text, const QColor &accent)

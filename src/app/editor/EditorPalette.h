@@ -9,6 +9,7 @@
 
 struct Theme;
 struct ThemeColor;
+class QLabel;
 
 // The editor's colours: the text and accent colours, the shades derived from
 // the text colour (secondary, tertiary, quaternary), the link colour, and the
@@ -75,6 +76,9 @@ public:
     static QColor blackOrWhiteOn(const QColor &background);
     // The red of an error message, readable as text on `background`.
     static QColor errorText(const QColor &background);
+    // Draws `label` in errorText() of its window colour, now and after every
+    // change of its palette (its parent's included).
+    static void followErrorColor(QLabel *label);
 
     friend bool operator==(const EditorPalette &, const EditorPalette &) = default;
 

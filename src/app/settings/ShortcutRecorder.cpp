@@ -83,10 +83,6 @@ ShortcutRecorder::~ShortcutRecorder()
 
 void ShortcutRecorder::applyIcons()
 {
-    QPalette message = m_messageLabel->palette();
-    message.setColor(QPalette::WindowText,
-                     EditorPalette::errorText(palette().color(QPalette::Window)));
-    m_messageLabel->setPalette(message);
     // The panel's monochrome set, in the window's secondary text colour.
     m_resetAction->setIcon(
         PanelIcons::icon(m_allowsClear ? QStringLiteral("xmark.circle.fill")
@@ -115,6 +111,7 @@ void ShortcutRecorder::createWidgets()
     QFont caption = m_messageLabel->font();
     caption.setPointSizeF(caption.pointSizeF() * 0.85);
     m_messageLabel->setFont(caption);
+    EditorPalette::followErrorColor(m_messageLabel);
     m_messageLabel->hide();
 
     auto *row = new QHBoxLayout;
