@@ -36,6 +36,9 @@ void JSONStatusBar::createWidgets()
     m_icon = new QLabel(this);
     m_icon->setObjectName(QStringLiteral("jsonStatusIcon"));
     m_icon->setFont(captionFont(this));
+    // Drawn in the mark's colour (showIssue()): on the bar's button colour a
+    // label would otherwise take the button text colour.
+    m_icon->setForegroundRole(QPalette::WindowText);
 
     m_issueButton = new QPushButton(this);
     m_issueButton->setObjectName(QStringLiteral("jsonIssueButton"));
