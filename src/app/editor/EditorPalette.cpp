@@ -2,6 +2,10 @@
 
 #include "core/desktop/Theme.h"
 
+#include <QCoreApplication>
+#include <QEvent>
+#include <QLabel>
+
 #include <algorithm>
 #include <cmath>
 
@@ -67,52 +71,78 @@ QColor opaque(QColor c)
     return c;
 }
 
+void applyErrorColor(QLabel *label)
+{
+    QPalette palette = label->palette();
+    const QColor red = EditorPalette::errorText(palette.color(QPalette::Window));
+    // The change set here comes back here too: it stops once the colour is
+    // in place.
+    if (palette.color(QPalette::Active, QPalette::WindowText) == red &&
+        palette.color(QPalette::Inactive, QPalette::WindowText) == red &&
+        palette.color(QPalette::Disabled, QPalette::WindowText) == red)
+        return;
+    palette.setColor(QPalette::WindowText, red);
+    label->setPalette(palette);
+}
+
+// Sets a followed label's error colour again when its palette changes.
+class ErrorColorFollower final : public QObject {
+public:
+    using QObject::QObject;
+
+    bool eventFilter(QObject *watched, QEvent *event) override
+    {
+        if (event->type() == QEvent::PaletteChange) applyErrorColor(static_cast<QLabel *>(watched));
+        return false;
+    }
+};
+
+ErrorColorFollower &errorFollower()
+{
+    static auto *instance = new ErrorColorFollower(QCoreApplication::instance());
+    return *instance;
+}
+
 } // namespace
 
 EditorPalette::EditorPalette(bool dark, const QPalette &application)
 {
     const bool paletteMatches = isDarkPalette(application) == dark;
-    *this =
-        paletteMatches
-            ? EditorPalette(dark, application.color(QPalette::Active, QPalette::Text),
-                            application.color(QPalette::Active, QPalette::Highlight),
-                            fixedLink(dark), application.color(QPalette::Active, QPalette::Base))
-            : EditorPalette(dark, fixedLabel(dark),
-                            application.color(QPalette::Active, QPalette::Highlight),
-                            fixedLink(dark), fixedBackground(dark));
+    *this = EditorPalette(dark,
+                          paletteMatches ? application.color(QPalette::Active, QPalette::Text)
+                                         : fixedLabel(dark),
+                          application.color(QPalette::Active, QPalette::Highlight),
+                          paletteMatches ? application.color(QPalette::Active, QPalette::Base)
+                                         : fixedBackground(dark));
 }
 
 EditorPalette::EditorPalette(bool dark, const QColor &text, const QColor &accent,
-                             const QColor &link, const QColor &background)
-    : m_dark(dark), m_background(opaque(background)), m_givenText(text), m_givenAccent(accent),
-      m_givenLink(link)
+                             const QColor &background)
+    : m_dark(dark), m_background(opaque(background))
 {
-    derive();
+    derive(text, accent);
 }
 
-EditorPalette EditorPalette::forTheme(const Theme &theme, bool dark, const QPalette &panel)
+EditorPalette EditorPalette::forTheme(const Theme &theme, const QPalette &panel)
 {
     auto themed = [](const std::optional<ThemeColor> &c, const QColor &fallback) {
-        return c ? QColor::fromRgbF(float(c->red), float(c->green), float(c->blue), float(c->alpha))
-                 : fallback;
+        return c ? themeColor(c) : fallback;
     };
     const QColor window = panel.color(QPalette::Active, QPalette::Window);
     // A translucent tint is read over the panel's own window colour.
     const QColor background = blend(window, themed(theme.backgroundColor(), window));
-    const bool paletteMatches = isDarkPalette(panel) == dark;
     return EditorPalette(
-        dark,
-        themed(theme.textColor(),
-               paletteMatches ? panel.color(QPalette::Active, QPalette::Text) : fixedLabel(dark)),
+        isDarkPalette(panel),
+        themed(theme.textColor(), panel.color(QPalette::Active, QPalette::Text)),
         themed(theme.accentColor(), panel.color(QPalette::Active, QPalette::Highlight)),
-        fixedLink(dark), background);
+        background);
 }
 
-EditorPalette EditorPalette::withColors(const QColor &text, const QColor &accent,
-                                        const QColor &background) const
+QColor EditorPalette::themeColor(const std::optional<ThemeColor> &color)
 {
-    return EditorPalette(m_dark, text, accent, m_givenLink,
-                         background.isValid() ? blend(m_background, background) : m_background);
+    if (!color) return QColor();
+    return QColor::fromRgbF(float(color->red), float(color->green), float(color->blue),
+                            float(color->alpha));
 }
 
 bool EditorPalette::isDarkPalette(const QPalette &palette)
@@ -157,8 +187,7 @@ QColor EditorPalette::readable(const QColor &color, const QColor &background, do
     const QColor under = opaque(background);
     const QColor start = blend(under, color);
     if (contrast(start, under) >= ratio) return start;
-    const QColor toward =
-        contrast(Qt::white, under) >= contrast(Qt::black, under) ? QColor(Qt::white) : Qt::black;
+    const QColor toward = blackOrWhiteOn(under);
     // The least move that reaches the ratio, to a hundredth of the way.
     for (int step = 1; step <= 100; ++step) {
         QColor candidate = toward;
@@ -169,30 +198,45 @@ QColor EditorPalette::readable(const QColor &color, const QColor &background, do
     return toward;
 }
 
+QColor EditorPalette::blackOrWhiteOn(const QColor &background)
+{
+    return contrast(Qt::white, background) >= contrast(Qt::black, background) ? QColor(Qt::white)
+                                                                              : QColor(Qt::black);
+}
+
 QColor EditorPalette::errorText(const QColor &background)
 {
     return readable(QColor(0xd7, 0x00, 0x15), background, minimumContrast(Role::label));
 }
 
-void EditorPalette::derive()
+void EditorPalette::followErrorColor(QLabel *label)
+{
+    applyErrorColor(label);
+    label->removeEventFilter(&errorFollower());
+    label->installEventFilter(&errorFollower());
+}
+
+void EditorPalette::derive(const QColor &text, const QColor &accent)
 {
     auto set = [this](Role role, const QColor &color) {
         m_colors[std::size_t(role)] = readable(color, m_background, minimumContrast(role));
     };
-    const QColor label = readable(m_givenText, m_background, minimumContrast(Role::label));
-    set(Role::label, label);
-    set(Role::accent, m_givenAccent);
-    set(Role::link, m_givenLink);
+    set(Role::label, text);
+    const QColor label = color(Role::label);
+    set(Role::accent, accent);
+    set(Role::link, fixedLink(m_dark));
     // Secondary and tertiary text: the text colour fading into the
     // background, by the proportions of the desktop's own label shades, as
     // far as their contrast allows.
     set(Role::secondary, blend(m_background, label, m_dark ? 0.65 : 0.59));
     set(Role::tertiary, blend(m_background, label, 0.30));
-    // A fill behind code, and the block that hides a masked value.
+    // A fill behind code.
     QColor fill = label;
     fill.setAlphaF(0.12f);
     m_colors[std::size_t(Role::quaternary)] = fill;
-    set(Role::mask, blend(m_background, label, 0.30));
+    // The block that hides a masked value, a faded mark as the tertiary
+    // shade is.
+    m_colors[std::size_t(Role::mask)] = color(Role::tertiary);
     m_colors[std::size_t(Role::clear)] = QColor(0, 0, 0, 0);
     for (int r = int(Role::indigo); r <= int(Role::red); ++r) {
         const Hue &h = hue(Role(r));

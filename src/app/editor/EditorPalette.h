@@ -5,8 +5,11 @@
 
 #include <array>
 #include <cstdint>
+#include <optional>
 
 struct Theme;
+struct ThemeColor;
+class QLabel;
 
 // The editor's colours: the text and accent colours, the shades derived from
 // the text colour (secondary, tertiary, quaternary), the link colour, and the
@@ -41,10 +44,12 @@ public:
     // case without a platform theme) fixed ones are used. Links take the
     // appearance's own blue (Qt's default palette has pure #0000FF).
     EditorPalette(bool dark, const QPalette &application);
-    // The colours of the note panel under `theme`, in `dark` appearance: the
-    // theme's text, accent and background colours where it has valid ones,
-    // else those of `panel`, the panel's palette for that appearance.
-    static EditorPalette forTheme(const Theme &theme, bool dark, const QPalette &panel);
+    // The colours of the note panel under `theme`: the theme's text, accent
+    // and background colours where it has valid ones, else those of `panel`,
+    // the panel's palette, whose lightness gives the appearance.
+    static EditorPalette forTheme(const Theme &theme, const QPalette &panel);
+    // A theme's colour field as a colour; invalid when it has none.
+    static QColor themeColor(const std::optional<ThemeColor> &color);
 
     bool isDark() const { return m_dark; }
     QColor color(Role role) const { return m_colors[std::size_t(role)]; }
@@ -52,11 +57,6 @@ public:
     QColor accent() const { return color(Role::accent); }
     // What the text is read on.
     QColor background() const { return m_background; }
-
-    // The same appearance with other text and accent colours (and another
-    // background, when valid); the shades follow them.
-    EditorPalette withColors(const QColor &text, const QColor &accent,
-                             const QColor &background = QColor()) const;
 
     // Whether a palette is dark: its window colour has a lightness below half.
     static bool isDarkPalette(const QPalette &palette);
@@ -72,21 +72,22 @@ public:
     // `color` (laid over `background`) moved toward black or white, whichever
     // stands out more on `background`, just enough to reach `ratio`; opaque.
     static QColor readable(const QColor &color, const QColor &background, double ratio);
+    // White or black, whichever stands out more on `background`.
+    static QColor blackOrWhiteOn(const QColor &background);
     // The red of an error message, readable as text on `background`.
     static QColor errorText(const QColor &background);
+    // Draws `label` in errorText() of its window colour, now and after every
+    // change of its palette (its parent's included).
+    static void followErrorColor(QLabel *label);
 
     friend bool operator==(const EditorPalette &, const EditorPalette &) = default;
 
 private:
-    EditorPalette(bool dark, const QColor &text, const QColor &accent, const QColor &link,
-                  const QColor &background);
-    void derive();
+    EditorPalette(bool dark, const QColor &text, const QColor &accent, const QColor &background);
+    // Every role's colour from the text and accent colours as given.
+    void derive(const QColor &text, const QColor &accent);
 
     bool m_dark = false;
     QColor m_background;
-    // The colours as given, before they are made readable.
-    QColor m_givenText;
-    QColor m_givenAccent;
-    QColor m_givenLink;
     std::array<QColor, roleCount> m_colors;
 };

@@ -396,11 +396,6 @@ void PlainTextView::setEditorPalette(const EditorPalette &palette)
     Q_EMIT editorPaletteChanged();
 }
 
-void PlainTextView::applyColors(const QColor &textColor, const QColor &accent)
-{
-    setEditorPalette(editorPalette().withColors(textColor, accent));
-}
-
 void PlainTextView::updateCaretColor()
 {
     // Every character carries its own colour (the styler covers the whole

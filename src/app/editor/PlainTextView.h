@@ -96,11 +96,9 @@ public:
     // reported like typing.
     void insertAtCaret(const QString &text);
 
-    // Colours. applyColors() keeps the appearance and takes the theme's text
-    // and accent colours; the caret takes the accent colour.
+    // Colours; the caret takes the accent colour.
     const EditorPalette &editorPalette() const;
     void setEditorPalette(const EditorPalette &palette);
-    void applyColors(const QColor &text, const QColor &accent);
 
     // The results column's room at the right of the text, in pixels; the
     // viewport margin changes only when the width does.

@@ -66,10 +66,8 @@ public:
     ResultsColumn(QPlainTextEdit *editor, MarginSetter setMargin, TextSource text = {});
 
     // First-line keywords: the summary, and the values of sum and average notes.
-    bool keywordsEnabled() const { return m_keywords; }
     void setKeywordsEnabled(bool on);
     // Calculator results.
-    bool calculationsEnabled() const { return m_calculations; }
     void setCalculationsEnabled(bool on);
 
     // The colour of the results; by default the editor's text colour at half

@@ -23,6 +23,7 @@ JSONStatusBar::JSONStatusBar(QWidget *parent) : QWidget(parent)
     setObjectName(QStringLiteral("jsonStatusBar"));
     createWidgets();
     connectSignals();
+    applyColors();
     showIssue();
 }
 
@@ -35,6 +36,9 @@ void JSONStatusBar::createWidgets()
     m_icon = new QLabel(this);
     m_icon->setObjectName(QStringLiteral("jsonStatusIcon"));
     m_icon->setFont(captionFont(this));
+    // Drawn in the mark's colour (showIssue()): on the bar's button colour a
+    // label would otherwise take the button text colour.
+    m_icon->setForegroundRole(QPalette::WindowText);
 
     m_issueButton = new QPushButton(this);
     m_issueButton->setObjectName(QStringLiteral("jsonIssueButton"));
@@ -74,22 +78,30 @@ void JSONStatusBar::setIssue(const std::optional<JSONValidationIssue> &issue)
 void JSONStatusBar::changeEvent(QEvent *event)
 {
     QWidget::changeEvent(event);
-    if (event->type() == QEvent::PaletteChange && m_icon) showIssue();
+    if (event->type() == QEvent::PaletteChange && m_icon) {
+        applyColors();
+        showIssue();
+    }
+}
+
+void JSONStatusBar::applyColors()
+{
+    // Red and green as readable on the bar, light or dark: the issue is
+    // text, the mark a symbol. (The issue's own button has a style sheet,
+    // which keeps its palette from following the bar's.)
+    const QColor under = palette().color(QPalette::Button);
+    m_issueMark = EditorPalette::errorText(under);
+    m_validMark = EditorPalette::readable(QColor(0x24, 0x8a, 0x3d), under, 3.0);
+    QPalette issue = m_issueButton->palette();
+    issue.setColor(QPalette::ButtonText, m_issueMark);
+    m_issueButton->setPalette(issue);
 }
 
 void JSONStatusBar::showIssue()
 {
-    // Red and green as readable on the bar, light or dark: the issue is
-    // text, the mark a symbol.
-    const QColor under = palette().color(QPalette::Button);
-    const QColor red = EditorPalette::errorText(under);
-    const QColor green = EditorPalette::readable(QColor(0x24, 0x8a, 0x3d), under, 3.0);
     QPalette icon = m_icon->palette();
-    icon.setColor(QPalette::WindowText, m_issue ? red : green);
+    icon.setColor(QPalette::WindowText, m_issue ? m_issueMark : m_validMark);
     m_icon->setPalette(icon);
-    QPalette issue = m_issueButton->palette();
-    issue.setColor(QPalette::ButtonText, red);
-    m_issueButton->setPalette(issue);
     if (m_issue) {
         m_icon->setText(QStringLiteral("⚠"));
         m_issueButton->setText(m_issue->display());

@@ -2,6 +2,7 @@
 
 #include "core/textfile/JSONValidationIssue.h"
 
+#include <QColor>
 #include <QWidget>
 
 #include <optional>
@@ -32,9 +33,13 @@ protected:
 private:
     void createWidgets();
     void connectSignals();
+    // The colours that follow the bar's palette, not the issue.
+    void applyColors();
     void showIssue();
 
     std::optional<JSONValidationIssue> m_issue;
+    QColor m_issueMark;
+    QColor m_validMark;
     QLabel *m_icon = nullptr;
     QPushButton *m_issueButton = nullptr;
     QLabel *m_validLabel = nullptr;

@@ -5,6 +5,7 @@
 #include "app/editor/PlainTextView.h"
 #include "app/panel/NotePanel.h"
 #include "app/panel/NoteView.h"
+#include "app/panel/PanelIcons.h"
 #include "app/panel/PanelTintView.h"
 #include "app/panel/SearchModel.h"
 #include "app/panel/SearchView.h"
@@ -25,13 +26,6 @@
 #include <chrono>
 
 namespace {
-
-QColor fromTheme(const std::optional<ThemeColor> &color)
-{
-    if (!color) return QColor();
-    return QColor::fromRgbF(float(color->red), float(color->green), float(color->blue),
-                            float(color->alpha));
-}
 
 // The panel's palette for a theme's appearance: the application's for the
 // system appearance (it follows the desktop, see SystemAppearance).
@@ -57,17 +51,14 @@ TextRange editorRange(QStringView stored, TextRange range)
 
 // The panel's palette with the editor's readable colours: its text, the
 // secondary text of captions and placeholders, the accent, the links; a
-// disabled control keeps a faint form of the text.
+// disabled control keeps a faint form of the text, as a disabled icon does.
 QPalette withColors(QPalette palette, const EditorPalette &colors)
 {
     const QColor text = colors.text();
     QColor faint = text;
-    faint.setAlphaF(0.38f);
+    faint.setAlphaF(float(PanelIcons::disabledOpacity));
     const QColor accent = colors.accent();
-    const QColor onAccent =
-        EditorPalette::contrast(Qt::white, accent) >= EditorPalette::contrast(Qt::black, accent)
-            ? QColor(Qt::white)
-            : QColor(Qt::black);
+    const QColor onAccent = EditorPalette::blackOrWhiteOn(accent);
     for (auto group : {QPalette::Active, QPalette::Inactive}) {
         for (auto role : {QPalette::WindowText, QPalette::Text, QPalette::ButtonText})
             palette.setColor(group, role, text);
@@ -177,12 +168,9 @@ void NotePanelController::applyTheme()
 {
     const Theme theme = m_themes.theme(m_settings.themeID());
     const QPalette base = paletteFor(theme.appearance);
-    const bool dark =
-        theme.appearance == Theme::Appearance::dark ||
-        (theme.appearance == Theme::Appearance::system && EditorPalette::isDarkPalette(base));
-    const EditorPalette colors = EditorPalette::forTheme(theme, dark, base);
+    const EditorPalette colors = EditorPalette::forTheme(theme, base);
     const QPalette palette = withColors(base, colors);
-    const QColor tint = fromTheme(theme.backgroundColor());
+    const QColor tint = EditorPalette::themeColor(theme.backgroundColor());
     // The tint paints the background; the note view's own fills stay clear.
     QPalette content = palette;
     content.setColor(QPalette::Base, Qt::transparent);

@@ -106,6 +106,8 @@ void NoteView::createWidgets()
     m_errorLabel->setFont(captionFont(this));
     m_errorLabel->setTextFormat(Qt::PlainText);
     m_errorLabel->setAlignment(Qt::AlignLeading | Qt::AlignVCenter);
+    // In a red readable on the panel's background.
+    EditorPalette::followErrorColor(m_errorLabel);
     m_errorLabel->hide();
     column->addWidget(m_errorLabel);
 
@@ -214,11 +216,6 @@ void NoteView::createActions()
 
 void NoteView::applyPalette()
 {
-    // The persistence error in a red readable on the panel's background.
-    QPalette error = m_errorLabel->palette();
-    error.setColor(QPalette::WindowText,
-                   EditorPalette::errorText(palette().color(QPalette::Window)));
-    m_errorLabel->setPalette(error);
     // The summary that copies its result is drawn in the tint colour.
     QPalette summary = m_summaryButton->palette();
     for (auto group : {QPalette::Active, QPalette::Inactive})

@@ -61,14 +61,13 @@ QLabel *helpLine(const QString &name, const QString &text, QWidget *parent)
     return label;
 }
 
-// Marks a label whose text is an error, drawn in red (applyErrorColor()).
-constexpr char errorProperty[] = "errorText";
-
+// Error lines, in a red as readable on the window's background as its
+// other text.
 QLabel *redCaption(const QString &name, QWidget *parent)
 {
     QLabel *label = helpLine(name, {}, parent);
     label->setForegroundRole(QPalette::WindowText);
-    label->setProperty(errorProperty, true);
+    EditorPalette::followErrorColor(label);
     label->hide();
     return label;
 }
@@ -76,7 +75,7 @@ QLabel *redCaption(const QString &name, QWidget *parent)
 QLabel *redLine(const QString &name, QWidget *parent)
 {
     QLabel *label = makeLabel(name, {}, parent);
-    label->setProperty(errorProperty, true);
+    EditorPalette::followErrorColor(label);
     label->hide();
     return label;
 }
@@ -143,27 +142,7 @@ SettingsWindow::SettingsWindow(const Services &services, QWidget *parent)
     connectSignals();
     rebuildThemes();
     rebuildThemeErrors();
-    applyErrorColor();
     refresh();
-}
-
-void SettingsWindow::applyErrorColor()
-{
-    // A red as readable on this window's background as its other text.
-    const QColor red = EditorPalette::errorText(palette().color(QPalette::Window));
-    const auto labels = findChildren<QLabel *>();
-    for (QLabel *label : labels) {
-        if (!label->property(errorProperty).toBool()) continue;
-        QPalette p = label->palette();
-        p.setColor(QPalette::WindowText, red);
-        label->setPalette(p);
-    }
-}
-
-void SettingsWindow::changeEvent(QEvent *event)
-{
-    QWidget::changeEvent(event);
-    if (event->type() == QEvent::PaletteChange) applyErrorColor();
 }
 
 QString SettingsWindow::appVersion()
@@ -574,7 +553,6 @@ void SettingsWindow::rebuildThemeErrors()
         m_themeErrorsLayout->addWidget(label);
         m_themeErrors.append(label);
     }
-    applyErrorColor();
 }
 
 void SettingsWindow::refresh()

@@ -71,7 +71,6 @@ public Q_SLOTS:
 protected:
     void showEvent(QShowEvent *event) override;
     void closeEvent(QCloseEvent *event) override;
-    void changeEvent(QEvent *event) override;
 
 private:
     void createWidgets();
@@ -84,8 +83,6 @@ private:
     std::function<void()> revealFailure(QLabel *label);
     void rebuildThemes();
     void rebuildThemeErrors();
-    // Error lines in a red readable on the window's background.
-    void applyErrorColor();
     QString defaultHotKeyLabel() const;
     // Names the default show/hide key after the current layout.
     void updateHotKeyPlaceholder();

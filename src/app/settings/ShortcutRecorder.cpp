@@ -81,20 +81,6 @@ ShortcutRecorder::~ShortcutRecorder()
     stop();
 }
 
-void ShortcutRecorder::applyIcons()
-{
-    QPalette message = m_messageLabel->palette();
-    message.setColor(QPalette::WindowText,
-                     EditorPalette::errorText(palette().color(QPalette::Window)));
-    m_messageLabel->setPalette(message);
-}
-
-void ShortcutRecorder::changeEvent(QEvent *event)
-{
-    QWidget::changeEvent(event);
-    if (event->type() == QEvent::PaletteChange && m_resetAction) applyIcons();
-}
-
 void ShortcutRecorder::createWidgets()
 {
     m_recordButton = new PaddedButton(QString(), this);
@@ -110,6 +96,7 @@ void ShortcutRecorder::createWidgets()
     QFont caption = m_messageLabel->font();
     caption.setPointSizeF(caption.pointSizeF() * 0.85);
     m_messageLabel->setFont(caption);
+    EditorPalette::followErrorColor(m_messageLabel);
     m_messageLabel->hide();
 
     auto *row = new QHBoxLayout;
@@ -129,7 +116,6 @@ void ShortcutRecorder::createActions()
     m_recordAction->setObjectName(QStringLiteral("recordShortcutAction"));
     m_resetAction = new QAction(this);
     m_resetAction->setObjectName(QStringLiteral("resetShortcutAction"));
-    applyIcons();
     m_resetAction->setToolTip(m_allowsClear ? QStringLiteral("Supprimer le raccourci")
                                             : QStringLiteral("Rétablir ") + m_placeholder);
     m_resetButton->setDefaultAction(m_resetAction);

@@ -41,12 +41,9 @@ public:
 
 protected:
     bool eventFilter(QObject *watched, QEvent *event) override;
-    void changeEvent(QEvent *event) override;
     void hideEvent(QHideEvent *event) override;
 
 private:
-    // The trailing button's icon in the palette's colours.
-    void applyIcons();
     enum class Outcome { ignore, reject, stop };
 
     void createWidgets();

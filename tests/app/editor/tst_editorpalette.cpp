@@ -1,6 +1,8 @@
 #include "app/editor/EditorPalette.h"
+#include "core/desktop/Theme.h"
 #include "fakes/FakeColorSchemeSource.h"
 
+#include <QLabel>
 #include <QSignalSpy>
 #include <QTest>
 
@@ -21,6 +23,19 @@ QPalette paletteWith(const QColor &window, const QColor &text, const QColor &lin
     p.setColor(QPalette::Highlight, accent);
     return p;
 }
+
+// Counts the palette changes a widget is told of.
+class PaletteChanges final : public QObject {
+public:
+    explicit PaletteChanges(QWidget *widget) { widget->installEventFilter(this); }
+    int count = 0;
+
+    bool eventFilter(QObject *, QEvent *event) override
+    {
+        if (event->type() == QEvent::PaletteChange) ++count;
+        return false;
+    }
+};
 
 } // namespace
 
@@ -96,10 +111,13 @@ private Q_SLOTS:
     // the background as its role asks and fainter than the one before.
     void themeColors()
     {
-        const EditorPalette standard(
-            false, paletteWith(Qt::white, Qt::black, QColor(0, 0, 200), QColor(0, 90, 0)));
-        const EditorPalette themed =
-            standard.withColors(QColor(200, 10, 10), QColor(0, 120, 0), QColor(0xFB, 0xF8, 0xF1));
+        const QPalette panel =
+            paletteWith(Qt::white, Qt::black, QColor(0, 0, 200), QColor(0, 90, 0));
+        const EditorPalette standard(false, panel);
+        const Theme theme(QStringLiteral("t"), QStringLiteral("T"), Theme::Appearance::light,
+                          QStringLiteral("#FBF8F1"), QStringLiteral("#C80A0A"),
+                          QStringLiteral("#007800"));
+        const EditorPalette themed = EditorPalette::forTheme(theme, panel);
         QCOMPARE(themed.text(), QColor(200, 10, 10));
         QCOMPARE(themed.accent(), QColor(0, 120, 0));
         QCOMPARE(themed.background(), QColor(0xFB, 0xF8, 0xF1));
@@ -116,6 +134,27 @@ private Q_SLOTS:
         QCOMPARE(themed.color(Role::quaternary).rgb(), QColor(200, 10, 10).rgb());
         QVERIFY(themed.color(Role::quaternary).alpha() < 64);
         QVERIFY(themed != standard);
+    }
+
+    // An error line takes a red as readable as text on its window, and
+    // takes it again when its window turns dark or light; setting it
+    // announces one more change, not an endless run of them.
+    void errorColorFollowsPalette()
+    {
+        QWidget window;
+        auto *line = new QLabel(&window);
+        EditorPalette::followErrorColor(line);
+        for (const QColor &background : {QColor(0x2a, 0x2e, 0x32), QColor(0xef, 0xef, 0xef)}) {
+            PaletteChanges changes(line);
+            QPalette p = window.palette();
+            p.setColor(QPalette::Window, background);
+            window.setPalette(p);
+            const QColor red = line->palette().color(QPalette::WindowText);
+            QCOMPARE(red, EditorPalette::errorText(background));
+            QVERIFY2(EditorPalette::contrast(red, background) >= 4.5, qPrintable(red.name()));
+            QVERIFY(red.red() > red.green() + 60);
+            QVERIFY2(changes.count <= 2, qPrintable(QString::number(changes.count)));
+        }
     }
 
     // The desktop's preference decides; without one, the palette's lightness.

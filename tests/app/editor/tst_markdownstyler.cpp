@@ -1,6 +1,7 @@
 #include "app/editor/MarkdownStyler.h"
 #include "app/editor/PlainTextView.h"
 #include "app/editor/TextViewChecks.h"
+#include "core/desktop/Theme.h"
 #include "core/textfile/SyntaxHighlighter.h"
 
 #include <QRandomGenerator>
@@ -774,7 +775,9 @@ private Q_SLOTS:
     void colorsRestyle()
     {
         Load load(QStringLiteral("texte\n- a"));
-        load.view.applyColors(QColor(10, 20, 30), QColor(200, 0, 0));
+        const Theme theme(QStringLiteral("t"), QStringLiteral("T"), Theme::Appearance::system,
+                          std::nullopt, QStringLiteral("#0A141E"), QStringLiteral("#C80000"));
+        load.view.setEditorPalette(EditorPalette::forTheme(theme, QGuiApplication::palette()));
         QCOMPARE(formatAt(load.view, 1).foreground().color(), QColor(10, 20, 30));
         QCOMPARE(formatAt(load.view, 6).foreground().color(), QColor(200, 0, 0));
         QCOMPARE(load.view.palette().color(QPalette::Text), QColor(200, 0, 0));

@@ -532,14 +532,15 @@ private Q_SLOTS:
         QVERIFY(!bar->issue());
     }
 
-    // The bar's red issue text and its green mark stay readable on a light
-    // and on a dark bar.
+    // The bar's red issue text, its red mark and its green one stay
+    // readable on a light and on a dark bar.
     void jsonStatusColours()
     {
         TextFileDocument *document = m_controller->openFile(file("package.json", "{\"a\": 1,}"));
         TextFileView *view = m_controller->windowFor(document)->currentView();
         JSONStatusBar *bar = view->jsonStatusBar();
         auto *issue = bar->findChild<QPushButton *>(QStringLiteral("jsonIssueButton"));
+        auto *mark = bar->findChild<QLabel *>(QStringLiteral("jsonStatusIcon"));
         QTRY_VERIFY(bar->issue());
         for (const QColor &background : {QColor(0xef, 0xef, 0xef), QColor(0x31, 0x36, 0x3b)}) {
             QPalette p = bar->palette();
@@ -548,7 +549,21 @@ private Q_SLOTS:
             const QColor red = issue->palette().color(QPalette::ButtonText);
             QVERIFY2(EditorPalette::contrast(red, background) >= 4.5, qPrintable(red.name()));
             QVERIFY(red.red() > red.green() + 60);
+            // The colour the mark is drawn in.
+            const QColor markRed = mark->palette().color(mark->foregroundRole());
+            QVERIFY2(EditorPalette::contrast(markRed, background) >= 3.0,
+                     qPrintable(markRed.name()));
+            QVERIFY2(markRed.red() > markRed.green() + 60, qPrintable(markRed.name()));
         }
+        PlainTextView *text = view->editor()->textView();
+        text->moveCursor(QTextCursor::End);
+        QTest::keyClick(text, Qt::Key_Left);
+        QTest::keyClick(text, Qt::Key_Backspace);
+        QTRY_VERIFY(!bar->issue());
+        const QColor green = mark->palette().color(mark->foregroundRole());
+        QVERIFY2(EditorPalette::contrast(green, QColor(0x31, 0x36, 0x3b)) >= 3.0,
+                 qPrintable(green.name()));
+        QVERIFY2(green.green() > green.red() + 60, qPrintable(green.name()));
     }
 
     // The JSON bar shows the editor's own check: one check after a burst of

@@ -20,7 +20,7 @@
 #include <QTest>
 #include <QWindow>
 
-#include <cmath>
+#include <algorithm>
 
 namespace {
 
@@ -36,23 +36,6 @@ struct Panel {
 QColor rgba(double r, double g, double b, double a)
 {
     return QColor::fromRgbF(float(r), float(g), float(b), float(a));
-}
-
-// WCAG 2 contrast of `fg` laid over the opaque `bg`.
-double wcag(const QColor &fg, const QColor &bg)
-{
-    auto lin = [](double c) {
-        return c <= 0.04045 ? c / 12.92 : std::pow((c + 0.055) / 1.055, 2.4);
-    };
-    auto lum = [&](double r, double g, double b) {
-        return 0.2126 * lin(r) + 0.7152 * lin(g) + 0.0722 * lin(b);
-    };
-    const double a = fg.alphaF();
-    const double fr = bg.redF() + (fg.redF() - bg.redF()) * a;
-    const double fgr = bg.greenF() + (fg.greenF() - bg.greenF()) * a;
-    const double fb = bg.blueF() + (fg.blueF() - bg.blueF()) * a;
-    const double l1 = lum(fr, fgr, fb), l2 = lum(bg.redF(), bg.greenF(), bg.blueF());
-    return (std::max(l1, l2) + 0.05) / (std::min(l1, l2) + 0.05);
 }
 
 // A desktop whose platform theme is dark.
@@ -354,7 +337,7 @@ private Q_SLOTS:
         QStringList table;
         QStringList failures;
         for (const Row &row : rows) {
-            const double ratio = wcag(row.color, background);
+            const double ratio = EditorPalette::contrast(row.color, background);
             table << QStringLiteral("%1 | %2 | %3 | %4:1")
                          .arg(QString::fromUtf8(QTest::currentDataTag()),
                               QString::fromUtf8(row.what), row.color.name(QColor::HexArgb))
@@ -408,8 +391,8 @@ private Q_SLOTS:
         const QColor under = QColor(tint.rgb());
         auto *chosen = overlay->findChild<QWidget *>(QStringLiteral("clipboardModeButton"));
         auto *other = overlay->findChild<QWidget *>(QStringLiteral("notesModeButton"));
-        const double apart = wcag(meanOver(chosen->grab().toImage(), under),
-                                  meanOver(other->grab().toImage(), under));
+        const double apart = EditorPalette::contrast(meanOver(chosen->grab().toImage(), under),
+                                                     meanOver(other->grab().toImage(), under));
         QVERIFY2(apart >= 1.4, qPrintable(QString::number(apart)));
     }
 
