@@ -13,15 +13,14 @@
 #include "core/notes/Note.h"
 #include "core/notes/NoteRepository.h"
 #include "core/notes/NoteStack.h"
+#include "support/DesktopSession.h"
 #include "support/TestProcess.h"
 
 #include <QApplication>
 #include <QCommandLineParser>
-#include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
 #include <QPlainTextEdit>
-#include <QTemporaryDir>
 #include <QTextStream>
 #include <QThread>
 #include <QUuid>
@@ -360,19 +359,14 @@ int runBenchmark(const QStringList &arguments)
         return 1;
     }
 
-    TestProcess xvfb;
-    xvfb.setProcessChannelMode(QProcess::ForwardedErrorChannel);
-    xvfb.start(QStringLiteral("Xvfb"),
-               {QStringLiteral("-displayfd"), QStringLiteral("1"), QStringLiteral("-screen"),
-                QStringLiteral("0"), QStringLiteral("1280x1024x24"), QStringLiteral("-nolisten"),
-                QStringLiteral("tcp"), QStringLiteral("-noreset")});
-    const std::optional<QByteArray> number = xvfb.waitForLine(30000);
-    if (!number) {
-        std::fprintf(stderr, "ondrel-keybench: Xvfb did not start\n");
+    // No window manager: measure() hands each window the keyboard itself.
+    DesktopSession session(DesktopSession::WindowManager::none, QSize(1280, 1024));
+    QString error;
+    if (!session.start(&error)) {
+        std::fprintf(stderr, "ondrel-keybench: %s\n", qPrintable(error));
         return 1;
     }
-    const QString displayName = QStringLiteral(":") + QString::fromLatin1(number->trimmed());
-    Display display(displayName);
+    Display display(session.display());
     if (!display.isOk()) {
         std::fprintf(stderr, "ondrel-keybench: the display lacks XDamage or XTest\n");
         return 1;
@@ -384,20 +378,6 @@ int runBenchmark(const QStringList &arguments)
         busy.back()->start(QStringLiteral("sh"),
                            {QStringLiteral("-c"), QStringLiteral("while :; do :; done")});
     }
-
-    QTemporaryDir home;
-    QDir(home.path()).mkpath(QStringLiteral("runtime"));
-    QFile::setPermissions(home.filePath(QStringLiteral("runtime")),
-                          QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
-    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
-    environment.insert(QStringLiteral("DISPLAY"), displayName);
-    environment.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("xcb"));
-    environment.insert(QStringLiteral("HOME"), home.path());
-    environment.insert(QStringLiteral("XDG_CONFIG_HOME"), home.filePath(QStringLiteral("config")));
-    environment.insert(QStringLiteral("XDG_DATA_HOME"), home.filePath(QStringLiteral("data")));
-    environment.insert(QStringLiteral("XDG_CACHE_HOME"), home.filePath(QStringLiteral("cache")));
-    environment.insert(QStringLiteral("XDG_RUNTIME_DIR"), home.filePath(QStringLiteral("runtime")));
-    environment.remove(QStringLiteral("DBUS_SESSION_BUS_ADDRESS"));
 
     QTextStream out(stdout);
     out << "Keystroke to paint, ms (XTest press to XDamage), " << keys << " keys per note, "
@@ -415,21 +395,21 @@ int runBenchmark(const QStringList &arguments)
     for (const QString &size : cases) {
         const int lines = size.toInt();
         const QString text = noteOf(lines);
-        const QString notes = home.filePath(QStringLiteral("notes-%1.json").arg(lines));
+        const QString notes = session.home() + QStringLiteral("/notes-%1.json").arg(lines);
         NoteRepository(notes).save(
             NoteStack({Note(QUuid::createUuid(), text, QDateTime::currentDateTimeUtc())}));
-        const QString plain = home.filePath(QStringLiteral("note-%1.txt").arg(lines));
+        const QString plain = session.home() + QStringLiteral("/note-%1.txt").arg(lines);
         QFile file(plain);
         if (!file.open(QIODevice::WriteOnly) || file.write(text.toUtf8()) < 0) return 1;
         file.close();
 
         TestProcess program;
-        QProcessEnvironment env = environment;
+        QProcessEnvironment env = session.environment();
         env.insert(QStringLiteral("ONDREL_NOTES_FILE"), notes);
         program.setProcessEnvironment(env);
         const std::optional<Figures> ours = measure(display, program, ondrel, {}, keys);
         TestProcess bare;
-        bare.setProcessEnvironment(environment);
+        bare.setProcessEnvironment(session.environment());
         const std::optional<Figures> theirs =
             measure(display, bare, self, {QStringLiteral("--bare-window"), plain}, keys);
         if (!ours || !theirs) {
