@@ -10,6 +10,8 @@
 // ratio of the medians. --load N keeps N busy processes running while it
 // measures (the figures "under load"). Every process it starts (Xvfb, the
 // program, the bare window, the busy loops) ends with it.
+#include "../BenchNotes.h"
+
 #include "core/notes/Note.h"
 #include "core/notes/NoteRepository.h"
 #include "core/notes/NoteStack.h"
@@ -47,29 +49,10 @@ constexpr int keyTimeoutMs = 2000;
 // key leaves for later (results, summary) is over before the next one.
 constexpr int quietMs = 150;
 
-// Ten lines of a note as people write them: a heading, tasks, emphasis,
-// code, a link, a quote, calculations and prose.
-const char16_t *const mixedLines =
-    u"## Courses 12\n"
-    u"- [ ] pain 2,50\n"
-    u"- [x] lait **bio** 1,20\n"
-    u"Loyer 850 + charges 120\n"
-    u"*note* : voir `facture` et [lien](https://exemple.fr)\n"
-    u"> citation 3 \u00d7 4\n"
-    u"2 + 3\n"
-    u"x = 3\n"
-    u"x * 2\n"
-    u"Une ligne de prose sans rien de sp\u00e9cial, \u00e9crite d'une traite.\n";
-
 // A sum note of `lines` lines (none: the empty note).
 QString noteOf(int lines)
 {
-    if (lines <= 0) return QString();
-    QString text = QStringLiteral("sum\n");
-    const QString ten = QString::fromUtf16(mixedLines);
-    for (int i = 0; i < lines / 10; ++i)
-        text += ten;
-    return text;
+    return lines > 0 ? BenchNotes::mixedSumNote(lines) : QString();
 }
 
 double percentile(QList<double> values, double p)
