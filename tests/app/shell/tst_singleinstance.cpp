@@ -153,6 +153,24 @@ class TestSingleInstance : public QObject {
         return process;
     }
 
+    // Two launches with a file each, at the same moment: both end with 0,
+    // one as the instance that got the other's file, the other handed over.
+    static void launchTwoAtOnce(const QString &dir, const QProcessEnvironment &env = {})
+    {
+        auto a = startLaunch(dir, {QStringLiteral("/from/a")}, {}, env);
+        auto b = startLaunch(dir, {QStringLiteral("/from/b")}, {}, env);
+        QVERIFY(a->waitForFinished(15000));
+        QVERIFY(b->waitForFinished(15000));
+        QCOMPARE(a->exitCode(), 0);
+        QCOMPARE(b->exitCode(), 0);
+        QStringList outputs{QString::fromUtf8(a->readAllStandardOutput().trimmed()),
+                            QString::fromUtf8(b->readAllStandardOutput().trimmed())};
+        outputs.sort();
+        QVERIFY2(outputs == QStringList({"first /from/a", "handed-over"}) ||
+                     outputs == QStringList({"first /from/b", "handed-over"}),
+                 qPrintable(outputs.join(u',')));
+    }
+
 private Q_SLOTS:
     void absolutePaths_data()
     {
@@ -229,18 +247,7 @@ private Q_SLOTS:
     {
         QTemporaryDir dir;
         const QString folder = dir.filePath(QStringLiteral("ondrel"));
-        auto a = startLaunch(folder, {QStringLiteral("/from/a")});
-        auto b = startLaunch(folder, {QStringLiteral("/from/b")});
-        QVERIFY(a->waitForFinished(15000));
-        QVERIFY(b->waitForFinished(15000));
-        QCOMPARE(a->exitCode(), 0);
-        QCOMPARE(b->exitCode(), 0);
-        QStringList outputs{QString::fromUtf8(a->readAllStandardOutput().trimmed()),
-                            QString::fromUtf8(b->readAllStandardOutput().trimmed())};
-        outputs.sort();
-        QVERIFY2(outputs == QStringList({"first /from/a", "handed-over"}) ||
-                     outputs == QStringList({"first /from/b", "handed-over"}),
-                 qPrintable(outputs.join(u',')));
+        launchTwoAtOnce(folder);
     }
 
     // An instance still starting holds the lock before it listens: a later
@@ -406,16 +413,8 @@ private Q_SLOTS:
         env.remove(QStringLiteral("XDG_RUNTIME_DIR"));
         env.insert(QStringLiteral("TMPDIR"), squat.tmp);
         env.insert(QStringLiteral("XDG_CACHE_HOME"), dir.filePath(QStringLiteral("cache")));
-        auto a = startLaunch(QStringLiteral("@"), {QStringLiteral("/from/a")}, {}, env);
-        auto b = startLaunch(QStringLiteral("@"), {QStringLiteral("/from/b")}, {}, env);
-        QVERIFY(a->waitForFinished(15000));
-        QVERIFY(b->waitForFinished(15000));
-        QStringList outputs{QString::fromUtf8(a->readAllStandardOutput().trimmed()),
-                            QString::fromUtf8(b->readAllStandardOutput().trimmed())};
-        outputs.sort();
-        QVERIFY2(outputs == QStringList({"first /from/a", "handed-over"}) ||
-                     outputs == QStringList({"first /from/b", "handed-over"}),
-                 qPrintable(outputs.join(u',')));
+        launchTwoAtOnce(QStringLiteral("@"), env);
+        if (QTest::currentTestFailed()) return;
         QCOMPARE(modeOf(squat.name), mode_t(0777));
     }
 };
