@@ -446,9 +446,7 @@ private Q_SLOTS:
         QSettings::setPath(QSettings::NativeFormat, QSettings::UserScope,
                            path(QStringLiteral("config")));
         const auto mode = [this](const char *name) {
-            struct stat st {};
-            ::stat(QFile::encodeName(path(QLatin1StringView(name))).constData(), &st);
-            return unsigned(st.st_mode & 07777);
+            return TestSupport::fileMode(path(QLatin1StringView(name)));
         };
 
         m_fixture->userStores = true;
@@ -513,9 +511,7 @@ private Q_SLOTS:
 
         // The first's lock stayed, private; it saves as before.
         const QString lockFile = NotesFileLock::lockFileFor(file);
-        struct stat st {};
-        QVERIFY(::stat(QFile::encodeName(lockFile).constData(), &st) == 0);
-        QCOMPARE(st.st_mode & 0777, 0600u);
+        QCOMPARE(TestSupport::fileMode(lockFile), 0600u);
         first->notes().updateText(QStringLiteral("encore la première"));
         first->notes().saveNow();
         QVERIFY(TestSupport::readFile(file).contains("encore la première"));

@@ -72,12 +72,6 @@ int launch(int argc, char **argv)
     return code;
 }
 
-mode_t modeOf(const QString &path)
-{
-    struct stat st {};
-    return ::stat(QFile::encodeName(path).constData(), &st) == 0 ? st.st_mode & 07777 : 0;
-}
-
 ino_t inodeOf(const QString &path)
 {
     struct stat st {};
@@ -224,7 +218,7 @@ private Q_SLOTS:
         SingleInstance first(folder);
         QCOMPARE(first.claim({}), SingleInstance::Role::First);
         QVERIFY(first.listen());
-        QCOMPARE(modeOf(folder), mode_t(0700));
+        QCOMPARE(TestSupport::fileMode(folder), 0700u);
         QSignalSpy requested(&first, &SingleInstance::requested);
 
         QElapsedTimer clock;
@@ -318,7 +312,7 @@ private Q_SLOTS:
         QVERIFY(writeDeadLock(folder + QStringLiteral("/instance.lock")));
         SingleInstance instance(folder);
         QCOMPARE(instance.claim({{QStringLiteral("/x")}, {}}, 1000), SingleInstance::Role::First);
-        QCOMPARE(modeOf(folder), mode_t(0700));
+        QCOMPARE(TestSupport::fileMode(folder), 0700u);
         QVERIFY(instance.listen());
     }
 
@@ -399,7 +393,7 @@ private Q_SLOTS:
                                                           : cache + QStringLiteral("/ondrel/") +
                                                                 QSysInfo::machineHostName();
         QCOMPARE(folder, expected);
-        QCOMPARE(modeOf(folder), mode_t(0700));
+        QCOMPARE(TestSupport::fileMode(folder), 0700u);
     }
 
     // Without a runtime folder, and with the temporary folder's name taken
@@ -415,7 +409,7 @@ private Q_SLOTS:
         env.insert(QStringLiteral("XDG_CACHE_HOME"), dir.filePath(QStringLiteral("cache")));
         launchTwoAtOnce(QStringLiteral("@"), env);
         if (QTest::currentTestFailed()) return;
-        QCOMPARE(modeOf(squat.name), mode_t(0777));
+        QCOMPARE(TestSupport::fileMode(squat.name), 0777u);
     }
 };
 

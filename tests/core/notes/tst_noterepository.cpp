@@ -454,9 +454,7 @@ private Q_SLOTS:
         const mode_t umaskBefore = ::umask(022);
         QTemporaryDir dir;
         const auto mode = [&](const QString &name) {
-            struct stat st {};
-            ::stat(QFile::encodeName(dir.filePath(name)).constData(), &st);
-            return unsigned(st.st_mode & 07777);
+            return TestSupport::fileMode(dir.filePath(name));
         };
         QVERIFY(QDir().mkpath(dir.filePath(QStringLiteral("home"))));
         QVERIFY(QFile::setPermissions(dir.filePath(QStringLiteral("home")),
