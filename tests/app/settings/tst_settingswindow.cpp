@@ -16,6 +16,7 @@
 #include "fakes/FakeKeyboardLayout.h"
 #include "fakes/FakeWindowSystem.h"
 #include "platform/session/XdgAutostartService.h"
+#include "support/IconChecks.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -266,13 +267,8 @@ void TestSettingsWindow::recorderIconsAreBundled()
     auto *recorder = f.find<ShortcutRecorder>(u"captureHotKey"_s);
     auto *reset = recorder->findChild<QToolButton *>(u"resetButton"_s);
     QTRY_VERIFY(reset->isVisible());
-    const QImage image =
-        reset->icon().pixmap(QSize(16, 16)).toImage().convertToFormat(QImage::Format_ARGB32);
-    QRgb ink = 0;
-    for (int y = 0; y < image.height(); ++y)
-        for (int x = 0; x < image.width(); ++x)
-            if (qAlpha(image.pixel(x, y)) > qAlpha(ink)) ink = image.pixel(x, y);
-    QCOMPARE(QColor(ink).rgb(), recorder->palette().color(QPalette::PlaceholderText).rgb());
+    QCOMPARE(IconChecks::inkOf(reset->icon()).rgb(),
+             recorder->palette().color(QPalette::PlaceholderText).rgb());
 }
 
 void TestSettingsWindow::frame()
