@@ -5,6 +5,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QScopeGuard>
 #include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QTest>
@@ -452,6 +453,7 @@ private Q_SLOTS:
     void privateModes()
     {
         const mode_t umaskBefore = ::umask(022);
+        const auto restoreUmask = qScopeGuard([&] { ::umask(umaskBefore); });
         QTemporaryDir dir;
         const auto mode = [&](const QString &name) {
             return TestSupport::fileMode(dir.filePath(name));
@@ -483,7 +485,6 @@ private Q_SLOTS:
         const auto result = NoteRepository(shared).load(loadTime);
         QCOMPARE(result.kind(), NoteRepository::LoadResult::Recovered);
         QCOMPARE(mode(QStringLiteral("home/") + backupName), 0600u);
-        ::umask(umaskBefore);
     }
 
     // A checked save keeps another program's version under a name of its
