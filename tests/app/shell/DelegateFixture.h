@@ -16,8 +16,9 @@
 #include <memory>
 
 // An AppDelegate over fakes, private preference files and a notes file in a
-// folder of its own (ONDREL_NOTES_FILE), for the shell's tests. Keeps the
-// fakes of the last delegate made; the delegate owns them.
+// folder of its own (ONDREL_NOTES_FILE), for the shell's tests and the
+// screenshots. Keeps the fakes of the last delegate made; the delegate owns
+// them.
 class DelegateFixture {
 public:
     DelegateFixture()
@@ -40,7 +41,7 @@ public:
             m_defaults.setValue(it.key(), it.value());
         AppDelegate::Environment environment;
         environment.keyboardLayout = own(layout, std::make_unique<FakeKeyboardLayout>(layoutKeys));
-        environment.clipboardSource = std::make_unique<FakeClipboardSource>();
+        environment.clipboardSource = own(clipboard, std::make_unique<FakeClipboardSource>());
         environment.fileRevealer = std::make_unique<FakeFileRevealer>();
         environment.autostart = std::make_unique<FakeAutostartService>();
         environment.windowSystem = own(windows, std::make_unique<FakeWindowSystem>());
@@ -74,6 +75,7 @@ public:
     QUrl ratesBaseUrl{QStringLiteral("https://127.0.0.1:1")};
 
     FakeKeyboardLayout *layout = nullptr;
+    FakeClipboardSource *clipboard = nullptr;
     FakeHotKeyService *hotKeys = nullptr;
     FakeRegionTool *regionTool = nullptr;
     FakeTextRecognizer *recognizer = nullptr;
