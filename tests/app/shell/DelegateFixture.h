@@ -26,6 +26,7 @@ public:
           m_updateState(path(QStringLiteral("updates.conf")), QSettings::IniFormat)
     {
         qputenv("ONDREL_NOTES_FILE", path(QStringLiteral("elsewhere/notes.json")).toLocal8Bit());
+        rates.baseUrl = QUrl(QStringLiteral("https://127.0.0.1:1"));
     }
 
     QString path(const QString &name) const { return m_dir.filePath(name); }
@@ -60,7 +61,7 @@ public:
             environment.updateState = &m_updateState;
         }
         environment.ratesCacheFile = path(QStringLiteral("default/rates.json"));
-        environment.rates.baseUrl = ratesBaseUrl;
+        environment.rates = rates;
         return std::make_unique<AppDelegate>(std::move(environment));
     }
 
@@ -70,9 +71,9 @@ public:
     // For the next make(): a real hot-key service, a colour scheme.
     std::unique_ptr<HotKeyService> hotKeyService;
     std::unique_ptr<ColorSchemeSource> colorScheme;
-    // Where the rate service downloads from; by default never reached, so a
-    // download fails at once.
-    QUrl ratesBaseUrl{QStringLiteral("https://127.0.0.1:1")};
+    // How the rate service downloads; by default from an address that
+    // never answers, so a download fails at once.
+    CurrencyRatesService::Options rates;
 
     FakeKeyboardLayout *layout = nullptr;
     FakeClipboardSource *clipboard = nullptr;
