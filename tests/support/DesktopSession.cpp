@@ -74,6 +74,8 @@ bool DesktopSession::start(QString *error)
     m_environment.insert(QStringLiteral("XDG_RUNTIME_DIR"), runtimeDir());
     m_environment.insert(QStringLiteral("ONDREL_NOTES_FILE"), notesFile());
     m_environment.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("xcb"));
+    // No session bus. Where dbus-launch is installed, libdbus starts one for
+    // the display; its launcher ends it when the display's server ends.
     m_environment.remove(QStringLiteral("DBUS_SESSION_BUS_ADDRESS"));
     m_environment.remove(QStringLiteral("WAYLAND_DISPLAY"));
 
