@@ -1,13 +1,21 @@
 #pragma once
 
+#include "app/services/AppSettings.h"
+#include "app/services/ClipboardMonitor.h"
+#include "app/services/NoteController.h"
+#include "app/services/ThemeStore.h"
+#include "core/notes/NoteRepository.h"
 #include "platform/AutostartService.h"
 #include "platform/ClipboardSource.h"
 #include "platform/FileRevealer.h"
 #include "platform/KeyboardLayout.h"
 
+#include <QSettings>
 #include <QStringList>
+#include <QTemporaryDir>
 
 #include <functional>
+#include <memory>
 #include <optional>
 
 // Platform services that answer nothing: the benchmarks time the program's
@@ -30,4 +38,29 @@ struct NoRevealer final : FileRevealer {
 struct NoAutostart final : AutostartService {
     Status status() const override { return Status::notRegistered; }
     bool setRegistered(bool, QString *) override { return true; }
+};
+
+// The services of a panel over a temporary notes file holding `notes`
+// (oldest first; the newest is shown), with the stubs above.
+struct Services {
+    explicit Services(const QList<Note> &notes)
+    {
+        NoteRepository(dir.filePath(QStringLiteral("notes.json"))).save(NoteStack(notes));
+        store = std::make_unique<QSettings>(dir.filePath(QStringLiteral("s.ini")),
+                                            QSettings::IniFormat);
+        settings = std::make_unique<AppSettings>(store.get(), layout);
+        controller = std::make_unique<NoteController>(
+            NoteRepository(dir.filePath(QStringLiteral("notes.json"))));
+        themes = std::make_unique<ThemeStore>(dir.filePath(QStringLiteral("Themes")), revealer);
+        clipboard = std::make_unique<ClipboardMonitor>(source);
+    }
+    QTemporaryDir dir;
+    NoLayout layout;
+    NoClipboard source;
+    NoRevealer revealer;
+    std::unique_ptr<QSettings> store;
+    std::unique_ptr<AppSettings> settings;
+    std::unique_ptr<NoteController> controller;
+    std::unique_ptr<ThemeStore> themes;
+    std::unique_ptr<ClipboardMonitor> clipboard;
 };

@@ -2,6 +2,8 @@
 // inserted, the restyle, the relayout of the changed blocks, in a note the
 // evaluation and the results column, and a paint of the viewport and the
 // column) in large notes, in very long lines and in a large .env file.
+#include "BenchNotes.h"
+
 #include "app/editor/PlainTextView.h"
 #include "app/editor/ResultsColumn.h"
 
@@ -10,33 +12,6 @@
 #include <QApplication>
 
 namespace {
-
-// Ten lines of a note as people write them: a heading, tasks, emphasis,
-// code, a link, a quote, calculations and prose.
-const QString &mixedLines()
-{
-    static const QString lines = QString::fromUtf16(
-        u"## Courses 12\n"
-        u"- [ ] pain 2,50\n"
-        u"- [x] lait **bio** 1,20\n"
-        u"Loyer 850 + charges 120\n"
-        u"*note* : voir `facture` et [lien](https://exemple.fr)\n"
-        u"> citation 3 \u00d7 4\n"
-        u"2 + 3\n"
-        u"x = 3\n"
-        u"x * 2\n"
-        u"Une ligne de prose sans rien de sp\u00e9cial, \u00e9crite d'une traite.\n");
-    return lines;
-}
-
-// A sum note of about `lines` lines.
-QString mixedNote(int lines)
-{
-    QString text = QStringLiteral("sum\n");
-    for (int i = 0; i < lines / 10; ++i)
-        text += mixedLines();
-    return text;
-}
 
 // One line of `length` characters made of a repeated piece.
 QString longLine(QStringView piece, int length)
@@ -112,7 +87,7 @@ void keystroke(benchmark::State &state, const QString &text, qsizetype position,
 
 void BM_KeystrokeMixedNote(benchmark::State &state)
 {
-    const QString text = mixedNote(int(state.range(0)));
+    const QString text = BenchNotes::mixedSumNote(int(state.range(0)));
     // At the end of a prose line in the middle of the note.
     const qsizetype middle = text.indexOf(u'\n', text.size() / 2);
     keystroke(state, text, middle);

@@ -7,16 +7,11 @@
 #include "app/editor/PlainTextView.h"
 #include "app/panel/NoteView.h"
 #include "app/panel/SearchModel.h"
-#include "app/services/AppSettings.h"
-#include "app/services/ClipboardMonitor.h"
 #include "app/services/NoteController.h"
 #include "core/notes/NoteRepository.h"
-#include "platform/ClipboardSource.h"
-#include "platform/KeyboardLayout.h"
 
 #include <QApplication>
 #include <QKeyEvent>
-#include <QSettings>
 #include <QTemporaryDir>
 
 #include <benchmark/benchmark.h>
@@ -144,17 +139,10 @@ void BM_NoteControllerUpdateText(benchmark::State &state)
 void BM_KeystrokeWhileSaving(benchmark::State &state)
 {
     const bool saving = state.range(0) != 0;
-    QTemporaryDir dir;
-    const QString notesPath = dir.filePath(QStringLiteral("notes.json"));
-    NoteRepository(notesPath).save(heavyStack());
-    QSettings store(dir.filePath(QStringLiteral("s.ini")), QSettings::IniFormat);
-    NoLayout layout;
-    NoClipboard source;
-    AppSettings settings(&store, layout);
-    NoteController controller{NoteRepository(notesPath)};
-    ClipboardMonitor clipboard(source);
+    Services s(heavyStack().notes());
+    NoteController &controller = *s.controller;
     SearchModel search;
-    NoteView view(controller, settings, search, clipboard);
+    NoteView view(controller, *s.settings, search, *s.clipboard);
     view.resize(420, 700);
     view.show();
     PlainTextView *editor = view.editor()->textView();

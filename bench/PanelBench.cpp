@@ -1,18 +1,12 @@
 // The note panel at a heavy user's size: the search overlay over 10,000 notes
 // (20 MB), and a keystroke in a 1,000-line sum note with the footer.
+#include "BenchNotes.h"
 #include "BenchStubs.h"
 
 #include "app/editor/NoteEditor.h"
 #include "app/panel/NoteView.h"
 #include "app/panel/SearchModel.h"
 #include "app/panel/SearchView.h"
-#include "app/services/AppSettings.h"
-#include "app/services/ClipboardMonitor.h"
-#include "app/services/NoteController.h"
-#include "app/services/ThemeStore.h"
-#include "platform/ClipboardSource.h"
-#include "platform/FileRevealer.h"
-#include "platform/KeyboardLayout.h"
 
 #include <QApplication>
 #include <QElapsedTimer>
@@ -20,8 +14,6 @@
 #include <QKeyEvent>
 #include <QLineEdit>
 #include <QPushButton>
-#include <QSettings>
-#include <QTemporaryDir>
 
 #include <benchmark/benchmark.h>
 
@@ -47,30 +39,6 @@ QString noteText(int seed)
     if (seed % 180 == 0) text += QStringLiteral("et une mandarine");
     return text;
 }
-
-// The services of a panel over a temporary notes file holding `notes`.
-struct Services {
-    explicit Services(const QList<Note> &notes)
-    {
-        NoteRepository(dir.filePath(QStringLiteral("notes.json"))).save(NoteStack(notes));
-        store = std::make_unique<QSettings>(dir.filePath(QStringLiteral("s.ini")),
-                                            QSettings::IniFormat);
-        settings = std::make_unique<AppSettings>(store.get(), layout);
-        controller = std::make_unique<NoteController>(
-            NoteRepository(dir.filePath(QStringLiteral("notes.json"))));
-        themes = std::make_unique<ThemeStore>(dir.filePath(QStringLiteral("Themes")), revealer);
-        clipboard = std::make_unique<ClipboardMonitor>(source);
-    }
-    QTemporaryDir dir;
-    NoLayout layout;
-    NoClipboard source;
-    NoRevealer revealer;
-    std::unique_ptr<QSettings> store;
-    std::unique_ptr<AppSettings> settings;
-    std::unique_ptr<NoteController> controller;
-    std::unique_ptr<ThemeStore> themes;
-    std::unique_ptr<ClipboardMonitor> clipboard;
-};
 
 Services &heavy()
 {
@@ -266,28 +234,14 @@ void BM_SumNoteKeystroke(benchmark::State &state)
 }
 BENCHMARK(BM_SumNoteKeystroke)->Unit(benchmark::kMillisecond);
 
-// Ten lines of a note as people write them: a heading, tasks, emphasis,
-// code, a link, a quote, calculations and prose.
-QString mixedNote(int lines)
-{
-    static const QString ten = QString::fromUtf16(
-        u"## Courses 12\n- [ ] pain 2,50\n- [x] lait **bio** 1,20\nLoyer 850 + charges 120\n"
-        u"*note* : voir `facture` et [lien](https://exemple.fr)\n> citation 3 \u00d7 4\n"
-        u"2 + 3\nx = 3\nx * 2\n"
-        u"Une ligne de prose sans rien de sp\u00e9cial, \u00e9crite d'une traite.\n");
-    QString text = QStringLiteral("sum\n");
-    for (int i = 0; i < lines / 10; ++i)
-        text += ten;
-    return text;
-}
-
 // A keystroke at the end of a sum note of mixed lines in the panel's
 // content, from the key event to the paint of the editor (timed), then the
 // work left for after the paint (the results and the footer; not timed,
 // reported as after_paint_ms).
 void BM_PanelKeystrokeToPaint(benchmark::State &state)
 {
-    Services s({Note(QUuid::createUuid(), mixedNote(int(state.range(0))), benchNow)});
+    Services s(
+        {Note(QUuid::createUuid(), BenchNotes::mixedSumNote(int(state.range(0))), benchNow)});
     SearchModel search;
     NoteView view(*s.controller, *s.settings, search, *s.clipboard);
     view.resize(420, 460);

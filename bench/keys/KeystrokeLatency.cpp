@@ -10,18 +10,19 @@
 // ratio of the medians. --load N keeps N busy processes running while it
 // measures (the figures "under load"). Every process it starts (Xvfb, the
 // program, the bare window, the busy loops) ends with it.
+#include "../BenchNotes.h"
+
 #include "core/notes/Note.h"
 #include "core/notes/NoteRepository.h"
 #include "core/notes/NoteStack.h"
+#include "support/DesktopSession.h"
 #include "support/TestProcess.h"
 
 #include <QApplication>
 #include <QCommandLineParser>
-#include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
 #include <QPlainTextEdit>
-#include <QTemporaryDir>
 #include <QTextStream>
 #include <QThread>
 #include <QUuid>
@@ -48,29 +49,10 @@ constexpr int keyTimeoutMs = 2000;
 // key leaves for later (results, summary) is over before the next one.
 constexpr int quietMs = 150;
 
-// Ten lines of a note as people write them: a heading, tasks, emphasis,
-// code, a link, a quote, calculations and prose.
-const char16_t *const mixedLines =
-    u"## Courses 12\n"
-    u"- [ ] pain 2,50\n"
-    u"- [x] lait **bio** 1,20\n"
-    u"Loyer 850 + charges 120\n"
-    u"*note* : voir `facture` et [lien](https://exemple.fr)\n"
-    u"> citation 3 \u00d7 4\n"
-    u"2 + 3\n"
-    u"x = 3\n"
-    u"x * 2\n"
-    u"Une ligne de prose sans rien de sp\u00e9cial, \u00e9crite d'une traite.\n";
-
 // A sum note of `lines` lines (none: the empty note).
 QString noteOf(int lines)
 {
-    if (lines <= 0) return QString();
-    QString text = QStringLiteral("sum\n");
-    const QString ten = QString::fromUtf16(mixedLines);
-    for (int i = 0; i < lines / 10; ++i)
-        text += ten;
-    return text;
+    return lines > 0 ? BenchNotes::mixedSumNote(lines) : QString();
 }
 
 double percentile(QList<double> values, double p)
@@ -360,19 +342,14 @@ int runBenchmark(const QStringList &arguments)
         return 1;
     }
 
-    TestProcess xvfb;
-    xvfb.setProcessChannelMode(QProcess::ForwardedErrorChannel);
-    xvfb.start(QStringLiteral("Xvfb"),
-               {QStringLiteral("-displayfd"), QStringLiteral("1"), QStringLiteral("-screen"),
-                QStringLiteral("0"), QStringLiteral("1280x1024x24"), QStringLiteral("-nolisten"),
-                QStringLiteral("tcp"), QStringLiteral("-noreset")});
-    const std::optional<QByteArray> number = xvfb.waitForLine(30000);
-    if (!number) {
-        std::fprintf(stderr, "ondrel-keybench: Xvfb did not start\n");
+    // No window manager: measure() hands each window the keyboard itself.
+    DesktopSession session(DesktopSession::WindowManager::none, QSize(1280, 1024));
+    QString error;
+    if (!session.start(&error)) {
+        std::fprintf(stderr, "ondrel-keybench: %s\n", qPrintable(error));
         return 1;
     }
-    const QString displayName = QStringLiteral(":") + QString::fromLatin1(number->trimmed());
-    Display display(displayName);
+    Display display(session.display());
     if (!display.isOk()) {
         std::fprintf(stderr, "ondrel-keybench: the display lacks XDamage or XTest\n");
         return 1;
@@ -384,20 +361,6 @@ int runBenchmark(const QStringList &arguments)
         busy.back()->start(QStringLiteral("sh"),
                            {QStringLiteral("-c"), QStringLiteral("while :; do :; done")});
     }
-
-    QTemporaryDir home;
-    QDir(home.path()).mkpath(QStringLiteral("runtime"));
-    QFile::setPermissions(home.filePath(QStringLiteral("runtime")),
-                          QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
-    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
-    environment.insert(QStringLiteral("DISPLAY"), displayName);
-    environment.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("xcb"));
-    environment.insert(QStringLiteral("HOME"), home.path());
-    environment.insert(QStringLiteral("XDG_CONFIG_HOME"), home.filePath(QStringLiteral("config")));
-    environment.insert(QStringLiteral("XDG_DATA_HOME"), home.filePath(QStringLiteral("data")));
-    environment.insert(QStringLiteral("XDG_CACHE_HOME"), home.filePath(QStringLiteral("cache")));
-    environment.insert(QStringLiteral("XDG_RUNTIME_DIR"), home.filePath(QStringLiteral("runtime")));
-    environment.remove(QStringLiteral("DBUS_SESSION_BUS_ADDRESS"));
 
     QTextStream out(stdout);
     out << "Keystroke to paint, ms (XTest press to XDamage), " << keys << " keys per note, "
@@ -415,21 +378,21 @@ int runBenchmark(const QStringList &arguments)
     for (const QString &size : cases) {
         const int lines = size.toInt();
         const QString text = noteOf(lines);
-        const QString notes = home.filePath(QStringLiteral("notes-%1.json").arg(lines));
+        const QString notes = session.home() + QStringLiteral("/notes-%1.json").arg(lines);
         NoteRepository(notes).save(
             NoteStack({Note(QUuid::createUuid(), text, QDateTime::currentDateTimeUtc())}));
-        const QString plain = home.filePath(QStringLiteral("note-%1.txt").arg(lines));
+        const QString plain = session.home() + QStringLiteral("/note-%1.txt").arg(lines);
         QFile file(plain);
         if (!file.open(QIODevice::WriteOnly) || file.write(text.toUtf8()) < 0) return 1;
         file.close();
 
         TestProcess program;
-        QProcessEnvironment env = environment;
+        QProcessEnvironment env = session.environment();
         env.insert(QStringLiteral("ONDREL_NOTES_FILE"), notes);
         program.setProcessEnvironment(env);
         const std::optional<Figures> ours = measure(display, program, ondrel, {}, keys);
         TestProcess bare;
-        bare.setProcessEnvironment(environment);
+        bare.setProcessEnvironment(session.environment());
         const std::optional<Figures> theirs =
             measure(display, bare, self, {QStringLiteral("--bare-window"), plain}, keys);
         if (!ours || !theirs) {

@@ -80,10 +80,12 @@ private Q_SLOTS:
         for (int press = 1; press <= 50; ++press) {
             QTest::qWait(int(random.bounded(300)));
             clock.start();
-            if (shown && press % 4 == 1)
+            if (shown && press % 4 == 1) {
                 stallThroughFocusChange(session, program);
-            else
+                if (QTest::currentTestFailed()) return;
+            } else {
                 session.run(u"xdotool"_s, {u"key"_s, u"alt+a"_s});
+            }
             shown = !shown;
             const bool reached = DesktopSession::waitFor(
                 [&] {

@@ -113,10 +113,8 @@ private Q_SLOTS:
         QVERIFY(DesktopSession::waitFor([&] { return session.activeWindowPid() == pid; }));
 
         type(session, QStringLiteral(" encore"));
-        ::kill(pid_t(pid), SIGTERM);
-        QVERIFY(first->waitForFinished(10000));
-        QCOMPARE(first->exitStatus(), QProcess::NormalExit);
-        QCOMPARE(first->exitCode(), 0);
+        terminate(first);
+        if (QTest::currentTestFailed()) return;
         QVERIFY2(notes(session).contains("bonjour encore"), notes(session).constData());
         QVERIFY(!listening(session));
     }
@@ -164,6 +162,7 @@ private Q_SLOTS:
         QVERIFY(
             DesktopSession::waitFor([&] { return notes(session).contains("long fichier fin"); }));
         terminate(first);
+        if (QTest::currentTestFailed()) return;
         const QByteArray saved = notes(session);
         QVERIFY(saved.contains("note 49999 d’un long fichier fin"));
         QCOMPARE(saved.count("d’un long fichier"), 50000);
@@ -200,6 +199,7 @@ private Q_SLOTS:
         type(session, QStringLiteral(" encore"));
         QVERIFY(DesktopSession::waitFor([&] { return notes(session).contains("bonjour encore"); }));
         terminate(first);
+        if (QTest::currentTestFailed()) return;
         QVERIFY2(notes(session).contains("bonjour encore"), notes(session).constData());
     }
 
@@ -234,9 +234,11 @@ private Q_SLOTS:
         session.run(QStringLiteral("xdotool"), {QStringLiteral("key"), QStringLiteral("ctrl+n")});
         type(session, QStringLiteral("nouvelle"));
         terminate(second);
+        if (QTest::currentTestFailed()) return;
         QCOMPARE(notes(session), saved);
         QCOMPARE(first->state(), QProcess::Running);
         terminate(first);
+        if (QTest::currentTestFailed()) return;
         QCOMPARE(notes(session), saved);
         QVERIFY(!QFileInfo::exists(session.notesFile() + QStringLiteral(".lock")));
     }
@@ -254,10 +256,7 @@ private Q_SLOTS:
         QCOMPARE(second->exitStatus(), QProcess::NormalExit);
         QCOMPARE(second->exitCode(), 0);
         QCOMPARE(first->state(), QProcess::Running);
-        ::kill(pid_t(first->processId()), SIGTERM);
-        QVERIFY(first->waitForFinished(10000));
-        QCOMPARE(first->exitStatus(), QProcess::NormalExit);
-        QCOMPARE(first->exitCode(), 0);
+        terminate(first);
     }
 };
 

@@ -24,13 +24,9 @@
 #include "app/settings/SettingsWindow.h"
 #include "app/settings/ShortcutRecorder.h"
 #include "app/shell/AppDelegate.h"
-#include "fakes/FakeAutostartService.h"
-#include "fakes/FakeClipboardSource.h"
+#include "app/shell/DelegateFixture.h"
+#include "core/notes/NoteRepository.h"
 #include "fakes/FakeColorSchemeSource.h"
-#include "fakes/FakeFileRevealer.h"
-#include "fakes/FakeHotKeyService.h"
-#include "fakes/FakeKeyboardLayout.h"
-#include "fakes/FakeWindowSystem.h"
 
 #include <QApplication>
 #include <QDir>
@@ -42,10 +38,8 @@
 #include <QPainter>
 #include <QPushButton>
 #include <QScrollArea>
-#include <QSettings>
 #include <QStyle>
 #include <QTabWidget>
-#include <QTemporaryDir>
 #include <QTextStream>
 #include <QTranslator>
 
@@ -111,24 +105,17 @@ bool writeFile(const QString &path, const QByteArray &data)
 // The notes file: an older plain note, then the current one.
 QByteArray notesFile()
 {
-    auto note = [](const char *id, const QString &text, const char *modified) {
-        QString escaped = text;
-        escaped.replace(u'\\', QStringLiteral("\\\\")).replace(u'"', QStringLiteral("\\\""));
-        escaped.replace(u'\n', QStringLiteral("\\n")).replace(u'\t', QStringLiteral("\\t"));
-        return QStringLiteral(
-                   "{\"id\":\"%1\",\"text\":\"%2\",\"createdAt\":\"2025-03-01T09:00:00Z\","
-                   "\"modifiedAt\":\"%3\"}")
-            .arg(QLatin1StringView(id), escaped, QLatin1StringView(modified));
+    const auto at = [](const char *time) {
+        return QDateTime::fromString(QLatin1StringView(time), Qt::ISODate);
     };
-    const QString older =
-        note("6F1C1E2A-4B1D-4A4B-9C7E-1A2B3C4D5E6F",
-             QStringLiteral("Idées de cadeaux\n- un livre\n- un carnet"), "2025-03-10T18:00:00Z");
-    const QString current = note("0D9F4C2B-8E3A-4F5B-A1C2-3D4E5F607182",
-                                 QString::fromUtf8(noteText), "2025-03-12T08:30:00Z");
-    return QStringLiteral("{\"version\":1,\"currentID\":\"0D9F4C2B-8E3A-4F5B-A1C2-3D4E5F607182\","
-                          "\"notes\":[%1,%2]}")
-        .arg(older, current)
-        .toUtf8();
+    const QList<Note> notes{
+        Note(QUuid(QStringLiteral("6F1C1E2A-4B1D-4A4B-9C7E-1A2B3C4D5E6F")),
+             QStringLiteral("Idées de cadeaux\n- un livre\n- un carnet"),
+             at("2025-03-01T09:00:00Z"), at("2025-03-10T18:00:00Z")),
+        Note(QUuid(QStringLiteral("0D9F4C2B-8E3A-4F5B-A1C2-3D4E5F607182")),
+             QString::fromUtf8(noteText), at("2025-03-01T09:00:00Z"), at("2025-03-12T08:30:00Z")),
+    };
+    return NoteRepository::encode(notes, notes.last().id);
 }
 
 void settle(int milliseconds = 150)
@@ -191,58 +178,41 @@ QImage shootWholeForm(SettingsWindow *window)
 int shootLook(const Look &look, const QString &outDir)
 {
     QApplication::setPalette(QApplication::style()->standardPalette());
-    QTemporaryDir dir;
-    const QString notesPath = dir.filePath(QStringLiteral("Ondrel/notes.json"));
-    writeFile(notesPath, notesFile());
+    DelegateFixture fixture;
+    // The settings show the notes file: in a folder named as the program's own.
+    const QString notesPath = fixture.path(QStringLiteral("Ondrel/notes.json"));
     qputenv("ONDREL_NOTES_FILE", notesPath.toLocal8Bit());
-    const QString envPath = dir.filePath(QStringLiteral("projet/.env"));
-    const QString jsonPath = dir.filePath(QStringLiteral("projet/package.json"));
+    writeFile(notesPath, notesFile());
+    const QString envPath = fixture.path(QStringLiteral("projet/.env"));
+    const QString jsonPath = fixture.path(QStringLiteral("projet/package.json"));
     writeFile(envPath, envText);
     writeFile(jsonPath, jsonText);
 
-    QSettings defaults(dir.filePath(QStringLiteral("prefs.conf")), QSettings::IniFormat);
-    QSettings updateState(dir.filePath(QStringLiteral("updates.conf")), QSettings::IniFormat);
-    defaults.setValue(QStringLiteral("themeID"), look.themeID);
-    defaults.setValue(QStringLiteral("opacity"), 0.9);
-    defaults.setValue(QStringLiteral("clipboardHistory"), true);
-    // A chosen show/hide key (Ctrl+Alt+N), so that its recorder offers to
-    // go back to the default.
-    defaults.setValue(QStringLiteral("hotKey"),
-                      QStringLiteral("{\"keyCode\":45,\"modifiers\":2304}"));
-
-    AppDelegate::Environment environment;
-    // "a" is the key of code 0, as on a QWERTY or AZERTY board.
-    environment.keyboardLayout = std::make_unique<FakeKeyboardLayout>(
-        QMap<quint32, QString>{{0, QStringLiteral("a")}, {45, QStringLiteral("n")}});
-    auto clipboard = std::make_unique<FakeClipboardSource>();
-    FakeClipboardSource *copies = clipboard.get();
-    environment.clipboardSource = std::move(clipboard);
-    environment.fileRevealer = std::make_unique<FakeFileRevealer>();
-    environment.autostart = std::make_unique<FakeAutostartService>();
-    auto windows = std::make_unique<FakeWindowSystem>();
-    windows->compositing = true;
-    environment.windowSystem = std::move(windows);
-    environment.hotKeyService = std::make_unique<FakeHotKeyService>();
     // A dark desktop says so through the settings portal, as GNOME and KDE do.
     auto scheme = std::make_unique<FakeColorSchemeSource>();
     scheme->setScheme(look.darkDesktop ? ColorSchemeSource::Scheme::dark
                                        : ColorSchemeSource::Scheme::light);
-    environment.colorScheme = std::move(scheme);
-    environment.defaults = &defaults;
-    environment.updateState = &updateState;
-    environment.ratesCacheFile = dir.filePath(QStringLiteral("rates.json"));
-    environment.rates.baseUrl = QUrl(QStringLiteral("https://127.0.0.1:1"));
-    AppDelegate delegate(std::move(environment));
-    delegate.launch();
+    fixture.colorScheme = std::move(scheme);
+    // A chosen show/hide key (Ctrl+Alt+N), so that its recorder offers to go
+    // back to the default; "a" is the key of code 0, as on a QWERTY or AZERTY
+    // board.
+    const std::unique_ptr<AppDelegate> delegate = fixture.make(
+        {{QStringLiteral("themeID"), look.themeID},
+         {QStringLiteral("opacity"), 0.9},
+         {QStringLiteral("clipboardHistory"), true},
+         {QStringLiteral("hotKey"), QStringLiteral("{\"keyCode\":45,\"modifiers\":2304}")}},
+        {{0, QStringLiteral("a")}, {45, QStringLiteral("n")}});
+    fixture.windows->compositing = true;
+    delegate->launch();
     for (const char *text : {"https://example.org/ondrel",
                              "Réunion jeudi 14 h\nsalle B, apporter le rapport "
                              "trimestriel et les chiffres de mars, puis la suite",
                              "42 €"}) {
-        copies->copyText(QString::fromUtf8(text));
-        delegate.clipboard().poll();
+        fixture.clipboard->copyText(QString::fromUtf8(text));
+        delegate->clipboard().poll();
     }
 
-    NotePanelController *panel = delegate.panel();
+    NotePanelController *panel = delegate->panel();
     if (!panel) {
         std::fprintf(stderr, "ondrel-screenshots: no panel\n");
         return 1;
@@ -252,18 +222,18 @@ int shootLook(const Look &look, const QString &outDir)
     settle(400);
     bool ok = save(shoot(panel->panel(), true), outDir, look, QStringLiteral("panel"));
 
-    delegate.perform(NoteCommand::Search);
+    delegate->perform(NoteCommand::Search);
     settle();
     panel->search()->setQuery(QStringLiteral("e"));
     ok &= save(shoot(panel->panel(), true), outDir, look, QStringLiteral("search-notes"));
-    delegate.perform(NoteCommand::Clipboard);
+    delegate->perform(NoteCommand::Clipboard);
     ok &= save(shoot(panel->panel(), true), outDir, look, QStringLiteral("search-clipboard"));
     panel->search()->setSelection(1);
     ok &= save(shoot(panel->panel(), true), outDir, look, QStringLiteral("clipboard-picker"));
     panel->search()->setActive(false);
 
-    delegate.showSettings();
-    SettingsWindow *settings = delegate.settingsWindow();
+    delegate->showSettings();
+    SettingsWindow *settings = delegate->settingsWindow();
     ok &= save(shoot(settings, false), outDir, look, QStringLiteral("settings"));
     ok &= save(shootWholeForm(settings), outDir, look, QStringLiteral("settings-form"));
     auto *recorder = settings->findChild<ShortcutRecorder *>(QStringLiteral("captureHotKey"));
@@ -276,7 +246,7 @@ int shootLook(const Look &look, const QString &outDir)
     }
     settings->hide();
 
-    OndrelDocumentController &documents = delegate.documents();
+    OndrelDocumentController &documents = delegate->documents();
     documents.openFile(envPath);
     documents.openFile(jsonPath);
     settle(300);

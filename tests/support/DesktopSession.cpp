@@ -29,7 +29,9 @@ constexpr const char *sessionVariables[] = {"DISPLAY",         "HOME",
 
 } // namespace
 
-DesktopSession::DesktopSession(WindowManager windowManager) : m_windowManagerKind(windowManager) {}
+DesktopSession::DesktopSession(WindowManager windowManager, QSize screenSize)
+    : m_windowManagerKind(windowManager), m_screenSize(screenSize)
+{}
 
 DesktopSession::~DesktopSession() = default;
 
@@ -62,7 +64,7 @@ bool DesktopSession::start(QString *error)
     const QString rc = m_home.filePath(QStringLiteral("openbox-rc.xml"));
     if (!TestSupport::writeFile(rc, openboxConfig)) return fail(QStringLiteral("no openbox rc"));
 
-    if (!m_xvfb.start(error)) return false;
+    if (!m_xvfb.start(error, m_screenSize)) return false;
 
     m_environment = QProcessEnvironment::systemEnvironment();
     m_environment.insert(QStringLiteral("DISPLAY"), display());
@@ -72,6 +74,8 @@ bool DesktopSession::start(QString *error)
     m_environment.insert(QStringLiteral("XDG_RUNTIME_DIR"), runtimeDir());
     m_environment.insert(QStringLiteral("ONDREL_NOTES_FILE"), notesFile());
     m_environment.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("xcb"));
+    // No session bus. Where dbus-launch is installed, libdbus starts one for
+    // the display; its launcher ends it when the display's server ends.
     m_environment.remove(QStringLiteral("DBUS_SESSION_BUS_ADDRESS"));
     m_environment.remove(QStringLiteral("WAYLAND_DISPLAY"));
 

@@ -21,7 +21,9 @@ class DesktopSession {
 public:
     enum class WindowManager { openbox, none };
 
-    explicit DesktopSession(WindowManager windowManager = WindowManager::openbox);
+    // `screenSize`: the size of the server's one screen.
+    explicit DesktopSession(WindowManager windowManager = WindowManager::openbox,
+                            QSize screenSize = XvfbServer::defaultScreenSize);
     ~DesktopSession();
     DesktopSession(const DesktopSession &) = delete;
     DesktopSession &operator=(const DesktopSession &) = delete;
@@ -78,6 +80,7 @@ private:
     std::unique_ptr<TestProcess> start(const QString &program, const QStringList &arguments);
 
     WindowManager m_windowManagerKind;
+    QSize m_screenSize;
     QTemporaryDir m_home;
     XvfbServer m_xvfb;
     QProcessEnvironment m_environment;

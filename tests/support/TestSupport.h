@@ -27,6 +27,9 @@ inline QString binPath(const QString &name)
 QByteArray readFile(const QString &path);
 // Writes (replaces) a whole file; false on failure.
 bool writeFile(const QString &path, const QByteArray &bytes);
+// The permission bits of a file or folder (mode & 07777, through links);
+// when it cannot be read, a value no mode has, so that a comparison fails.
+unsigned fileMode(const QString &path);
 
 // One run of ondrel-probe: exit code (-1 when it crashed or did not finish),
 // standard output and standard error.

@@ -1,6 +1,6 @@
 #include "support/XvfbServer.h"
 
-bool XvfbServer::start(QString *error)
+bool XvfbServer::start(QString *error, QSize screenSize)
 {
     auto fail = [&](const QString &why) {
         if (error) *error = why;
@@ -9,8 +9,10 @@ bool XvfbServer::start(QString *error)
     m_process.setProcessChannelMode(QProcess::ForwardedErrorChannel);
     m_process.start(QStringLiteral("Xvfb"),
                     {QStringLiteral("-displayfd"), QStringLiteral("1"), QStringLiteral("-screen"),
-                     QStringLiteral("0"), QStringLiteral("640x480x24"), QStringLiteral("-nolisten"),
-                     QStringLiteral("tcp"), QStringLiteral("-noreset")});
+                     QStringLiteral("0"),
+                     QStringLiteral("%1x%2x24").arg(screenSize.width()).arg(screenSize.height()),
+                     QStringLiteral("-nolisten"), QStringLiteral("tcp"),
+                     QStringLiteral("-noreset")});
     if (!m_process.waitForStarted(10000))
         return fail(QStringLiteral("Xvfb did not start: ") + m_process.errorString());
     // The display number arrives on stdout, ending with a newline, when the

@@ -2,6 +2,7 @@
 
 #include "support/TestProcess.h"
 
+#include <QSize>
 #include <QString>
 
 // A private Xvfb server for one test process. The server chooses a free
@@ -18,8 +19,11 @@ public:
     XvfbServer(const XvfbServer &) = delete;
     XvfbServer &operator=(const XvfbServer &) = delete;
 
-    // Starts the server and waits until it is ready; false with a reason on failure.
-    bool start(QString *error = nullptr);
+    static constexpr QSize defaultScreenSize{640, 480};
+
+    // Starts the server with one screen of `screenSize` (24-bit colour) and
+    // waits until it is ready; false with a reason on failure.
+    bool start(QString *error = nullptr, QSize screenSize = defaultScreenSize);
     // ":N" once started.
     const QString &display() const { return m_display; }
 

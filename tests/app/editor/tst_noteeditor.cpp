@@ -1,5 +1,6 @@
 #include "app/editor/FindBar.h"
 #include "app/editor/NoteEditor.h"
+#include "support/IconChecks.h"
 
 #include <QAction>
 #include <QApplication>
@@ -144,16 +145,9 @@ private Q_SLOTS:
             bar->setPalette(p);
             s.editor.showFindBar();
             for (QAction *action : {bar->nextAction(), bar->previousAction(), clear}) {
-                const QImage image = action->icon()
-                                         .pixmap(QSize(16, 16))
-                                         .toImage()
-                                         .convertToFormat(QImage::Format_ARGB32);
-                QRgb ink = 0;
-                for (int y = 0; y < image.height(); ++y)
-                    for (int x = 0; x < image.width(); ++x)
-                        if (qAlpha(image.pixel(x, y)) > qAlpha(ink)) ink = image.pixel(x, y);
-                QCOMPARE(qAlpha(ink), 255);
-                QCOMPARE(QColor(ink).rgb(), (action == clear ? secondary : text).rgb());
+                const QColor ink = IconChecks::inkOf(action->icon());
+                QCOMPARE(ink.alpha(), 255);
+                QCOMPARE(ink.rgb(), (action == clear ? secondary : text).rgb());
             }
         }
         QVERIFY(!clear->isVisible());

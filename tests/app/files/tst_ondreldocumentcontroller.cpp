@@ -30,8 +30,6 @@
 
 #include <memory>
 
-#include <sys/stat.h>
-
 using namespace Qt::StringLiterals;
 using TestSupport::readFile;
 using TestSupport::writeFile;
@@ -446,9 +444,7 @@ private Q_SLOTS:
         m_script->confirmAnswer = true;
         QVERIFY(window->saveDocument());
         QCOMPARE(readFile(path), QByteArray("KEY=1\n2"));
-        struct stat st;
-        QCOMPARE(::stat(QFile::encodeName(path).constData(), &st), 0);
-        QCOMPARE(st.st_mode & 07777, mode_t(0600));
+        QCOMPARE(TestSupport::fileMode(path), 0600u);
         QCOMPARE(DocumentPrompts::deletedQuestion(),
                  u"Le fichier a été supprimé par un autre programme. L’enregistrer à nouveau ?"_s);
     }

@@ -14,19 +14,9 @@
 #include <sys/time.h>
 #include <unistd.h>
 
+using TestSupport::fileMode;
 using TestSupport::readFile;
 using TestSupport::writeFile;
-
-namespace {
-
-unsigned modeOf(const QString &path)
-{
-    struct stat st;
-    if (::stat(QFile::encodeName(path).constData(), &st) != 0) return 0;
-    return st.st_mode & 07777;
-}
-
-} // namespace
 
 class TestTextFileDocument : public QObject {
     Q_OBJECT
@@ -190,13 +180,13 @@ private Q_SLOTS:
         const QString path = m_dir->filePath(QStringLiteral(".env"));
         QVERIFY(writeFile(path, "KEY=value\n"));
         QCOMPARE(::chmod(QFile::encodeName(path).constData(), mode), 0);
-        if (modeOf(path) != mode) QSKIP("this file system does not keep the mode");
+        if (fileMode(path) != mode) QSKIP("this file system does not keep the mode");
         TextFileDocument document;
         QVERIFY(!document.read(path));
         document.textDidChange(QStringLiteral("KEY=other\n"));
         QVERIFY(!document.save());
         QCOMPARE(readFile(path), QByteArray("KEY=other\n"));
-        QCOMPARE(modeOf(path), mode);
+        QCOMPARE(fileMode(path), mode);
     }
 
     // Saved by root, a file of another user stays theirs, with its group

@@ -5,6 +5,7 @@
 #include "app/panel/PanelIcons.h"
 #include "app/panel/SearchModel.h"
 #include "app/panel/SearchView.h"
+#include "support/IconChecks.h"
 #include "support/TestSupport.h"
 
 #include <QAction>
@@ -77,17 +78,7 @@ QImage drawnAfresh(const QString &symbol, const QColor &color, int size)
     return QPixmap::fromImage(out).toImage().convertToFormat(QImage::Format_ARGB32);
 }
 
-// The most opaque pixel of an icon as drawn at `size` in `mode`.
-QColor inkOf(const QIcon &icon, QIcon::Mode mode, int size = 16)
-{
-    const QImage image =
-        icon.pixmap(QSize(size, size), mode).toImage().convertToFormat(QImage::Format_ARGB32);
-    QRgb ink = 0;
-    for (int y = 0; y < image.height(); ++y)
-        for (int x = 0; x < image.width(); ++x)
-            if (qAlpha(image.pixel(x, y)) > qAlpha(ink)) ink = image.pixel(x, y);
-    return QColor::fromRgba(ink);
-}
+using IconChecks::inkOf;
 
 const QString left = QStringLiteral("Ctrl+Alt+") + QChar(0x2190);
 const QString right = QStringLiteral("Ctrl+Alt+") + QChar(0x2192);

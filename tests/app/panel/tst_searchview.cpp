@@ -5,6 +5,7 @@
 #include "app/panel/SearchResultDelegate.h"
 #include "app/panel/SearchResultsModel.h"
 #include "app/panel/SearchView.h"
+#include "support/IconChecks.h"
 
 #include <QApplication>
 #include <QClipboard>
@@ -472,15 +473,9 @@ private Q_SLOTS:
         QPalette palette = o.view.palette();
         palette.setColor(QPalette::PlaceholderText, QColor(0x6e, 0x76, 0x81));
         o.view.setPalette(palette);
-        const QImage glass = o.view.findChild<QLabel *>(QStringLiteral("searchGlass"))
-                                 ->pixmap()
-                                 .toImage()
-                                 .convertToFormat(QImage::Format_ARGB32);
-        QRgb ink = 0;
-        for (int y = 0; y < glass.height(); ++y)
-            for (int x = 0; x < glass.width(); ++x)
-                if (qAlpha(glass.pixel(x, y)) > qAlpha(ink)) ink = glass.pixel(x, y);
-        QCOMPARE(QColor(ink).rgb(), QColor(0x6e, 0x76, 0x81).rgb());
+        const QImage glass =
+            o.view.findChild<QLabel *>(QStringLiteral("searchGlass"))->pixmap().toImage();
+        QCOMPARE(IconChecks::inkOf(glass).rgb(), QColor(0x6e, 0x76, 0x81).rgb());
     }
 
     // The rows are drawn: the chosen one on the highlight's tint, every one

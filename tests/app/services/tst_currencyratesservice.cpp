@@ -219,13 +219,6 @@ class TestCurrencyRatesService : public QObject {
     QSslCertificate m_ca;
 
     QString cachePath() const { return m_dir->filePath(QStringLiteral("Ondrel/rates.json")); }
-    static unsigned modeOf(const QString &path)
-    {
-        struct stat st {};
-        ::stat(QFile::encodeName(path).constData(), &st);
-        return unsigned(st.st_mode & 07777);
-    }
-
     CurrencyRatesService::Options options(const QUrl &base, std::chrono::milliseconds timeout = 5s,
                                           std::chrono::milliseconds interval = 1h)
     {
@@ -350,8 +343,8 @@ private Q_SLOTS:
         QCOMPARE(rates.fetchedAt, m_now);
         QCOMPARE(rates.perEuro.size(), 31);
         QCOMPARE(ECBRates::decode(cacheBytes()), rates);
-        QCOMPARE(modeOf(m_dir->filePath(QStringLiteral("Ondrel"))), 0700u);
-        QCOMPARE(modeOf(cachePath()), 0600u);
+        QCOMPARE(TestSupport::fileMode(m_dir->filePath(QStringLiteral("Ondrel"))), 0700u);
+        QCOMPARE(TestSupport::fileMode(cachePath()), 0600u);
         QCOMPARE(CurrencyRateStore::current(), rates);
         QCOMPARE(service.lastError(), std::nullopt);
         QCOMPARE(lastErrorChanged.size(), 1);

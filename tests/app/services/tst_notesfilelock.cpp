@@ -10,17 +10,10 @@
 #include <QTemporaryDir>
 #include <QTest>
 
-#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 namespace {
-
-mode_t modeOf(const QString &path)
-{
-    struct stat st {};
-    return ::stat(QFile::encodeName(path).constData(), &st) == 0 ? st.st_mode & 07777 : 0;
-}
 
 // A lock file as QLockFile writes it.
 QByteArray lockText(qint64 pid, const QByteArray &app, const QByteArray &host,
@@ -114,8 +107,8 @@ private Q_SLOTS:
         qint64 pid = 0;
         QVERIFY(QLockFile(lockFile).getLockInfo(&pid, nullptr, nullptr));
         QCOMPARE(pid, QCoreApplication::applicationPid());
-        QCOMPARE(modeOf(lockFile), mode_t(0600));
-        if (holder == u"nobody") QCOMPARE(modeOf(QFileInfo(notes).path()), mode_t(0700));
+        QCOMPARE(TestSupport::fileMode(lockFile), 0600u);
+        if (holder == u"nobody") QCOMPARE(TestSupport::fileMode(QFileInfo(notes).path()), 0700u);
     }
 
     // The lock goes with its object; a folder that cannot be made refuses

@@ -16,6 +16,7 @@
 #include "fakes/FakeKeyboardLayout.h"
 #include "fakes/FakeWindowSystem.h"
 #include "platform/session/XdgAutostartService.h"
+#include "support/IconChecks.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -266,15 +267,7 @@ void TestSettingsWindow::recorderIconsAreBundled()
     auto *recorder = f.find<ShortcutRecorder>(u"captureHotKey"_s);
     auto *reset = recorder->findChild<QToolButton *>(u"resetButton"_s);
     QTRY_VERIFY(reset->isVisible());
-    auto ink = [reset] {
-        const QImage image =
-            reset->icon().pixmap(QSize(16, 16)).toImage().convertToFormat(QImage::Format_ARGB32);
-        QRgb most = 0;
-        for (int y = 0; y < image.height(); ++y)
-            for (int x = 0; x < image.width(); ++x)
-                if (qAlpha(image.pixel(x, y)) > qAlpha(most)) most = image.pixel(x, y);
-        return QColor(most).rgb();
-    };
+    auto ink = [reset] { return IconChecks::inkOf(reset->icon()).rgb(); };
     QCOMPARE(ink(), recorder->palette().color(QPalette::PlaceholderText).rgb());
     QPalette p = f.window->palette();
     p.setColor(QPalette::PlaceholderText, QColor(0x6e, 0x76, 0x81));

@@ -16,8 +16,9 @@
 #include <memory>
 
 // An AppDelegate over fakes, private preference files and a notes file in a
-// folder of its own (ONDREL_NOTES_FILE), for the shell's tests. Keeps the
-// fakes of the last delegate made; the delegate owns them.
+// folder of its own (ONDREL_NOTES_FILE), for the shell's tests and the
+// screenshots. Keeps the fakes of the last delegate made; the delegate owns
+// them.
 class DelegateFixture {
 public:
     DelegateFixture()
@@ -25,6 +26,7 @@ public:
           m_updateState(path(QStringLiteral("updates.conf")), QSettings::IniFormat)
     {
         qputenv("ONDREL_NOTES_FILE", path(QStringLiteral("elsewhere/notes.json")).toLocal8Bit());
+        rates.baseUrl = QUrl(QStringLiteral("https://127.0.0.1:1"));
     }
 
     QString path(const QString &name) const { return m_dir.filePath(name); }
@@ -40,7 +42,7 @@ public:
             m_defaults.setValue(it.key(), it.value());
         AppDelegate::Environment environment;
         environment.keyboardLayout = own(layout, std::make_unique<FakeKeyboardLayout>(layoutKeys));
-        environment.clipboardSource = std::make_unique<FakeClipboardSource>();
+        environment.clipboardSource = own(clipboard, std::make_unique<FakeClipboardSource>());
         environment.fileRevealer = std::make_unique<FakeFileRevealer>();
         environment.autostart = std::make_unique<FakeAutostartService>();
         environment.windowSystem = own(windows, std::make_unique<FakeWindowSystem>());
@@ -59,7 +61,7 @@ public:
             environment.updateState = &m_updateState;
         }
         environment.ratesCacheFile = path(QStringLiteral("default/rates.json"));
-        environment.rates.baseUrl = ratesBaseUrl;
+        environment.rates = rates;
         return std::make_unique<AppDelegate>(std::move(environment));
     }
 
@@ -69,11 +71,12 @@ public:
     // For the next make(): a real hot-key service, a colour scheme.
     std::unique_ptr<HotKeyService> hotKeyService;
     std::unique_ptr<ColorSchemeSource> colorScheme;
-    // Where the rate service downloads from; by default never reached, so a
-    // download fails at once.
-    QUrl ratesBaseUrl{QStringLiteral("https://127.0.0.1:1")};
+    // How the rate service downloads; by default from an address that
+    // never answers, so a download fails at once.
+    CurrencyRatesService::Options rates;
 
     FakeKeyboardLayout *layout = nullptr;
+    FakeClipboardSource *clipboard = nullptr;
     FakeHotKeyService *hotKeys = nullptr;
     FakeRegionTool *regionTool = nullptr;
     FakeTextRecognizer *recognizer = nullptr;

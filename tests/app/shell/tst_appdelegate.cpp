@@ -7,6 +7,7 @@
 #include "app/files/TextFileWindow.h"
 #include "platform/session/PortalColorSchemeSource.h"
 #include "support/FakeSettingsPortal.h"
+#include "support/LocalHttpsServer.h"
 #include "support/PrivateSessionBus.h"
 
 #include "app/editor/PlainTextView.h"
@@ -43,8 +44,6 @@
 #include <QSettings>
 #include <QSignalSpy>
 #include <QSysInfo>
-#include <QTcpServer>
-#include <QTcpSocket>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
@@ -52,35 +51,6 @@
 #include <sys/stat.h>
 
 namespace {
-
-// A plain HTTP server on 127.0.0.1 that answers every request with one
-// reference-rate document.
-class RatesServer : public QObject {
-public:
-    explicit RatesServer(QByteArray document) : m_document(std::move(document))
-    {
-        connect(&m_server, &QTcpServer::pendingConnectionAvailable, this, [this] {
-            while (QTcpSocket *socket = m_server.nextPendingConnection()) {
-                connect(socket, &QTcpSocket::readyRead, socket, [this, socket] {
-                    if (!socket->readAll().contains("\r\n\r\n")) return;
-                    socket->write("HTTP/1.1 200 OK\r\nContent-Type: text/xml\r\nContent-Length: " +
-                                  QByteArray::number(m_document.size()) +
-                                  "\r\nConnection: close\r\n\r\n" + m_document);
-                    socket->disconnectFromHost();
-                });
-            }
-        });
-        if (!m_server.listen(QHostAddress::LocalHost)) qFatal("cannot listen on 127.0.0.1");
-    }
-    QUrl base() const
-    {
-        return QUrl(QStringLiteral("http://127.0.0.1:%1").arg(m_server.serverPort()));
-    }
-
-private:
-    QTcpServer m_server;
-    QByteArray m_document;
-};
 
 // The result the panel's editor shows beside the line that starts at
 // `lineStart`, as a number (its copy text), or none.
@@ -446,9 +416,7 @@ private Q_SLOTS:
         QSettings::setPath(QSettings::NativeFormat, QSettings::UserScope,
                            path(QStringLiteral("config")));
         const auto mode = [this](const char *name) {
-            struct stat st {};
-            ::stat(QFile::encodeName(path(QLatin1StringView(name))).constData(), &st);
-            return unsigned(st.st_mode & 07777);
+            return TestSupport::fileMode(path(QLatin1StringView(name)));
         };
 
         m_fixture->userStores = true;
@@ -513,9 +481,7 @@ private Q_SLOTS:
 
         // The first's lock stayed, private; it saves as before.
         const QString lockFile = NotesFileLock::lockFileFor(file);
-        struct stat st {};
-        QVERIFY(::stat(QFile::encodeName(lockFile).constData(), &st) == 0);
-        QCOMPARE(st.st_mode & 0777, 0600u);
+        QCOMPARE(TestSupport::fileMode(lockFile), 0600u);
         first->notes().updateText(QStringLiteral("encore la première"));
         first->notes().saveNow();
         QVERIFY(TestSupport::readFile(file).contains("encore la première"));
@@ -580,9 +546,14 @@ private Q_SLOTS:
         QVERIFY(QDir().mkpath(path(QStringLiteral("default"))));
         QVERIFY(TestSupport::writeFile(path(QStringLiteral("default/rates.json")),
                                        ECBRates::encode(cached)));
-        RatesServer server("<Cube><Cube time='2025-01-15'><Cube currency='USD' rate='1.2'/>"
-                           "</Cube></Cube>");
-        m_fixture->ratesBaseUrl = server.base();
+        LocalHttpsServer server;
+        QString error;
+        QVERIFY2(server.start(&error), qPrintable(error));
+        server.setResponse(LocalHttpsServer::ok(
+            "<Cube><Cube time='2025-01-15'><Cube currency='USD' rate='1.2'/></Cube></Cube>",
+            "text/xml"));
+        m_fixture->rates.baseUrl = server.url(QString());
+        m_fixture->rates.tls = server.clientTls();
         auto delegate = make({{"currencyRates", true}, {"calculations", true}});
         delegate->launch();
         PlainTextView *editor = delegate->panel()->textView();

@@ -72,12 +72,6 @@ int launch(int argc, char **argv)
     return code;
 }
 
-mode_t modeOf(const QString &path)
-{
-    struct stat st {};
-    return ::stat(QFile::encodeName(path).constData(), &st) == 0 ? st.st_mode & 07777 : 0;
-}
-
 ino_t inodeOf(const QString &path)
 {
     struct stat st {};
@@ -153,6 +147,24 @@ class TestSingleInstance : public QObject {
         return process;
     }
 
+    // Two launches with a file each, at the same moment: both end with 0,
+    // one as the instance that got the other's file, the other handed over.
+    static void launchTwoAtOnce(const QString &dir, const QProcessEnvironment &env = {})
+    {
+        auto a = startLaunch(dir, {QStringLiteral("/from/a")}, {}, env);
+        auto b = startLaunch(dir, {QStringLiteral("/from/b")}, {}, env);
+        QVERIFY(a->waitForFinished(15000));
+        QVERIFY(b->waitForFinished(15000));
+        QCOMPARE(a->exitCode(), 0);
+        QCOMPARE(b->exitCode(), 0);
+        QStringList outputs{QString::fromUtf8(a->readAllStandardOutput().trimmed()),
+                            QString::fromUtf8(b->readAllStandardOutput().trimmed())};
+        outputs.sort();
+        QVERIFY2(outputs == QStringList({"first /from/a", "handed-over"}) ||
+                     outputs == QStringList({"first /from/b", "handed-over"}),
+                 qPrintable(outputs.join(u',')));
+    }
+
 private Q_SLOTS:
     void absolutePaths_data()
     {
@@ -206,7 +218,7 @@ private Q_SLOTS:
         SingleInstance first(folder);
         QCOMPARE(first.claim({}), SingleInstance::Role::First);
         QVERIFY(first.listen());
-        QCOMPARE(modeOf(folder), mode_t(0700));
+        QCOMPARE(TestSupport::fileMode(folder), 0700u);
         QSignalSpy requested(&first, &SingleInstance::requested);
 
         QElapsedTimer clock;
@@ -229,18 +241,7 @@ private Q_SLOTS:
     {
         QTemporaryDir dir;
         const QString folder = dir.filePath(QStringLiteral("ondrel"));
-        auto a = startLaunch(folder, {QStringLiteral("/from/a")});
-        auto b = startLaunch(folder, {QStringLiteral("/from/b")});
-        QVERIFY(a->waitForFinished(15000));
-        QVERIFY(b->waitForFinished(15000));
-        QCOMPARE(a->exitCode(), 0);
-        QCOMPARE(b->exitCode(), 0);
-        QStringList outputs{QString::fromUtf8(a->readAllStandardOutput().trimmed()),
-                            QString::fromUtf8(b->readAllStandardOutput().trimmed())};
-        outputs.sort();
-        QVERIFY2(outputs == QStringList({"first /from/a", "handed-over"}) ||
-                     outputs == QStringList({"first /from/b", "handed-over"}),
-                 qPrintable(outputs.join(u',')));
+        launchTwoAtOnce(folder);
     }
 
     // An instance still starting holds the lock before it listens: a later
@@ -311,7 +312,7 @@ private Q_SLOTS:
         QVERIFY(writeDeadLock(folder + QStringLiteral("/instance.lock")));
         SingleInstance instance(folder);
         QCOMPARE(instance.claim({{QStringLiteral("/x")}, {}}, 1000), SingleInstance::Role::First);
-        QCOMPARE(modeOf(folder), mode_t(0700));
+        QCOMPARE(TestSupport::fileMode(folder), 0700u);
         QVERIFY(instance.listen());
     }
 
@@ -395,11 +396,11 @@ private Q_SLOTS:
                                                           : cache + QStringLiteral("/ondrel/") +
                                                                 QSysInfo::machineHostName();
         QCOMPARE(folder, expected);
-        QCOMPARE(modeOf(folder), mode_t(0700));
+        QCOMPARE(TestSupport::fileMode(folder), 0700u);
         // The folders made on the way are private too.
         if (chosen == u"cache") {
-            QCOMPARE(modeOf(cache), mode_t(0700));
-            QCOMPARE(modeOf(cache + QStringLiteral("/ondrel")), mode_t(0700));
+            QCOMPARE(TestSupport::fileMode(cache), 0700u);
+            QCOMPARE(TestSupport::fileMode(cache + QStringLiteral("/ondrel")), 0700u);
         }
     }
 
@@ -414,17 +415,9 @@ private Q_SLOTS:
         env.remove(QStringLiteral("XDG_RUNTIME_DIR"));
         env.insert(QStringLiteral("TMPDIR"), squat.tmp);
         env.insert(QStringLiteral("XDG_CACHE_HOME"), dir.filePath(QStringLiteral("cache")));
-        auto a = startLaunch(QStringLiteral("@"), {QStringLiteral("/from/a")}, {}, env);
-        auto b = startLaunch(QStringLiteral("@"), {QStringLiteral("/from/b")}, {}, env);
-        QVERIFY(a->waitForFinished(15000));
-        QVERIFY(b->waitForFinished(15000));
-        QStringList outputs{QString::fromUtf8(a->readAllStandardOutput().trimmed()),
-                            QString::fromUtf8(b->readAllStandardOutput().trimmed())};
-        outputs.sort();
-        QVERIFY2(outputs == QStringList({"first /from/a", "handed-over"}) ||
-                     outputs == QStringList({"first /from/b", "handed-over"}),
-                 qPrintable(outputs.join(u',')));
-        QCOMPARE(modeOf(squat.name), mode_t(0777));
+        launchTwoAtOnce(QStringLiteral("@"), env);
+        if (QTest::currentTestFailed()) return;
+        QCOMPARE(TestSupport::fileMode(squat.name), 0777u);
     }
 };
 

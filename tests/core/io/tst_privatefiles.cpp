@@ -16,12 +16,7 @@ class TestPrivateFiles : public QObject {
     QTemporaryDir m_dir;
     mode_t m_umask = 0;
 
-    unsigned mode(const QString &name) const
-    {
-        struct stat st {};
-        ::stat(QFile::encodeName(m_dir.filePath(name)).constData(), &st);
-        return unsigned(st.st_mode & 07777);
-    }
+    unsigned mode(const QString &name) const { return TestSupport::fileMode(m_dir.filePath(name)); }
 
 private Q_SLOTS:
     // The most common umask, which would give 0755 and 0644.

@@ -5,6 +5,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QScopeGuard>
 #include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QTest>
@@ -469,11 +470,10 @@ private Q_SLOTS:
     void privateModes()
     {
         const mode_t umaskBefore = ::umask(022);
+        const auto restoreUmask = qScopeGuard([&] { ::umask(umaskBefore); });
         QTemporaryDir dir;
         const auto mode = [&](const QString &name) {
-            struct stat st {};
-            ::stat(QFile::encodeName(dir.filePath(name)).constData(), &st);
-            return unsigned(st.st_mode & 07777);
+            return TestSupport::fileMode(dir.filePath(name));
         };
         QVERIFY(QDir().mkpath(dir.filePath(QStringLiteral("home"))));
         QVERIFY(QFile::setPermissions(dir.filePath(QStringLiteral("home")),
@@ -502,7 +502,6 @@ private Q_SLOTS:
         const auto result = NoteRepository(shared).load(loadTime);
         QCOMPARE(result.kind(), NoteRepository::LoadResult::Recovered);
         QCOMPARE(mode(QStringLiteral("home/") + backupName), 0600u);
-        ::umask(umaskBefore);
     }
 
     // A checked save keeps another program's version under a name of its

@@ -2,12 +2,12 @@
 // manager answers on it, or nothing does and the folder opens through the
 // desktop's URL handler (replaced here, so no application starts).
 #include "platform/session/DBusFileRevealer.h"
+#include "support/PrivateSessionBus.h"
 
 #include <QDBusConnection>
 #include <QDesktopServices>
 #include <QDir>
 #include <QFile>
-#include <QProcess>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QUrl>
@@ -46,38 +46,18 @@ public Q_SLOTS:
 class TestDBusFileRevealer : public QObject {
     Q_OBJECT
 
-    QProcess m_daemon;
-    QString m_address;
+    PrivateSessionBus m_bus;
     std::unique_ptr<QTemporaryDir> m_tmp;
     UrlSink m_sink;
-
-    QDBusConnection connect(const QString &name)
-    {
-        return QDBusConnection::connectToBus(m_address, name);
-    }
 
 private Q_SLOTS:
     void initTestCase()
     {
-        m_daemon.setProcessChannelMode(QProcess::ForwardedErrorChannel);
-        m_daemon.start(u"dbus-daemon"_s,
-                       {u"--session"_s, u"--nofork"_s, u"--nopidfile"_s, u"--print-address=1"_s});
-        QVERIFY2(m_daemon.waitForStarted(10000), qPrintable(m_daemon.errorString()));
-        QByteArray out;
-        while (!out.contains('\n')) {
-            QVERIFY(m_daemon.state() == QProcess::Running);
-            m_daemon.waitForReadyRead(10000);
-            out += m_daemon.readAllStandardOutput();
-        }
-        m_address = QString::fromUtf8(out.trimmed());
+        QString error;
+        QVERIFY2(m_bus.start(&error), qPrintable(error));
         QDesktopServices::setUrlHandler(u"file"_s, &m_sink, "open");
     }
-    void cleanupTestCase()
-    {
-        QDesktopServices::unsetUrlHandler(u"file"_s);
-        m_daemon.kill();
-        m_daemon.waitForFinished(5000);
-    }
+    void cleanupTestCase() { QDesktopServices::unsetUrlHandler(u"file"_s); }
     void init()
     {
         m_tmp = std::make_unique<QTemporaryDir>();
@@ -87,14 +67,14 @@ private Q_SLOTS:
 
     void showsTheItemThroughTheFileManager()
     {
-        QDBusConnection fileManagerBus = connect(u"file-manager"_s);
+        QDBusConnection fileManagerBus = m_bus.connect(u"file-manager"_s);
         QVERIFY(fileManagerBus.isConnected());
         FakeFileManager fileManager;
         QVERIFY(fileManagerBus.registerObject(u"/org/freedesktop/FileManager1"_s, &fileManager,
                                               QDBusConnection::ExportAllSlots));
         QVERIFY(fileManagerBus.registerService(fileManagerService));
 
-        DBusFileRevealer revealer(connect(u"app-1"_s));
+        DBusFileRevealer revealer(m_bus.connect(u"app"_s));
         const QString folder = m_tmp->filePath(u"Mes thèmes"_s);
         int failures = 0;
         revealer.reveal(folder, [&] { ++failures; });
@@ -108,8 +88,6 @@ private Q_SLOTS:
         QCOMPARE(failures, 0);
 
         fileManagerBus.unregisterService(fileManagerService);
-        QDBusConnection::disconnectFromBus(u"file-manager"_s);
-        QDBusConnection::disconnectFromBus(u"app-1"_s);
     }
 
     // No file manager answers: the folder itself opens, or the folder that
@@ -133,7 +111,7 @@ private Q_SLOTS:
             QFile file(item);
             QVERIFY(file.open(QIODevice::WriteOnly));
         }
-        DBusFileRevealer revealer(connected ? connect(u"app-2"_s)
+        DBusFileRevealer revealer(connected ? m_bus.connect(u"app"_s)
                                             : QDBusConnection(u"not connected"_s));
         int failures = 0;
         revealer.reveal(item, [&] { ++failures; });
@@ -141,7 +119,6 @@ private Q_SLOTS:
         QCOMPARE(m_sink.opened.first(), QUrl::fromLocalFile(folder));
         QTest::qWait(20);
         QCOMPARE(failures, 0);
-        QDBusConnection::disconnectFromBus(u"app-2"_s);
     }
 
     // Nothing answers on the bus and no program opens folders: the caller
@@ -167,7 +144,7 @@ private Q_SLOTS:
             [](QtMsgType type, const QMessageLogContext &, const QString &text) {
                 if (type == QtWarningMsg) warnings << text;
             });
-        DBusFileRevealer revealer(connected ? connect(u"app-3"_s)
+        DBusFileRevealer revealer(connected ? m_bus.connect(u"app"_s)
                                             : QDBusConnection(u"not connected"_s));
         int failures = 0;
         revealer.reveal(m_tmp->path(), [&] { ++failures; });
@@ -176,7 +153,6 @@ private Q_SLOTS:
         qputenv("PATH", path);
         if (!desktop.isNull()) qputenv("XDG_CURRENT_DESKTOP", desktop);
         QDesktopServices::setUrlHandler(u"file"_s, &m_sink, "open");
-        QDBusConnection::disconnectFromBus(u"app-3"_s);
         QVERIFY(reported);
         QCOMPARE(failures, 1);
         QVERIFY(m_sink.opened.isEmpty());

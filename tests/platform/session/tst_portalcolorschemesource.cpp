@@ -40,8 +40,9 @@ private Q_SLOTS:
         QTRY_COMPARE(source.scheme(), Scheme::dark);
         QCOMPARE(portal->reads, 1);
 
-        const QString ns = QLatin1StringView(PortalColorSchemeSource::appearanceNamespace);
-        const QString key = QLatin1StringView(PortalColorSchemeSource::colorSchemeKey);
+        // The portal's own names, not the source's: a misspelt name there fails.
+        const QString ns = QLatin1StringView(FakeSettingsPortal::appearance);
+        const QString key = QLatin1StringView(FakeSettingsPortal::colorSchemeKey);
         QVERIFY(portal->announce(ns, key, 2));
         QTRY_COMPARE(source.scheme(), Scheme::light);
         QVERIFY(portal->announce(QStringLiteral("org.gnome.desktop.interface"), key, 1));
