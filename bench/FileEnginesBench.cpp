@@ -2,7 +2,7 @@
 // and .env masks over 512 KiB files, typical and adversarial.
 #include "core/text/Utf8.h"
 #include "core/textfile/EnvMasking.h"
-#include "core/textfile/JSONValidator.h"
+#include "core/textfile/JsonValidator.h"
 #include "core/textfile/SyntaxHighlighter.h"
 
 #include <benchmark/benchmark.h>
@@ -64,7 +64,7 @@ void validateJson(benchmark::State &state, const QString &doc)
 {
     const double bytes = double(Utf8::byteLength(doc));
     for (auto _ : state) {
-        auto issue = JSONValidator::validate(doc, false);
+        auto issue = JsonValidator::validate(doc, false);
         benchmark::DoNotOptimize(issue);
         if (issue) state.SkipWithError("document is invalid");
     }

@@ -58,7 +58,6 @@ struct Services {
         s.rates = rates.get();
         s.themes = themes.get();
         s.clipboard = clipboard.get();
-        s.loginItem = loginItem.get();
         s.updater = updater.get();
         s.revealer = &revealer;
         s.layout = &layout;
@@ -85,6 +84,7 @@ void BM_SettingsFirstOpening(benchmark::State &state)
     Services services;
     for (auto _ : state) {
         SettingsWindow window(services.forWindow());
+        services.loginItem->showIn(window);
         window.show();
         window.grab();
         QApplication::processEvents();
@@ -97,6 +97,7 @@ void BM_SettingsReopening(benchmark::State &state)
 {
     Services services;
     SettingsWindow window(services.forWindow());
+    services.loginItem->showIn(window);
     window.show();
     QApplication::processEvents();
     for (auto _ : state) {

@@ -58,7 +58,7 @@ QByteArray envLines(qsizetype bytes)
 }
 
 // A minified JSON array of records on one line, about `bytes` bytes.
-QByteArray minifiedJSON(qsizetype bytes)
+QByteArray minifiedJson(qsizetype bytes)
 {
     QByteArray out = "[";
     out.reserve(bytes + 200);
@@ -191,11 +191,11 @@ void BM_OpenEnvFile(benchmark::State &state)
 }
 BENCHMARK(BM_OpenEnvFile)->Unit(benchmark::kMillisecond)->Iterations(3);
 
-void BM_OpenMinifiedJSON(benchmark::State &state)
+void BM_OpenMinifiedJson(benchmark::State &state)
 {
-    open(state, "grand.json", minifiedJSON(2 * megabyte));
+    open(state, "grand.json", minifiedJson(2 * megabyte));
 }
-BENCHMARK(BM_OpenMinifiedJSON)->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK(BM_OpenMinifiedJson)->Unit(benchmark::kMillisecond)->Iterations(3);
 
 void BM_KeystrokeTextFile(benchmark::State &state)
 {
@@ -218,11 +218,11 @@ void BM_KeystrokeEnvQuote10MB(benchmark::State &state)
 }
 BENCHMARK(BM_KeystrokeEnvQuote10MB)->Unit(benchmark::kMillisecond);
 
-void BM_KeystrokeMinifiedJSON(benchmark::State &state)
+void BM_KeystrokeMinifiedJson(benchmark::State &state)
 {
-    keystroke(state, "grand.json", minifiedJSON(2 * megabyte));
+    keystroke(state, "grand.json", minifiedJson(2 * megabyte));
 }
 // Each keystroke takes long enough for one run to be noise.
-BENCHMARK(BM_KeystrokeMinifiedJSON)->Unit(benchmark::kMillisecond)->Iterations(5);
+BENCHMARK(BM_KeystrokeMinifiedJson)->Unit(benchmark::kMillisecond)->Iterations(5);
 
 } // namespace

@@ -31,7 +31,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
             require(back.ok() == !text.contains(QChar(0)));
             if (!plainBreaks || (!bom && text.startsWith(QChar(0xFEFF)))) continue;
             require(back.text == text);
-            require(back.format.hasBOM == bom);
+            require(back.format.hasBom == bom);
             require((back.format.lineEnding == TextFileFormat::LineEnding::crlf) ==
                     (crlf && text.contains(u'\n')));
         }

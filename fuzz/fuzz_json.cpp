@@ -2,7 +2,7 @@
 // recurses, reports positions that agree with the text, and accepts in JSONC
 // everything it accepts strictly.
 #include "FuzzCheck.h"
-#include "core/textfile/JSONValidator.h"
+#include "core/textfile/JsonValidator.h"
 
 #include <QString>
 
@@ -11,7 +11,7 @@
 
 namespace {
 
-void checkIssue(QStringView text, const std::optional<JSONValidationIssue> &issue)
+void checkIssue(QStringView text, const std::optional<JsonValidationIssue> &issue)
 {
     if (!issue) return;
     require(issue->offset >= 0 && issue->offset <= text.size());
@@ -23,8 +23,8 @@ void checkIssue(QStringView text, const std::optional<JSONValidationIssue> &issu
 
 void check(QStringView text)
 {
-    const auto strict = JSONValidator::validate(text, false);
-    const auto jsonc = JSONValidator::validate(text, true);
+    const auto strict = JsonValidator::validate(text, false);
+    const auto jsonc = JsonValidator::validate(text, true);
     checkIssue(text, strict);
     checkIssue(text, jsonc);
     if (!strict) require(!jsonc);

@@ -4,7 +4,7 @@
 // assembled into text that keeps every visible character of the fragments
 // it places, once.
 #include "FuzzCheck.h"
-#include "core/desktop/OCRTextAssembler.h"
+#include "core/desktop/OcrTextAssembler.h"
 #include "core/text/CharClass.h"
 #include "platform/capture/TesseractTextRecognizer.h"
 
@@ -21,7 +21,7 @@ qsizetype visibleUnits(QStringView text)
     return n;
 }
 
-bool placed(const OCRFragment &f)
+bool placed(const OcrFragment &f)
 {
     const QRectF &b = f.box;
     return std::isfinite(b.x()) && std::isfinite(b.y()) && std::isfinite(b.width()) &&
@@ -39,9 +39,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     const auto fragments = TesseractTextRecognizer::parseLines(answer, image);
     if (!fragments) return 0;
     qsizetype expected = 0;
-    for (const OCRFragment &f : *fragments)
+    for (const OcrFragment &f : *fragments)
         if (placed(f)) expected += visibleUnits(f.text);
-    if (visibleUnits(OCRTextAssembler::assemble(*fragments)) != expected)
+    if (visibleUnits(OcrTextAssembler::assemble(*fragments)) != expected)
         fail("the text lost or repeated characters");
     return 0;
 }

@@ -37,6 +37,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
 
     const SyntaxLanguage detected = SyntaxLanguage::detect(text, text);
     require(!detected.name().isEmpty());
-    (void)SyntaxLanguage::allowsJSONComments(text);
+    (void)SyntaxLanguage::allowsJsonComments(text);
     return 0;
 }

@@ -7,6 +7,9 @@
   interfaces; the backends (platform/x11/, capture/, session/) sit below them.
 - src/app includes only the interfaces of platform/, never a backend, except
   the start-up code, which constructs the backends.
+- Inside src/app: services/, then shared/ (what several windows use), then
+  editor/, then the windows (panel/, files/, settings/, which never include
+  each other), then shell/. A folder includes only its own and those below.
 - Project includes are full paths from src/ ("core/text/CharClass.h").
 
 Usage: check-layering.py [SRC_DIR]. Prints one line per violation and exits 1
@@ -29,6 +32,15 @@ CORE_LEVELS = [
 CORE_LEVEL = {folder: level for level, folders in enumerate(CORE_LEVELS) for folder in folders}
 
 PLATFORM_BACKENDS = {"x11", "capture", "session"}
+
+APP_LEVELS = [
+    {"services"},
+    {"shared"},
+    {"editor"},
+    {"panel", "files", "settings"},
+    {"shell"},
+]
+APP_LEVEL = {folder: level for level, folders in enumerate(APP_LEVELS) for folder in folders}
 
 # Start-up code builds the services and the backends, so it may include both.
 STARTUP_FILES = {
@@ -76,6 +88,15 @@ def app_rule(source, target):
     parts = target.split("/")
     if parts[0] == "platform" and len(parts) > 2 and source not in STARTUP_FILES:
         return "app includes the platform interfaces only, never a backend"
+    if parts[0] != "app" or len(parts) < 3:
+        return None
+    own, other = source.split("/")[1], parts[1]
+    if own == other or own not in APP_LEVEL or other not in APP_LEVEL:
+        return None  # an unknown folder is reported once, on its own files
+    if APP_LEVEL[other] > APP_LEVEL[own]:
+        return f"app/{own}/ sits below app/{other}/"
+    if APP_LEVEL[other] == APP_LEVEL[own]:
+        return f"app/{own}/ and app/{other}/ are on one level and never include each other"
     return None
 
 
@@ -90,6 +111,12 @@ def check_file(src, path):
             f"{source}: core/{source.split('/')[1]}/ is not in the core order "
             "(scripts/check-layering.py)"
         )
+    if top == "app" and len(source.split("/")) > 2 and source.split("/")[1] not in APP_LEVEL:
+        if source.split("/")[1] != "resources":
+            problems.append(
+                f"{source}: app/{source.split('/')[1]}/ is not in the app order "
+                "(scripts/check-layering.py)"
+            )
     text = path.read_text(encoding="utf-8", errors="replace")
     for match in INCLUDE.finditer(text):
         target = match.group(1)

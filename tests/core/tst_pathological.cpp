@@ -13,7 +13,7 @@
 #include "core/notes/NoteSearch.h"
 #include "core/text/Utf8.h"
 #include "core/textfile/EnvMasking.h"
-#include "core/textfile/JSONValidator.h"
+#include "core/textfile/JsonValidator.h"
 #include "core/textfile/SyntaxHighlighter.h"
 #include "core/textfile/TextFileCodec.h"
 
@@ -265,16 +265,16 @@ Run jsonDocument()
                               "null, true], \"score\": -%1.25e-3},\n")
                    .arg(i);
     doc += QStringLiteral("{}]");
-    return [doc] { return !JSONValidator::validate(doc).has_value(); };
+    return [doc] { return !JsonValidator::validate(doc).has_value(); };
 }
 Run jsonDeepBrackets()
 {
-    return [doc = QString(1'000'000, u'[')] { return JSONValidator::validate(doc).has_value(); };
+    return [doc = QString(1'000'000, u'[')] { return JsonValidator::validate(doc).has_value(); };
 }
 Run jsonLongString()
 {
     return [doc = u'"' + times(u"\\\\\\\"\\u00e9x", 100'000) + u'"'] {
-        return !JSONValidator::validate(doc).has_value();
+        return !JsonValidator::validate(doc).has_value();
     };
 }
 

@@ -157,7 +157,7 @@ private:
             add(MarkdownStyle::Kind::syntax, m.start(), m.start() + 1);
             add(MarkdownStyle::Kind::linkText, m.start(1), m.end(1));
             add(MarkdownStyle::Kind::syntax, m.end(1), m.end());
-            add(MarkdownStyle::Kind::linkURL, m.start(2), m.end(2));
+            add(MarkdownStyle::Kind::linkUrl, m.start(2), m.end(2));
             m_claimed.push_back({m.end(1), m.end()});
         }
         delimited(bold(), 2, 2, MarkdownStyle::Kind::bold, line, from);

@@ -150,7 +150,7 @@ int searchCommand(ProbeInvocation &probe)
     for (const NoteSearchResult &result : results) {
         JsonWriter out;
         out.beginObject();
-        out.key("id").value(result.noteID.toString(QUuid::WithoutBraces).toUpper());
+        out.key("id").value(result.noteId.toString(QUuid::WithoutBraces).toUpper());
         out.key("index").value(qint64(result.noteIndex));
         out.key("match").range(result.match.location, result.match.length);
         out.key("snippet").value(result.snippet);

@@ -1,7 +1,7 @@
 // Note evaluation commands: results of a note, keyword summary, Markdown spans.
 #include "ProbeInvocation.h"
 
-#include "core/calc/ECBRates.h"
+#include "core/calc/EcbRates.h"
 #include "core/eval/CalcEngine.h"
 #include "core/eval/KeywordCalculator.h"
 #include "core/markdown/MarkdownParser.h"
@@ -15,7 +15,7 @@ CurrencyRates readRates(const QString &path)
 {
     QFile file(path);
     if (!file.open(QIODevice::ReadOnly)) throw ProbeIoError(("cannot read " + path).toStdString());
-    const auto rates = ECBRates::decode(file.readAll());
+    const auto rates = EcbRates::decode(file.readAll());
     if (!rates) ProbeInvocation::usage(QStringLiteral("not a rates file: %1").arg(path));
     return *rates;
 }

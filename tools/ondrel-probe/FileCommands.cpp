@@ -3,7 +3,7 @@
 #include "ProbeInvocation.h"
 
 #include "core/textfile/EnvMasking.h"
-#include "core/textfile/JSONValidator.h"
+#include "core/textfile/JsonValidator.h"
 #include "core/textfile/SyntaxHighlighter.h"
 #include "core/textfile/SyntaxLanguage.h"
 #include "core/textfile/TextFileCodec.h"
@@ -53,7 +53,7 @@ int jsonCommand(ProbeInvocation &inv)
     const bool jsonc = inv.flag(QStringLiteral("--jsonc"));
     inv.finish();
     const QString text = inv.readText();
-    const auto issue = inv.repeated([&] { return JSONValidator::validate(text, jsonc); });
+    const auto issue = inv.repeated([&] { return JsonValidator::validate(text, jsonc); });
     if (issue) {
         JsonWriter w;
         w.beginObject();
@@ -82,7 +82,7 @@ int codecCommand(ProbeInvocation &inv)
             w.key("text").value(result.text);
             w.key("lineEnding")
                 .value(QString(TextFileFormat::lineEndingName(result.format.lineEnding)));
-            w.key("bom").value(result.format.hasBOM);
+            w.key("bom").value(result.format.hasBom);
         }
         w.endObject();
         inv.writeLine(w);
@@ -96,7 +96,7 @@ int codecCommand(ProbeInvocation &inv)
         format.lineEnding = TextFileFormat::LineEnding::crlf;
     else if (ending != u"lf")
         ProbeInvocation::usage(QStringLiteral("--format must be lf or crlf"));
-    format.hasBOM = inv.intOption(QStringLiteral("--bom"), 0, 1).value_or(0) == 1;
+    format.hasBom = inv.intOption(QStringLiteral("--bom"), 0, 1).value_or(0) == 1;
     inv.finish();
     const QString text = inv.readText();
     const QByteArray bytes = inv.repeated([&] { return TextFileCodec::encode(text, format); });

@@ -2,7 +2,7 @@
 // normalised, origin at the lower-left corner); prints {"text":"..."}.
 #include "ProbeInvocation.h"
 
-#include "core/desktop/OCRTextAssembler.h"
+#include "core/desktop/OcrTextAssembler.h"
 
 #include <QJsonArray>
 #include <QJsonDocument>
@@ -12,13 +12,13 @@
 
 namespace {
 
-QList<OCRFragment> readFragments(const QString &input)
+QList<OcrFragment> readFragments(const QString &input)
 {
     QJsonParseError error;
     const QJsonDocument doc = QJsonDocument::fromJson(input.toUtf8(), &error);
     if (error.error != QJsonParseError::NoError || !doc.isArray())
         ProbeInvocation::usage(QStringLiteral("stdin must be a JSON array of fragments"));
-    QList<OCRFragment> fragments;
+    QList<OcrFragment> fragments;
     const QJsonArray array = doc.array();
     for (qsizetype i = 0; i < array.size(); ++i) {
         const QJsonObject object = array.at(i).toObject();
@@ -33,7 +33,7 @@ QList<OCRFragment> readFragments(const QString &input)
                     .arg(i));
         }
         fragments.append(
-            OCRFragment{text.toString(), QRectF(box.at(0).toDouble(), box.at(1).toDouble(),
+            OcrFragment{text.toString(), QRectF(box.at(0).toDouble(), box.at(1).toDouble(),
                                                 box.at(2).toDouble(), box.at(3).toDouble())});
     }
     return fragments;
@@ -42,8 +42,8 @@ QList<OCRFragment> readFragments(const QString &input)
 int ocrAssembleCommand(ProbeInvocation &inv)
 {
     inv.finish();
-    const QList<OCRFragment> fragments = readFragments(inv.readText());
-    const QString text = inv.repeated([&] { return OCRTextAssembler::assemble(fragments); });
+    const QList<OcrFragment> fragments = readFragments(inv.readText());
+    const QString text = inv.repeated([&] { return OcrTextAssembler::assemble(fragments); });
     JsonWriter w;
     w.beginObject().key("text").value(text).endObject();
     inv.writeLine(w);

@@ -1,7 +1,7 @@
 // Exchange-rate commands: the central bank's daily document.
 #include "ProbeInvocation.h"
 
-#include "core/calc/ECBRates.h"
+#include "core/calc/EcbRates.h"
 #include "core/json/IsoDateTime.h"
 
 namespace {
@@ -21,11 +21,11 @@ int ratesParse(ProbeInvocation &probe)
     }
     probe.finish();
     const QByteArray document = probe.readBytes();
-    const auto rates = probe.repeated([&] { return ECBRates::parse(document, fetchedAt); });
+    const auto rates = probe.repeated([&] { return EcbRates::parse(document, fetchedAt); });
     if (!rates) return 0;
     try {
-        probe.writeLine(ECBRates::encode(*rates, true));
-    } catch (const ECBRates::EncodeError &e) {
+        probe.writeLine(EcbRates::encode(*rates, true));
+    } catch (const EcbRates::EncodeError &e) {
         // Parsed rates are always finite: only a fetch time beyond year 9999
         // (or before year 1) in UTC gets here.
         ProbeInvocation::usage(

@@ -3,7 +3,7 @@
 #include "app/editor/PlainTextView.h"
 #include "app/services/AppSettings.h"
 #include "core/text/TextLines.h"
-#include "core/textfile/JSONValidator.h"
+#include "core/textfile/JsonValidator.h"
 
 #include <QMouseEvent>
 
@@ -11,7 +11,7 @@ FileModeAids::FileModeAids(PlainTextView *view) : QObject(view), m_view(view)
 {
     m_jsonTimer.setSingleShot(true);
     m_jsonTimer.setInterval(jsonCheckDelay);
-    connect(&m_jsonTimer, &QTimer::timeout, this, &FileModeAids::runJSONCheck);
+    connect(&m_jsonTimer, &QTimer::timeout, this, &FileModeAids::runJsonCheck);
 
     // Moving the caret or the selection to other lines reveals them; the
     // host's own updates refresh once when they are done.
@@ -30,7 +30,7 @@ bool FileModeAids::isEnv() const
     return m_view->syntaxLanguage() == SyntaxLanguage::env;
 }
 
-bool FileModeAids::isJSON() const
+bool FileModeAids::isJson() const
 {
     return m_view->syntaxLanguage() == SyntaxLanguage::json;
 }
@@ -121,31 +121,31 @@ bool FileModeAids::eventFilter(QObject *watched, QEvent *event)
     return QObject::eventFilter(watched, event);
 }
 
-void FileModeAids::languageChanged(bool wasJSON)
+void FileModeAids::languageChanged(bool wasJson)
 {
-    if (isJSON()) {
-        scheduleJSONValidation();
+    if (isJson()) {
+        scheduleJsonValidation();
         return;
     }
     m_jsonTimer.stop();
-    if (wasJSON || m_issue) applyJSONIssue(std::nullopt);
+    if (wasJson || m_issue) applyJsonIssue(std::nullopt);
     refreshEnvReveal();
 }
 
-void FileModeAids::scheduleJSONValidation()
+void FileModeAids::scheduleJsonValidation()
 {
     m_jsonTimer.stop();
-    if (isJSON()) m_jsonTimer.start();
+    if (isJson()) m_jsonTimer.start();
 }
 
-void FileModeAids::runJSONCheck()
+void FileModeAids::runJsonCheck()
 {
     // The language may have changed since the check was scheduled.
-    if (!isJSON()) return;
-    applyJSONIssue(JSONValidator::validate(m_view->text(), m_view->jsonc()));
+    if (!isJson()) return;
+    applyJsonIssue(JsonValidator::validate(m_view->text(), m_view->jsonc()));
 }
 
-void FileModeAids::applyJSONIssue(const std::optional<JSONValidationIssue> &issue)
+void FileModeAids::applyJsonIssue(const std::optional<JsonValidationIssue> &issue)
 {
     m_issue = issue;
     Q_EMIT jsonChecked(issue);
@@ -159,7 +159,7 @@ void FileModeAids::applyJSONIssue(const std::optional<JSONValidationIssue> &issu
     m_view->setIssueUnderline(m_issueRange);
 }
 
-void FileModeAids::revealJSONIssue()
+void FileModeAids::revealJsonIssue()
 {
     if (!m_issue) return;
     const qsizetype length = m_view->text().size();

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "core/text/TextRange.h"
-#include "core/textfile/JSONValidationIssue.h"
+#include "core/textfile/JsonValidationIssue.h"
 
 #include <QObject>
 #include <QPoint>
@@ -51,33 +51,33 @@ public:
     static QSet<qsizetype> linesTouched(QStringView text, qsizetype selectionStart,
                                         qsizetype selectionEnd);
 
-    const std::optional<JSONValidationIssue> &jsonIssue() const { return m_issue; }
+    const std::optional<JsonValidationIssue> &jsonIssue() const { return m_issue; }
     // The underlined character of the last issue shown.
     std::optional<TextRange> jsonIssueRange() const { return m_issueRange; }
     // The single-shot timer of the pending check; each change restarts it.
     const QTimer &jsonCheckTimer() const { return m_jsonTimer; }
     // (Re)starts the 300 ms wait before the check, for a JSON file only.
-    void scheduleJSONValidation();
+    void scheduleJsonValidation();
     // Selects the issue's character (the empty range at the end of the text
     // for an issue there), shows it and focuses the view.
-    void revealJSONIssue();
+    void revealJsonIssue();
 
     // From the view, after the language or the JSON comments setting changed.
-    void languageChanged(bool wasJSON);
+    void languageChanged(bool wasJson);
 
 Q_SIGNALS:
     // Every check result, and none when the file stops being JSON.
-    void jsonChecked(const std::optional<JSONValidationIssue> &issue);
+    void jsonChecked(const std::optional<JsonValidationIssue> &issue);
 
 protected:
     bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:
     bool isEnv() const;
-    bool isJSON() const;
+    bool isJson() const;
     void setMasking(bool enabled);
-    void runJSONCheck();
-    void applyJSONIssue(const std::optional<JSONValidationIssue> &issue);
+    void runJsonCheck();
+    void applyJsonIssue(const std::optional<JsonValidationIssue> &issue);
 
     PlainTextView *m_view;
     const AppSettings *m_settings = nullptr;
@@ -86,7 +86,7 @@ private:
     // under it is found at each refresh, so edits above it never leave a
     // stale line revealed.
     std::optional<QPoint> m_hoverPoint;
-    std::optional<JSONValidationIssue> m_issue;
+    std::optional<JsonValidationIssue> m_issue;
     std::optional<TextRange> m_issueRange;
     QTimer m_jsonTimer;
 };

@@ -1,6 +1,6 @@
 #include "app/editor/FindBar.h"
 
-#include "app/panel/PanelIcons.h"
+#include "app/shared/SymbolIcons.h"
 
 #include <QAction>
 #include <QHBoxLayout>
@@ -84,13 +84,13 @@ void FindBar::addIcons()
 {
     m_iconsAdded = true;
     m_field->addAction(m_clear, QLineEdit::TrailingPosition);
-    PanelIcons::apply(m_nextButton, QStringLiteral("chevron.down"));
-    PanelIcons::apply(m_previousButton, QStringLiteral("chevron.up"));
+    SymbolIcons::apply(m_nextButton, QStringLiteral("chevron.down"));
+    SymbolIcons::apply(m_previousButton, QStringLiteral("chevron.up"));
     // The field shows its action on a tool button of its own.
     for (QObject *shown : m_clear->associatedObjects())
         if (auto *button = qobject_cast<QToolButton *>(shown))
-            PanelIcons::apply(button, QStringLiteral("xmark.circle.fill"),
-                              QPalette::PlaceholderText);
+            SymbolIcons::apply(button, QStringLiteral("xmark.circle.fill"),
+                               QPalette::PlaceholderText);
 }
 
 QAction *FindBar::actionForKey(const QKeyEvent *event) const

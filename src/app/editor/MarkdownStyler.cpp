@@ -85,7 +85,7 @@ Effect markdownEffect(MarkdownStyle style)
     case Kind::linkText:
         e = foreground(Role::link);
         break;
-    case Kind::linkURL:
+    case Kind::linkUrl:
     case Kind::horizontalRule:
     case Kind::syntax:
         e = foreground(Role::tertiary);

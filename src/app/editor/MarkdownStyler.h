@@ -1,6 +1,6 @@
 #pragma once
 
-#include "app/editor/EditorPalette.h"
+#include "app/shared/EditorPalette.h"
 #include "core/text/TextRange.h"
 #include "core/textfile/SyntaxLanguage.h"
 

@@ -49,8 +49,8 @@ void NoteEditor::connectSignals()
     });
     if (FileModeAids *aids = m_view->fileModeAids()) {
         connect(aids, &FileModeAids::jsonChecked, this,
-                [this](const std::optional<JSONValidationIssue> &issue) {
-                    if (onJSONIssue) onJSONIssue(issue);
+                [this](const std::optional<JsonValidationIssue> &issue) {
+                    if (onJsonIssue) onJsonIssue(issue);
                 });
     }
 }
@@ -63,7 +63,7 @@ PlainTextView::ApplyOutcome NoteEditor::update(const State &state)
     m_view->setSyntaxLanguage(state.syntaxLanguage, state.jsonc);
     const bool force = !m_loaded;
     m_loaded = true;
-    return m_view->apply(state.noteID, state.text, force);
+    return m_view->apply(state.noteId, state.text, force);
 }
 
 void NoteEditor::showFindBar()

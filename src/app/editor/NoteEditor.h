@@ -2,7 +2,7 @@
 
 #include "app/editor/PlainTextView.h"
 #include "app/services/NoteCommand.h"
-#include "core/textfile/JSONValidationIssue.h"
+#include "core/textfile/JsonValidationIssue.h"
 #include "core/textfile/SyntaxLanguage.h"
 
 #include <QUuid>
@@ -25,7 +25,7 @@ class NoteEditor : public QWidget {
 public:
     // The values the host gives at each update.
     struct State {
-        QUuid noteID;
+        QUuid noteId;
         QString text;
         bool markdown = true;
         bool keywords = true;
@@ -47,12 +47,12 @@ public:
     PlainTextView::ApplyOutcome update(const State &state);
 
     // A user change of the text, with the id of the text it belongs to.
-    std::function<void(const QUuid &noteID, const QString &text)> onChange;
+    std::function<void(const QUuid &noteId, const QString &text)> onChange;
     // A note command recognised by the text view (note mode).
     std::function<void(NoteCommand)> onCommand;
     std::function<void()> onEscape;
     // Each JSON check result (file mode).
-    std::function<void(const std::optional<JSONValidationIssue> &)> onJSONIssue;
+    std::function<void(const std::optional<JsonValidationIssue> &)> onJsonIssue;
 
 public Q_SLOTS:
     void showFindBar();

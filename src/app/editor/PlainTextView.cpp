@@ -6,6 +6,7 @@
 #include "app/editor/ResultsColumn.h"
 #include "app/editor/SwipeSynthesizer.h"
 #include "app/services/ClipboardMonitor.h"
+#include "app/services/SystemAppearance.h"
 #include "core/text/TextLines.h"
 
 #include <QFontMetricsF>
@@ -80,9 +81,9 @@ void PlainTextView::toggleEnvMasking()
     if (m_aids) m_aids->toggleEnvMasking();
 }
 
-void PlainTextView::revealJSONIssue()
+void PlainTextView::revealJsonIssue()
 {
-    if (m_aids) m_aids->revealJSONIssue();
+    if (m_aids) m_aids->revealJsonIssue();
 }
 
 void PlainTextView::createResultsColumn()
@@ -156,7 +157,7 @@ void PlainTextView::configureForNotes()
     connect(m_styler, &MarkdownStyler::stylesInvalidated, viewport(),
             qOverload<>(&QWidget::update));
 
-    m_styler->setPalette(EditorPalette(EditorPalette::isDarkPalette(QGuiApplication::palette()),
+    m_styler->setPalette(EditorPalette(SystemAppearance::isDarkPalette(QGuiApplication::palette()),
                                        QGuiApplication::palette()));
     updateCaretColor();
 }
@@ -180,10 +181,10 @@ QString PlainTextView::withLineFeeds(QStringView text)
         text, [](QChar c) { return c == QChar::ParagraphSeparator ? QChar(u'\n') : c; });
 }
 
-PlainTextView::ApplyOutcome PlainTextView::apply(const QUuid &noteID, const QString &newText,
+PlainTextView::ApplyOutcome PlainTextView::apply(const QUuid &noteId, const QString &newText,
                                                  bool force)
 {
-    if (!force && m_noteID == noteID) {
+    if (!force && m_noteId == noteId) {
         // The host gives back the text the view reported (the same string):
         // nothing to compare.
         if (newText.size() == text().size() && newText.constData() == text().constData())
@@ -206,7 +207,7 @@ PlainTextView::ApplyOutcome PlainTextView::apply(const QUuid &noteID, const QStr
         m_composing = false;
         if (hasFocus()) QGuiApplication::inputMethod()->reset();
     }
-    m_noteID = noteID;
+    m_noteId = noteId;
     // A text this long overflows: with its scroll bar shown before it
     // arrives, the bar's appearance does not lay out every line again at the
     // narrower width.
@@ -273,13 +274,13 @@ void PlainTextView::documentChanged()
     m_textChanged = false;
     updateWrapMode(m_styler->lastEdit());
     if (m_aids) {
-        m_aids->scheduleJSONValidation();
+        m_aids->scheduleJsonValidation();
         // Lines after the edit moved; apply() refreshes once when done.
         if (!m_applying) m_aids->refreshEnvReveal();
     }
     // The host's own updates are not reported; apply() refreshes once itself.
     if (m_applying) return;
-    Q_EMIT textEdited(m_noteID.value_or(QUuid()), text());
+    Q_EMIT textEdited(m_noteId.value_or(QUuid()), text());
     refreshKeywords();
 }
 
@@ -362,11 +363,11 @@ SyntaxLanguage PlainTextView::syntaxLanguage() const
 void PlainTextView::setSyntaxLanguage(SyntaxLanguage language, bool jsonc)
 {
     if (language == m_styler->syntaxLanguage() && jsonc == m_jsonc) return;
-    const bool wasJSON = m_styler->syntaxLanguage() == SyntaxLanguage::json;
+    const bool wasJson = m_styler->syntaxLanguage() == SyntaxLanguage::json;
     m_jsonc = jsonc;
     m_styler->setSyntaxLanguage(language);
     m_styler->restyle();
-    if (m_aids) m_aids->languageChanged(wasJSON);
+    if (m_aids) m_aids->languageChanged(wasJson);
 }
 
 void PlainTextView::insertAtCaret(const QString &inserted)

@@ -1,9 +1,9 @@
 #pragma once
 
 #include "app/editor/EditingCommands.h"
-#include "app/editor/EditorPalette.h"
 #include "app/editor/MarkdownStyler.h"
 #include "app/services/NoteCommand.h"
+#include "app/shared/EditorPalette.h"
 #include "core/text/TextRange.h"
 #include "core/textfile/SyntaxLanguage.h"
 
@@ -57,7 +57,7 @@ public:
     // The editor's text (never toPlainText(), which loses U+00A0 and U+2028).
     const QString &text() const;
     // The id of the loaded text; none before the first load.
-    std::optional<QUuid> noteID() const { return m_noteID; }
+    std::optional<QUuid> noteId() const { return m_noteId; }
 
     // An update from the host. Another id (or `force`) loads the text: caret
     // at the end in note mode, at the start in file mode, empty undo history,
@@ -66,7 +66,7 @@ public:
     // nothing. Otherwise the text is replaced in place as one undoable edit,
     // the caret staying where it was when the text still reaches it; while an
     // input method composes, the text is left alone.
-    ApplyOutcome apply(const QUuid &noteID, const QString &text, bool force = false);
+    ApplyOutcome apply(const QUuid &noteId, const QString &text, bool force = false);
     // True while apply() changes the text.
     bool isApplying() const { return m_applying; }
     // Lines wrap at word boundaries, and anywhere inside a word too long for
@@ -117,7 +117,7 @@ public Q_SLOTS:
     // File mode: masking of this window's .env values (Ctrl+Shift+M), and
     // the selection of the JSON issue's character.
     void toggleEnvMasking();
-    void revealJSONIssue();
+    void revealJsonIssue();
     // Asks the results column to recompute (after each change, a change of
     // the keyword or calculation setting).
     void refreshKeywords();
@@ -125,7 +125,7 @@ public Q_SLOTS:
 Q_SIGNALS:
     // A change of the text by the user (typing, undo, paste, insertAtCaret),
     // once per edit, with the id of the text it belongs to.
-    void textEdited(const QUuid &noteID, const QString &text);
+    void textEdited(const QUuid &noteId, const QString &text);
     void commandRequested(NoteCommand command);
     void escapePressed();
     void refreshKeywordsRequested();
@@ -170,7 +170,7 @@ private:
     ResultsColumn *m_results = nullptr;
     FileModeAids *m_aids = nullptr;
     KeywordPalette::Presenter m_presentPalette;
-    std::optional<QUuid> m_noteID;
+    std::optional<QUuid> m_noteId;
     bool m_applying = false;
     bool m_composing = false;
     bool m_textChanged = false;

@@ -23,9 +23,9 @@ SyntaxLanguage TextFileDocument::syntaxLanguage() const
     return SyntaxLanguage::detect(fileName(), QStringView(m_fileText));
 }
 
-bool TextFileDocument::allowsJSONComments() const
+bool TextFileDocument::allowsJsonComments() const
 {
-    return SyntaxLanguage::allowsJSONComments(fileName());
+    return SyntaxLanguage::allowsJsonComments(fileName());
 }
 
 namespace {
@@ -76,7 +76,7 @@ std::optional<TextFileDocument::Failure> TextFileDocument::read(const QString &p
     const TextFileCodec::DecodeResult decoded = TextFileCodec::decode(file.data);
     if (!decoded.ok()) {
         return failure(*decoded.error == TextFileCodec::DecodeError::binary ? binaryReason()
-                                                                            : notUTF8Reason());
+                                                                            : notUtf8Reason());
     }
 
     // The registry and the title name the link's target.
@@ -242,7 +242,7 @@ QString TextFileDocument::binaryReason()
         "Ce fichier contient des données binaires : Ondrel n’ouvre que du texte.");
 }
 
-QString TextFileDocument::notUTF8Reason()
+QString TextFileDocument::notUtf8Reason()
 {
     return QStringLiteral("Ce fichier n’est pas encodé en UTF-8 : Ondrel ne l’ouvre pas pour ne "
                           "pas l’abîmer.");

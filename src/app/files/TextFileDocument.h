@@ -64,7 +64,7 @@ public:
 
     // Language and JSONC flag from the file's name and the current text.
     SyntaxLanguage syntaxLanguage() const;
-    bool allowsJSONComments() const;
+    bool allowsJsonComments() const;
 
     // Reads `path` (links followed). On failure nothing of the document
     // changes and the failure says why, in French.
@@ -96,7 +96,7 @@ public:
     static QString openFailureText();
     static QString saveFailureText();
     static QString binaryReason();
-    static QString notUTF8Reason();
+    static QString notUtf8Reason();
     static QString tooLargeReason();
     static QString notRegularReason();
     static QString missingReason();

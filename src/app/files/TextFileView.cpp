@@ -1,11 +1,12 @@
 #include "app/files/TextFileView.h"
 
-#include "app/editor/EditorPalette.h"
 #include "app/editor/FileModeAids.h"
 #include "app/editor/NoteEditor.h"
-#include "app/files/JSONStatusBar.h"
+#include "app/files/JsonStatusBar.h"
 #include "app/files/TextFileDocument.h"
 #include "app/services/LogCategories.h"
+#include "app/services/SystemAppearance.h"
+#include "app/shared/EditorPalette.h"
 
 #include <QCoreApplication>
 #include <QTextDocument>
@@ -13,7 +14,7 @@
 
 TextFileView::TextFileView(TextFileDocument *document, const AppSettings *settings, QWidget *parent)
     : QWidget(parent), m_document(document), m_language(document->syntaxLanguage()),
-      m_jsonc(document->allowsJSONComments())
+      m_jsonc(document->allowsJsonComments())
 {
     setObjectName(QStringLiteral("textFileView"));
     m_document->setParent(this);
@@ -46,7 +47,7 @@ void TextFileView::changeEvent(QEvent *event)
     if (event->type() != QEvent::PaletteChange || !m_editor) return;
     const QPalette &shown = palette();
     m_editor->textView()->setEditorPalette(
-        EditorPalette(EditorPalette::isDarkPalette(shown), shown));
+        EditorPalette(SystemAppearance::isDarkPalette(shown), shown));
 }
 
 TextFileView::~TextFileView()
@@ -62,7 +63,7 @@ void TextFileView::createWidgets()
     layout->setSpacing(0);
     layout->addWidget(m_editor, 1);
     if (m_language == SyntaxLanguage::json) {
-        m_jsonBar = new JSONStatusBar(this);
+        m_jsonBar = new JsonStatusBar(this);
         layout->addWidget(m_jsonBar);
     }
     setFocusProxy(m_editor);
@@ -77,13 +78,13 @@ void TextFileView::connectSignals()
     };
     m_editor->onCommand = [](NoteCommand) {};
     m_editor->onEscape = [] {};
-    m_editor->onJSONIssue = [this](const std::optional<JSONValidationIssue> &issue) {
+    m_editor->onJsonIssue = [this](const std::optional<JsonValidationIssue> &issue) {
         if (!m_jsonBar) return;
         m_jsonBar->setIssue(issue);
         // What the bar says goes to the log when it changes.
-        const QString shown = issue ? issue->display() : JSONStatusBar::validText();
-        if (shown == m_loggedJSONStatus) return;
-        m_loggedJSONStatus = shown;
+        const QString shown = issue ? issue->display() : JsonStatusBar::validText();
+        if (shown == m_loggedJsonStatus) return;
+        m_loggedJsonStatus = shown;
         qCInfo(lcFiles, "%s : %s", qUtf8Printable(m_document->fileName()), qUtf8Printable(shown));
     };
     connect(m_document, &TextFileDocument::textChanged, this, &TextFileView::loadText);
@@ -97,14 +98,14 @@ void TextFileView::connectSignals()
         if (!modified) edited->setModified(false);
     });
     if (m_jsonBar)
-        connect(m_jsonBar, &JSONStatusBar::revealRequested, this, &TextFileView::revealJSONIssue);
+        connect(m_jsonBar, &JsonStatusBar::revealRequested, this, &TextFileView::revealJsonIssue);
 }
 
 void TextFileView::loadText()
 {
     m_loaded = true;
     NoteEditor::State state;
-    state.noteID = m_document->id();
+    state.noteId = m_document->id();
     state.text = m_document->editorText();
     state.markdown = m_language == SyntaxLanguage::markdown;
     state.keywords = false;
@@ -116,7 +117,7 @@ void TextFileView::loadText()
     m_editor->textView()->document()->setModified(false);
 }
 
-void TextFileView::revealJSONIssue()
+void TextFileView::revealJsonIssue()
 {
-    m_editor->textView()->revealJSONIssue();
+    m_editor->textView()->revealJsonIssue();
 }

@@ -6,7 +6,7 @@
 #include <QWidget>
 
 class AppSettings;
-class JSONStatusBar;
+class JsonStatusBar;
 class NoteEditor;
 class TextFileDocument;
 
@@ -28,7 +28,7 @@ public:
     TextFileDocument *document() const { return m_document; }
     NoteEditor *editor() const { return m_editor; }
     // None unless the language is JSON.
-    JSONStatusBar *jsonStatusBar() const { return m_jsonBar; }
+    JsonStatusBar *jsonStatusBar() const { return m_jsonBar; }
     SyntaxLanguage syntaxLanguage() const { return m_language; }
     bool jsonc() const { return m_jsonc; }
 
@@ -38,7 +38,7 @@ public:
 public Q_SLOTS:
     // Selects the character at the JSON issue (clamped to the text), scrolls
     // to it and gives the editor the keyboard focus.
-    void revealJSONIssue();
+    void revealJsonIssue();
 
 protected:
     void showEvent(QShowEvent *event) override;
@@ -55,7 +55,7 @@ private:
     const SyntaxLanguage m_language;
     const bool m_jsonc;
     NoteEditor *m_editor = nullptr;
-    JSONStatusBar *m_jsonBar = nullptr;
-    QString m_loggedJSONStatus;
+    JsonStatusBar *m_jsonBar = nullptr;
+    QString m_loggedJsonStatus;
     bool m_loaded = false;
 };

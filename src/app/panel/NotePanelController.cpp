@@ -1,11 +1,9 @@
 #include "app/panel/NotePanelController.h"
 
-#include "app/editor/EditorPalette.h"
 #include "app/editor/NoteEditor.h"
 #include "app/editor/PlainTextView.h"
 #include "app/panel/NotePanel.h"
 #include "app/panel/NoteView.h"
-#include "app/panel/PanelIcons.h"
 #include "app/panel/PanelTintView.h"
 #include "app/panel/SearchModel.h"
 #include "app/panel/SearchView.h"
@@ -14,6 +12,8 @@
 #include "app/services/NoteController.h"
 #include "app/services/SystemAppearance.h"
 #include "app/services/ThemeStore.h"
+#include "app/shared/EditorPalette.h"
+#include "app/shared/SymbolIcons.h"
 #include "platform/WindowSystem.h"
 
 #include <QApplication>
@@ -56,7 +56,7 @@ QPalette withColors(QPalette palette, const EditorPalette &colors)
 {
     const QColor text = colors.text();
     QColor faint = text;
-    faint.setAlphaF(float(PanelIcons::disabledOpacity));
+    faint.setAlphaF(float(SymbolIcons::disabledOpacity));
     const QColor accent = colors.accent();
     const QColor onAccent = EditorPalette::blackOrWhiteOn(accent);
     for (auto group : {QPalette::Active, QPalette::Inactive}) {
@@ -313,19 +313,19 @@ void NotePanelController::handleCommand(NoteCommand command)
 void NotePanelController::openNote(const NoteSearchResult &result)
 {
     m_search->setActive(false);
-    if (m_notes.select(result.noteID)) reveal(result.match, result.noteID, revealAttempts);
+    if (m_notes.select(result.noteId)) reveal(result.match, result.noteId, revealAttempts);
 }
 
-void NotePanelController::reveal(TextRange match, const QUuid &noteID, int attempts)
+void NotePanelController::reveal(TextRange match, const QUuid &noteId, int attempts)
 {
     QPointer<NotePanelController> self(this);
-    QTimer::singleShot(0, this, [self, match, noteID, attempts] {
+    QTimer::singleShot(0, this, [self, match, noteId, attempts] {
         if (!self) return;
         PlainTextView *view = self->textView();
         const Note &current = self->m_notes.stack().current();
-        if (current.id != noteID || view->noteID() != noteID ||
+        if (current.id != noteId || view->noteId() != noteId ||
             view->text() != PlainTextView::withLineFeeds(current.text)) {
-            if (attempts > 0) self->reveal(match, noteID, attempts - 1);
+            if (attempts > 0) self->reveal(match, noteId, attempts - 1);
             return;
         }
         view->setFocus(Qt::OtherFocusReason);

@@ -86,7 +86,7 @@ private:
     void setPinnedOnTop(bool on);
     void handleCommand(NoteCommand command);
     void openNote(const NoteSearchResult &result);
-    void reveal(TextRange match, const QUuid &noteID, int attempts);
+    void reveal(TextRange match, const QUuid &noteId, int attempts);
     void closeSearch();
     void focusEditor();
     bool eventFilter(QObject *watched, QEvent *event) override;

@@ -1,13 +1,13 @@
 #include "app/panel/NoteView.h"
 
-#include "app/editor/EditorPalette.h"
 #include "app/editor/NoteEditor.h"
 #include "app/editor/ResultsColumn.h"
-#include "app/panel/PanelIcons.h"
 #include "app/panel/SearchModel.h"
 #include "app/panel/SearchView.h"
 #include "app/services/AppSettings.h"
 #include "app/services/NoteController.h"
+#include "app/shared/EditorPalette.h"
+#include "app/shared/SymbolIcons.h"
 #include "core/desktop/KeyShortcut.h"
 #include "core/eval/KeywordFormatter.h"
 #include "core/eval/NoteKeyword.h"
@@ -154,7 +154,7 @@ QToolButton *NoteView::iconButton(QAction *action, const QString &objectName, co
     auto *button = new QToolButton(m_footer);
     button->setObjectName(objectName);
     button->setDefaultAction(action);
-    PanelIcons::apply(button, symbol);
+    SymbolIcons::apply(button, symbol);
     button->setAutoRaise(true);
     button->setIconSize(QSize(16, 16));
     button->setFixedSize(22, 22);
@@ -308,8 +308,8 @@ void NoteView::refresh()
     m_newerAction->setToolTip(newer);
     m_restoreButton->setVisible(stack.lastDeleted().has_value());
     const QString pin = m_settings.pinOnTop() ? QStringLiteral("pin.fill") : QStringLiteral("pin");
-    if (m_pinButton->property(PanelIcons::symbolProperty).toString() != pin)
-        PanelIcons::apply(m_pinButton, pin);
+    if (m_pinButton->property(SymbolIcons::symbolProperty).toString() != pin)
+        SymbolIcons::apply(m_pinButton, pin);
     for (QToolButton *button : {m_olderButton, m_newerButton, m_restoreButton, m_searchButton,
                                 m_captureButton, m_pinButton, m_deleteButton})
         button->setAccessibleName(button->defaultAction()->toolTip());

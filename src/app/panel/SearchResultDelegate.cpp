@@ -1,7 +1,7 @@
 #include "app/panel/SearchResultDelegate.h"
 
-#include "app/panel/PanelIcons.h"
 #include "app/panel/SearchResultsModel.h"
+#include "app/shared/SymbolIcons.h"
 
 #include <QHBoxLayout>
 #include <QListView>
@@ -37,12 +37,12 @@ EntryButtons makeButtons(QWidget *parent)
     line->setSpacing(buttonsGap);
     auto *copy = new QToolButton(box);
     copy->setObjectName(QStringLiteral("copyEntryButton"));
-    PanelIcons::apply(copy, QStringLiteral("doc.on.doc"));
+    SymbolIcons::apply(copy, QStringLiteral("doc.on.doc"));
     copy->setToolTip(QStringLiteral("Copier"));
     copy->setAccessibleName(QStringLiteral("Copier"));
     auto *remove = new QToolButton(box);
     remove->setObjectName(QStringLiteral("removeEntryButton"));
-    PanelIcons::apply(remove, QStringLiteral("xmark"));
+    SymbolIcons::apply(remove, QStringLiteral("xmark"));
     remove->setToolTip(QStringLiteral("Retirer de l’historique"));
     remove->setAccessibleName(QStringLiteral("Retirer de l’historique"));
     for (QToolButton *b : {copy, remove}) {

@@ -1,13 +1,13 @@
 #include "app/panel/SearchView.h"
 
-#include "app/editor/EditorPalette.h"
-#include "app/panel/PanelIcons.h"
 #include "app/panel/SearchModel.h"
 #include "app/panel/SearchResultDelegate.h"
 #include "app/panel/SearchResultsModel.h"
 #include "app/services/AppSettings.h"
 #include "app/services/ClipboardMonitor.h"
 #include "app/services/NoteController.h"
+#include "app/shared/EditorPalette.h"
+#include "app/shared/SymbolIcons.h"
 #include "core/notes/NoteSearch.h"
 
 #include <QButtonGroup>
@@ -80,8 +80,8 @@ void SearchView::createWidgets()
     m_closeButton->setObjectName(QStringLiteral("closeSearchButton"));
     m_closeButton->setAutoRaise(true);
     // In the secondary style, as the glass.
-    PanelIcons::apply(m_closeButton, QStringLiteral("xmark.circle.fill"),
-                      QPalette::PlaceholderText);
+    SymbolIcons::apply(m_closeButton, QStringLiteral("xmark.circle.fill"),
+                       QPalette::PlaceholderText);
     m_closeButton->setToolTip(QStringLiteral("Fermer (Échap)"));
     m_closeButton->setAccessibleName(QStringLiteral("Fermer (Échap)"));
     m_closeButton->setFocusPolicy(Qt::NoFocus);
@@ -436,8 +436,8 @@ void SearchView::changeEvent(QEvent *event)
 
 void SearchView::tintGlass()
 {
-    m_glass->setPixmap(PanelIcons::icon(QStringLiteral("magnifyingglass"),
-                                        palette().color(QPalette::PlaceholderText))
+    m_glass->setPixmap(SymbolIcons::icon(QStringLiteral("magnifyingglass"),
+                                         palette().color(QPalette::PlaceholderText))
                            .pixmap(16, 16));
 }
 

@@ -117,7 +117,7 @@ QString readThemeID(const QSettings &s)
 {
     const QVariant v = s.value(Key::themeID);
     if (v.typeId() == QMetaType::QString) return v.toString();
-    return Theme::systemID;
+    return Theme::systemId;
 }
 
 double readOpacity(const QSettings &s)

@@ -2,7 +2,7 @@
 
 #include "app/services/LogCategories.h"
 #include "core/calc/CurrencyRateStore.h"
-#include "core/calc/ECBRates.h"
+#include "core/calc/EcbRates.h"
 #include "core/io/AtomicFileWriter.h"
 #include "core/io/PrivateFiles.h"
 #include "core/io/RegularFile.h"
@@ -82,7 +82,7 @@ CurrencyRatesService::CurrencyRatesService(QString cacheFile, Options options, Q
     : QObject(parent), m_cacheFile(std::move(cacheFile)), m_options(std::move(options)),
       m_network(new QNetworkAccessManager(this))
 {
-    if (m_options.baseUrl.isEmpty()) m_options.baseUrl = ECBRates::url().adjusted(QUrl::RemovePath);
+    if (m_options.baseUrl.isEmpty()) m_options.baseUrl = EcbRates::url().adjusted(QUrl::RemovePath);
     if (!m_options.clock) m_options.clock = [] { return QDateTime::currentDateTimeUtc(); };
     m_network->setCookieJar(new RefusingCookieJar(m_network));
     m_network->setCache(nullptr);
@@ -114,7 +114,7 @@ void CurrencyRatesService::loadCache()
     // Only a regular file: a FIFO would block the start-up forever.
     const RegularFile::Result file = RegularFile::read(m_cacheFile, maxCacheBytes);
     if (!file.ok()) return;
-    const auto rates = ECBRates::decode(file.data);
+    const auto rates = EcbRates::decode(file.data);
     if (rates) apply(*rates);
 }
 
@@ -152,7 +152,7 @@ void CurrencyRatesService::wake()
 {
     if (!m_loopRunning) return;
     // The loop sleeps once its download has ended.
-    if (!ECBRates::needsRefresh(m_rates, now()) || !refresh(true)) sleep();
+    if (!EcbRates::needsRefresh(m_rates, now()) || !refresh(true)) sleep();
 }
 
 void CurrencyRatesService::sleep()
@@ -165,7 +165,7 @@ bool CurrencyRatesService::refresh(bool fromLoop)
     if (m_enabled != true) return false;
 
     QUrl url = m_options.baseUrl;
-    url.setPath(QLatin1StringView(ECBRates::documentPath));
+    url.setPath(QLatin1StringView(EcbRates::documentPath));
     QNetworkRequest request(url);
     request.setRawHeader("User-Agent", userAgent);
     request.setAttribute(QNetworkRequest::CookieLoadControlAttribute, QNetworkRequest::Manual);
@@ -241,7 +241,7 @@ void CurrencyRatesService::finished(QNetworkReply *reply)
         fail(describeTooLarge());
     } else if (reply->error() != QNetworkReply::NoError) {
         fail(describe(reply->error()));
-    } else if (const auto rates = ECBRates::parse(download.body, now())) {
+    } else if (const auto rates = EcbRates::parse(download.body, now())) {
         succeed(*rates);
     } else {
         fail(describeUnreadable());
@@ -287,8 +287,8 @@ void CurrencyRatesService::writeCache(const CurrencyRates &rates)
         return failed(QStringLiteral("dossier %1 impossible à créer").arg(info.absolutePath()));
     QByteArray bytes;
     try {
-        bytes = ECBRates::encode(rates);
-    } catch (const ECBRates::EncodeError &) {
+        bytes = EcbRates::encode(rates);
+    } catch (const EcbRates::EncodeError &) {
         return failed(QStringLiteral("taux impossibles à encoder"));
     }
     QString why;

@@ -1,6 +1,5 @@
 #include "app/services/SystemAppearance.h"
 
-#include "app/editor/EditorPalette.h"
 #include "platform/ColorSchemeSource.h"
 
 #include <QApplication>
@@ -8,7 +7,7 @@
 SystemAppearance::SystemAppearance(ColorSchemeSource *source, QObject *parent)
     : QObject(parent), m_source(source), m_platformPalette(QApplication::palette())
 {
-    m_dark = EditorPalette::isDarkPalette(m_platformPalette);
+    m_dark = isDarkPalette(m_platformPalette);
     if (!m_source) return;
     connect(m_source, &ColorSchemeSource::schemeChanged, this, &SystemAppearance::apply);
     apply();
@@ -21,7 +20,7 @@ SystemAppearance::~SystemAppearance()
 
 void SystemAppearance::apply()
 {
-    const bool platformDark = EditorPalette::isDarkPalette(m_platformPalette);
+    const bool platformDark = isDarkPalette(m_platformPalette);
     const bool dark = m_source->prefersDark(platformDark);
     const bool replace = dark != platformDark;
     if (replace || m_replaced)
@@ -47,4 +46,9 @@ QPalette SystemAppearance::palette(bool dark)
     palette.setColor(QPalette::Link, blue);
     palette.setColor(QPalette::HighlightedText, Qt::white);
     return palette;
+}
+
+bool SystemAppearance::isDarkPalette(const QPalette &palette)
+{
+    return palette.color(QPalette::Active, QPalette::Window).lightness() < 128;
 }

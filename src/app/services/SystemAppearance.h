@@ -26,6 +26,8 @@ public:
 
     // The palette of a forced appearance, for the themes that choose one.
     static QPalette palette(bool dark);
+    // Whether a palette is dark: its window colour has a lightness below half.
+    static bool isDarkPalette(const QPalette &palette);
 
 Q_SIGNALS:
     // After the application palette changed with it.

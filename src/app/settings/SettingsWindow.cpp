@@ -1,6 +1,5 @@
 #include "app/settings/SettingsWindow.h"
 
-#include "app/editor/EditorPalette.h"
 #include "app/services/AppSettings.h"
 #include "app/services/CurrencyRatesService.h"
 #include "app/services/NoteCommand.h"
@@ -9,7 +8,7 @@
 #include "app/services/Updater.h"
 #include "app/settings/PaddedButton.h"
 #include "app/settings/ShortcutRecorder.h"
-#include "app/shell/LoginItem.h"
+#include "app/shared/EditorPalette.h"
 #include "core/desktop/ClipboardHistory.h"
 #include "platform/FileRevealer.h"
 #include "platform/KeyboardLayout.h"
@@ -498,7 +497,7 @@ void SettingsWindow::connectSignals()
             [this](int index) { m_s.settings->setThemeID(m_theme->itemData(index).toString()); });
     connect(m_opacity, &QSlider::valueChanged, this,
             [this](int value) { m_s.settings->setOpacity(value / double(sliderMax)); });
-    connect(m_openAtLogin, &QCheckBox::toggled, m_s.loginItem, &LoginItem::setEnabled);
+    connect(m_openAtLogin, &QCheckBox::toggled, this, &SettingsWindow::openAtLoginToggled);
     connect(m_automaticUpdates, &QCheckBox::toggled, m_s.updater,
             &Updater::setAutomaticallyChecksForUpdates);
 
@@ -513,8 +512,6 @@ void SettingsWindow::connectSignals()
             Qt::QueuedConnection);
     connect(s, &AppSettings::captureHotKeyErrorChanged, this, &SettingsWindow::refresh,
             Qt::QueuedConnection);
-    connect(m_s.loginItem, &LoginItem::statusChanged, this, &SettingsWindow::refresh);
-    connect(m_s.loginItem, &LoginItem::errorChanged, this, &SettingsWindow::refresh);
     connect(m_s.themes, &ThemeStore::themesChanged, this, &SettingsWindow::rebuildThemes);
     connect(m_s.themes, &ThemeStore::errorsChanged, this, &SettingsWindow::rebuildThemeErrors);
     connect(m_s.rates, &CurrencyRatesService::ratesChanged, this, &SettingsWindow::refresh);
@@ -564,8 +561,8 @@ void SettingsWindow::refresh()
     };
     set(m_showInDock, s.showInDock());
     set(m_pinOnTop, s.pinOnTop());
-    set(m_openAtLogin, m_s.loginItem->isEnabled());
-    showText(m_loginError, m_s.loginItem->error());
+    set(m_openAtLogin, m_loginEnabled);
+    showText(m_loginError, m_loginErrorText);
 
     {
         const QSignalBlocker block(m_opacity);
@@ -631,13 +628,21 @@ void SettingsWindow::keyboardLayoutChanged()
     if (isVisible() && !m_hotKey->isRecording()) updateHotKeyPlaceholder();
 }
 
+void SettingsWindow::setLoginItemState(bool enabled, const std::optional<QString> &error)
+{
+    if (m_loginEnabled == enabled && m_loginErrorText == error) return;
+    m_loginEnabled = enabled;
+    m_loginErrorText = error;
+    refresh();
+}
+
 void SettingsWindow::showEvent(QShowEvent *event)
 {
     // The keyboard layout may have changed since the last opening.
     updateHotKeyPlaceholder();
     // The session's autostart entry may have changed meanwhile, and a
     // compositor may have started or ended.
-    m_s.loginItem->refresh();
+    Q_EMIT loginItemRefreshRequested();
     m_noCompositor->setVisible(m_s.windows && !m_s.windows->isCompositing());
     refresh();
     QWidget::showEvent(event);

@@ -11,7 +11,6 @@ class ClipboardMonitor;
 class CurrencyRatesService;
 class FileRevealer;
 class KeyboardLayout;
-class LoginItem;
 class NoteController;
 class QCheckBox;
 class QComboBox;
@@ -43,7 +42,6 @@ public:
         CurrencyRatesService *rates = nullptr;
         ThemeStore *themes = nullptr;
         ClipboardMonitor *clipboard = nullptr;
-        LoginItem *loginItem = nullptr;
         Updater *updater = nullptr;
         FileRevealer *revealer = nullptr;
         const KeyboardLayout *layout = nullptr;
@@ -67,6 +65,17 @@ public:
 public Q_SLOTS:
     // The default show/hide key is named after the current layout.
     void keyboardLayoutChanged();
+    // Whether the application opens at login, as the session reports it, and
+    // the French message of the last failed change; the shell keeps them
+    // current.
+    void setLoginItemState(bool enabled, const std::optional<QString> &error);
+
+Q_SIGNALS:
+    // The user turned "open at login" on or off.
+    void openAtLoginToggled(bool enabled);
+    // The window is about to show: the session's entry may have changed
+    // meanwhile.
+    void loginItemRefreshRequested();
 
 protected:
     void showEvent(QShowEvent *event) override;
@@ -95,6 +104,8 @@ private:
     QCheckBox *m_pinOnTop = nullptr;
     QCheckBox *m_openAtLogin = nullptr;
     QLabel *m_loginError = nullptr;
+    bool m_loginEnabled = false;
+    std::optional<QString> m_loginErrorText;
     // Apparence
     QComboBox *m_theme = nullptr;
     QSlider *m_opacity = nullptr;

@@ -1,9 +1,9 @@
 #include "app/settings/ShortcutRecorder.h"
 
-#include "app/editor/EditorPalette.h"
-#include "app/panel/PanelIcons.h"
 #include "app/services/AppSettings.h"
 #include "app/settings/PaddedButton.h"
+#include "app/shared/EditorPalette.h"
+#include "app/shared/SymbolIcons.h"
 #include "platform/KeyboardLayout.h"
 #include "platform/VirtualKeyTable.h"
 
@@ -120,10 +120,10 @@ void ShortcutRecorder::createActions()
                                             : QStringLiteral("Rétablir ") + m_placeholder);
     m_resetButton->setDefaultAction(m_resetAction);
     // The panel's monochrome set, in the window's secondary text colour.
-    PanelIcons::apply(m_resetButton,
-                      m_allowsClear ? QStringLiteral("xmark.circle.fill")
-                                    : QStringLiteral("arrow.uturn.backward.circle.fill"),
-                      QPalette::PlaceholderText);
+    SymbolIcons::apply(m_resetButton,
+                       m_allowsClear ? QStringLiteral("xmark.circle.fill")
+                                     : QStringLiteral("arrow.uturn.backward.circle.fill"),
+                       QPalette::PlaceholderText);
 }
 
 void ShortcutRecorder::connectSignals()

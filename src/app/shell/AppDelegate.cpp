@@ -388,12 +388,12 @@ void AppDelegate::showSettings(quint32 timestamp)
         services.rates = m_rates;
         services.themes = &themes();
         services.clipboard = m_clipboard;
-        services.loginItem = m_loginItem;
         services.updater = m_updater;
         services.revealer = m_environment.fileRevealer.get();
         services.layout = m_environment.keyboardLayout.get();
         services.windows = m_environment.windowSystem.get();
         m_settingsWindow = new SettingsWindow(services);
+        m_loginItem->showIn(*m_settingsWindow);
         // The application's keys (Ctrl+Q, Ctrl+O, the note commands) work there too.
         m_actions->addTo(m_settingsWindow);
         if (m_environment.hotKeyService)

@@ -53,7 +53,7 @@ void HotKeyRegistrar::registerHotKeys()
 
     const KeyShortcut showHide = m_settings->effectiveHotKey();
     auto shown = m_service->registerHotKey(
-        showHide, showHideID, [this](quint32 time) { Q_EMIT showHideRequested(time); });
+        showHide, showHideId, [this](quint32 time) { Q_EMIT showHideRequested(time); });
     if (shown.hotKey) {
         m_hotKey = std::move(shown.hotKey);
         m_settings->setHotKeyError(std::nullopt);
@@ -75,7 +75,7 @@ void HotKeyRegistrar::registerHotKeys()
         return;
     }
     auto captured = m_service->registerHotKey(
-        *capture, captureID, [this](quint32 time) { Q_EMIT captureRequested(time); });
+        *capture, captureId, [this](quint32 time) { Q_EMIT captureRequested(time); });
     if (captured.hotKey) {
         m_captureHotKey = std::move(captured.hotKey);
     } else {

@@ -19,8 +19,8 @@ class HotKeyRegistrar : public QObject {
     Q_OBJECT
 
 public:
-    static constexpr quint32 showHideID = 1;
-    static constexpr quint32 captureID = 2;
+    static constexpr quint32 showHideId = 1;
+    static constexpr quint32 captureId = 2;
 
     // Follows the settings and the keyboard from now on; the first
     // registration is the caller's, once the application is ready. `layout`

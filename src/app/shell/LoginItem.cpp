@@ -1,5 +1,7 @@
 #include "app/shell/LoginItem.h"
 
+#include "app/settings/SettingsWindow.h"
+
 LoginItem::LoginItem(AutostartService &service, QObject *parent)
     : QObject(parent), m_service(service), m_status(service.status())
 {}
@@ -28,4 +30,14 @@ void LoginItem::setError(std::optional<QString> error)
 {
     m_error = std::move(error);
     Q_EMIT errorChanged(m_error);
+}
+
+void LoginItem::showIn(SettingsWindow &window)
+{
+    connect(&window, &SettingsWindow::openAtLoginToggled, this, &LoginItem::setEnabled);
+    connect(&window, &SettingsWindow::loginItemRefreshRequested, this, &LoginItem::refresh);
+    const auto show = [this, target = &window] { target->setLoginItemState(isEnabled(), m_error); };
+    connect(this, &LoginItem::statusChanged, &window, show);
+    connect(this, &LoginItem::errorChanged, &window, show);
+    show();
 }

@@ -7,6 +7,8 @@
 
 #include <optional>
 
+class SettingsWindow;
+
 // Whether the application opens at login, as the session reports it, and the
 // French message of the last failed change. The settings window shows both.
 class LoginItem final : public QObject {
@@ -36,6 +38,9 @@ public:
     // Reads the status again (the settings window does so each time it is
     // shown, since the user may change the entry in the session's settings).
     void refresh();
+    // Shows the state in `window` from now on, and takes its toggle and its
+    // refresh requests.
+    void showIn(SettingsWindow &window);
 
 Q_SIGNALS:
     void statusChanged(AutostartService::Status status);

@@ -35,7 +35,7 @@ int alphaByte(double alpha)
 
 } // namespace
 
-std::optional<CalcRGBA> parse(QStringView text)
+std::optional<CalcRgba> parse(QStringView text)
 {
     const QStringView t = CharClass::trimmedHorizontal(text);
     if (t.isEmpty() || t.front() != u'#') return std::nullopt;
@@ -46,7 +46,7 @@ std::optional<CalcRGBA> parse(QStringView text)
         values[i] = hexValue(digits[i].unicode());
         if (values[i] < 0) return std::nullopt;
     }
-    CalcRGBA c;
+    CalcRgba c;
     if (digits.size() == 3) {
         c.red = values[0] * 17;
         c.green = values[1] * 17;
@@ -60,7 +60,7 @@ std::optional<CalcRGBA> parse(QStringView text)
     return c;
 }
 
-QString hexText(const CalcRGBA &rgba)
+QString hexText(const CalcRgba &rgba)
 {
     QString out;
     out.reserve(9);
@@ -88,7 +88,7 @@ QString alphaText(double alpha)
     return QString::fromLatin1(buffer, n);
 }
 
-QString rgbText(const CalcRGBA &rgba)
+QString rgbText(const CalcRgba &rgba)
 {
     const bool opaque = rgba.alpha == 1;
     QString out = opaque ? QStringLiteral("rgb(") : QStringLiteral("rgba(");
@@ -105,7 +105,7 @@ QString rgbText(const CalcRGBA &rgba)
     return out;
 }
 
-Hsl hsl(const CalcRGBA &rgba)
+Hsl hsl(const CalcRgba &rgba)
 {
     // Raw channels (not rounded), so that a colour made by hsl() reads back
     // exactly; not a number counts as 0.
@@ -134,7 +134,7 @@ Hsl hsl(const CalcRGBA &rgba)
     return {h, s, l * 100};
 }
 
-QString hslText(const CalcRGBA &rgba)
+QString hslText(const CalcRgba &rgba)
 {
     const Hsl v = hsl(rgba);
     const auto whole = [](double x) { return QString::number(qint64(CalcMath::roundHalfAway(x))); };

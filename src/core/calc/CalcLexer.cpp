@@ -272,7 +272,7 @@ std::optional<Literal> radixLiteral(const Scanner &s, qsizetype from, int radix)
 }
 
 struct ColorLiteral {
-    CalcRGBA rgba;
+    CalcRgba rgba;
     qsizetype end;
 };
 

@@ -124,7 +124,7 @@ CalcValue CalcParser::call(const QString &name, const QList<CalcValue> &args) co
 
 CalcValue CalcParser::color(const QString &name, const QList<CalcValue> &args)
 {
-    CalcRGBA rgba;
+    CalcRgba rgba;
     CalcColorStyle style;
     if (name == u"hsl") {
         if (args.size() != 3) fail();
@@ -153,7 +153,7 @@ CalcValue CalcParser::color(const QString &name, const QList<CalcValue> &args)
         } else {
             r = c, g = 0, b = x;
         }
-        rgba = CalcRGBA{(r + m) * 255, (g + m) * 255, (b + m) * 255, 1};
+        rgba = CalcRgba{(r + m) * 255, (g + m) * 255, (b + m) * 255, 1};
         style = CalcColorStyle::hsl;
     } else {
         const bool withAlpha = name == u"rgba";

@@ -18,7 +18,7 @@ CalcPresentation CalcPresentation::date(bool utc)
     return p;
 }
 
-CalcPresentation CalcPresentation::color(const CalcRGBA &rgba, CalcColorStyle style)
+CalcPresentation CalcPresentation::color(const CalcRgba &rgba, CalcColorStyle style)
 {
     CalcPresentation p;
     p.m_kind = Kind::color;

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "core/calc/CalcRGBA.h"
+#include "core/calc/CalcRgba.h"
 
 #include <QString>
 
@@ -19,7 +19,7 @@ public:
     static CalcPresentation plain() { return {}; }
     static CalcPresentation radix(int base);
     static CalcPresentation date(bool utc);
-    static CalcPresentation color(const CalcRGBA &rgba, CalcColorStyle style);
+    static CalcPresentation color(const CalcRgba &rgba, CalcColorStyle style);
 
     Kind kind() const { return m_kind; }
     bool isPlain() const { return m_kind == Kind::plain; }
@@ -27,7 +27,7 @@ public:
 
     int base() const { return m_base; }              // radix
     bool utc() const { return m_utc; }               // date
-    const CalcRGBA &rgba() const { return m_rgba; }  // color
+    const CalcRgba &rgba() const { return m_rgba; }  // color
     CalcColorStyle style() const { return m_style; } // color
 
     friend bool operator==(const CalcPresentation &a, const CalcPresentation &b);
@@ -40,5 +40,5 @@ private:
     bool m_utc = false;
     CalcColorStyle m_style = CalcColorStyle::hex;
     int m_base = 10;
-    CalcRGBA m_rgba;
+    CalcRgba m_rgba;
 };

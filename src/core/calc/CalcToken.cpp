@@ -19,7 +19,7 @@ CalcToken CalcToken::radixNumber(double value)
     return t;
 }
 
-CalcToken CalcToken::color(const CalcRGBA &rgba)
+CalcToken CalcToken::color(const CalcRgba &rgba)
 {
     CalcToken t;
     t.kind = Kind::color;

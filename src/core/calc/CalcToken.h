@@ -1,6 +1,6 @@
 #pragma once
 
-#include "core/calc/CalcRGBA.h"
+#include "core/calc/CalcRgba.h"
 
 #include <QString>
 
@@ -12,7 +12,7 @@ struct CalcToken {
 
     Kind kind = Kind::number;
     double value = 0; // number, radixNumber; clock: seconds since midnight
-    CalcRGBA rgba;    // color
+    CalcRgba rgba;    // color
     // ident: the word as typed (a typographic apostrophe made "'"), or one
     // currency symbol; symbol: "+", "-", "*", "/", "^", "(", ")", "%", ";",
     // "," or "->".
@@ -25,7 +25,7 @@ struct CalcToken {
 
     static CalcToken number(double value);
     static CalcToken radixNumber(double value);
-    static CalcToken color(const CalcRGBA &rgba);
+    static CalcToken color(const CalcRgba &rgba);
     static CalcToken ident(QString word);
     static CalcToken symbol(QString text);
     static CalcToken clock(double seconds);

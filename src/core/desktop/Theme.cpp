@@ -93,7 +93,7 @@ Theme::Theme(QString id, QString name, Appearance appearance, std::optional<QStr
 const QList<Theme> &Theme::builtIn()
 {
     static const QList<Theme> themes{
-        Theme(systemID, QStringLiteral("Système"), Appearance::system),
+        Theme(systemId, QStringLiteral("Système"), Appearance::system),
         Theme(QStringLiteral("paper"), QStringLiteral("Papier"), Appearance::light,
               QStringLiteral("#FBF8F1"), QStringLiteral("#2B2A27"), QStringLiteral("#B4572E")),
         Theme(QStringLiteral("sepia"), QStringLiteral("Sépia"), Appearance::light,

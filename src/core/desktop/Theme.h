@@ -27,7 +27,7 @@ struct Theme {
           std::optional<QString> text = std::nullopt, std::optional<QString> accent = std::nullopt);
 
     // Id of the first built-in theme, the default theme setting.
-    static constexpr QLatin1StringView systemID{"system"};
+    static constexpr QLatin1StringView systemId{"system"};
     // The five built-in themes, in the order they are offered.
     static const QList<Theme> &builtIn();
 

@@ -417,7 +417,7 @@ private:
                 add(MarkdownStyle::Kind::syntax, f.start, f.start + 1);
                 add(MarkdownStyle::Kind::linkText, f.inner, f.inEnd);
                 add(MarkdownStyle::Kind::syntax, f.inEnd, f.end);
-                add(MarkdownStyle::Kind::linkURL, m_urls[i].inner, m_urls[i].inEnd);
+                add(MarkdownStyle::Kind::linkUrl, m_urls[i].inner, m_urls[i].inEnd);
                 claim(f.inEnd, f.end);
             }
         }

@@ -25,7 +25,7 @@ QLatin1StringView MarkdownStyle::name() const
         return QLatin1StringView("completedTask");
     case Kind::linkText:
         return QLatin1StringView("linkText");
-    case Kind::linkURL:
+    case Kind::linkUrl:
         return QLatin1StringView("linkURL");
     case Kind::horizontalRule:
         return QLatin1StringView("horizontalRule");

@@ -22,7 +22,7 @@ public:
         listMarker,
         completedTask,
         linkText,
-        linkURL,
+        linkUrl,
         horizontalRule,
         syntax,
     };

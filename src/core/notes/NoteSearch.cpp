@@ -189,7 +189,7 @@ QList<NoteSearchResult> run(QStringView query, const QList<Note> &notes, qsizety
             result.snippet = std::move(cut.snippet);
             result.snippetMatch = cut.match;
         }
-        result.noteID = note.id;
+        result.noteId = note.id;
         result.noteIndex = index;
         result.modifiedAt = note.modifiedAt;
         results.append(std::move(result));

@@ -78,7 +78,7 @@ SyntaxLanguage SyntaxLanguage::detect(QStringView fileName, std::optional<QStrin
     return plain;
 }
 
-bool SyntaxLanguage::allowsJSONComments(QStringView fileName)
+bool SyntaxLanguage::allowsJsonComments(QStringView fileName)
 {
     return pathExtension(fileName).toString().toLower() == u"jsonc";
 }

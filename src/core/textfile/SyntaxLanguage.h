@@ -23,7 +23,7 @@ public:
                                  std::optional<QStringView> content = std::nullopt);
     // The file's extension is "jsonc": the JSON check accepts comments and
     // trailing commas.
-    static bool allowsJSONComments(QStringView fileName);
+    static bool allowsJsonComments(QStringView fileName);
 
     // Last path component (trailing slashes ignored) and its extension: the
     // text after the last ".", none when that "." is the first character

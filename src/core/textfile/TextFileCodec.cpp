@@ -17,7 +17,7 @@ DecodeResult decode(QByteArrayView bytes)
     DecodeResult result;
     if (bytes.startsWith("\xEF\xBB\xBF")) {
         // Only the first mark belongs to the format; a second one is text.
-        result.format.hasBOM = true;
+        result.format.hasBom = true;
         bytes = bytes.sliced(3);
     }
     // Nothing more to read; an empty view may also hold a null pointer,
@@ -29,7 +29,7 @@ DecodeResult decode(QByteArrayView bytes)
     }
     auto text = Utf8::decodeStrict(bytes);
     if (!text) {
-        result.error = DecodeError::notUTF8;
+        result.error = DecodeError::notUtf8;
         return result;
     }
 
@@ -69,7 +69,7 @@ QByteArray encode(QStringView text, TextFileFormat format)
 {
     QByteArray utf8;
     utf8.reserve(text.size() + 3);
-    if (format.hasBOM) utf8.append("\xEF\xBB\xBF");
+    if (format.hasBom) utf8.append("\xEF\xBB\xBF");
     const qsizetype bodyStart = utf8.size();
     Utf8::append(utf8, text);
     if (format.lineEnding == TextFileFormat::LineEnding::lf) return utf8;

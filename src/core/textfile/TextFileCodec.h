@@ -14,7 +14,7 @@ namespace TextFileCodec {
 
 enum class DecodeError : quint8 {
     binary, // a NUL byte
-    notUTF8 // not valid UTF-8
+    notUtf8 // not valid UTF-8
 };
 
 QLatin1StringView decodeErrorName(DecodeError error);

@@ -10,7 +10,7 @@ struct TextFileFormat {
     enum class LineEnding : quint8 { lf, crlf, cr };
 
     LineEnding lineEnding = LineEnding::lf;
-    bool hasBOM = false;
+    bool hasBom = false;
 
     static QLatin1StringView lineEndingName(LineEnding ending)
     {

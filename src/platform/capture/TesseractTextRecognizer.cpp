@@ -1,6 +1,6 @@
 #include "platform/capture/TesseractTextRecognizer.h"
 
-#include "core/desktop/OCRTextAssembler.h"
+#include "core/desktop/OcrTextAssembler.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -67,7 +67,7 @@ TesseractTextRecognizer::TesseractTextRecognizer(const QString &helperPath, QObj
         m_environment.insert(u"OMP_THREAD_LIMIT"_s, u"1"_s);
 }
 
-std::optional<QList<OCRFragment>> TesseractTextRecognizer::parseLines(const QByteArray &answer,
+std::optional<QList<OcrFragment>> TesseractTextRecognizer::parseLines(const QByteArray &answer,
                                                                       const QSize &imageSize)
 {
     const QJsonDocument document = QJsonDocument::fromJson(answer);
@@ -75,14 +75,14 @@ std::optional<QList<OCRFragment>> TesseractTextRecognizer::parseLines(const QByt
     if (!lines.isArray() || imageSize.isEmpty()) return std::nullopt;
     const double width = imageSize.width();
     const double height = imageSize.height();
-    QList<OCRFragment> fragments;
+    QList<OcrFragment> fragments;
     for (const QJsonValue &value : lines.toArray()) {
         const QJsonValue text = value[u"text"_s];
         const QJsonArray box = value[u"box"_s].toArray();
         if (!text.isString() || box.size() != 4) return std::nullopt;
         const double left = box[0].toDouble(), top = box[1].toDouble();
         const double right = box[2].toDouble(), bottom = box[3].toDouble();
-        fragments << OCRFragment{text.toString(),
+        fragments << OcrFragment{text.toString(),
                                  QRectF(left / width, 1.0 - bottom / height, (right - left) / width,
                                         (bottom - top) / height)};
     }
@@ -194,8 +194,8 @@ void TesseractTextRecognizer::deliver(const std::shared_ptr<Run> &run)
                                     ? u"le moteur de reconnaissance de texte a échoué"_s
                                     : message});
     }
-    const std::optional<QList<OCRFragment>> fragments = parseLines(answer, run->size);
+    const std::optional<QList<OcrFragment>> fragments = parseLines(answer, run->size);
     if (!fragments)
         return done({QString(), u"réponse illisible du moteur de reconnaissance de texte"_s});
-    done({OCRTextAssembler::assemble(*fragments), std::nullopt});
+    done({OcrTextAssembler::assemble(*fragments), std::nullopt});
 }

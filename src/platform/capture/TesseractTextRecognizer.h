@@ -1,6 +1,6 @@
 #pragma once
 
-#include "core/desktop/OCRFragment.h"
+#include "core/desktop/OcrFragment.h"
 #include "platform/TextRecognizer.h"
 
 #include <QList>
@@ -43,7 +43,7 @@ public:
     // The fragments of a helper's successful answer for an image of
     // `imageSize`, with boxes normalised to the image and the origin at the
     // lower-left corner; none when the answer is malformed.
-    static std::optional<QList<OCRFragment>> parseLines(const QByteArray &answer,
+    static std::optional<QList<OcrFragment>> parseLines(const QByteArray &answer,
                                                         const QSize &imageSize);
 
 private:

@@ -260,7 +260,7 @@ private Q_SLOTS:
         QTRY_VERIFY(w.ready());
         QSignalSpy checked(w.aids(), &FileModeAids::jsonChecked);
         QTRY_COMPARE(checked.count(), 1);
-        QVERIFY(!checked.last().at(0).value<std::optional<JSONValidationIssue>>());
+        QVERIFY(!checked.last().at(0).value<std::optional<JsonValidationIssue>>());
         QVERIFY(!w.aids()->jsonCheckTimer().isActive());
         QCOMPARE(w.aids()->jsonCheckTimer().interval(), 300);
 
@@ -290,7 +290,7 @@ private Q_SLOTS:
         QVERIFY(underlined(*w.view, 6));
 
         // Fixed: no issue, no underline.
-        w.view->apply(*w.view->noteID(), QStringLiteral("{\"a\": 12}"));
+        w.view->apply(*w.view->noteId(), QStringLiteral("{\"a\": 12}"));
         QTRY_COMPARE(checked.count(), 4);
         QVERIFY(!w.aids()->jsonIssue());
         QVERIFY(!w.view->styler()->issueUnderline());
@@ -311,15 +311,15 @@ private Q_SLOTS:
 
         w.view->clearFocus();
         w.placeCaret(0);
-        w.view->revealJSONIssue();
+        w.view->revealJsonIssue();
         QCOMPARE(w.view->textCursor().selectionStart(), length);
         QCOMPARE(w.view->textCursor().selectionEnd(), length);
         QTRY_VERIFY(w.view->hasFocus());
 
         // Elsewhere the issue's character is selected.
-        w.view->apply(*w.view->noteID(), QStringLiteral("[1,,2]"));
-        QTRY_COMPARE(w.aids()->jsonIssue().value_or(JSONValidationIssue()).offset, qsizetype(3));
-        w.view->revealJSONIssue();
+        w.view->apply(*w.view->noteId(), QStringLiteral("[1,,2]"));
+        QTRY_COMPARE(w.aids()->jsonIssue().value_or(JsonValidationIssue()).offset, qsizetype(3));
+        w.view->revealJsonIssue();
         QCOMPARE(w.view->textCursor().selectedText(), QStringLiteral(","));
     }
 
@@ -328,12 +328,12 @@ private Q_SLOTS:
     void languageChangeClearsTheIssue()
     {
         NoteEditor editor(PlainTextView::Mode::file);
-        QList<std::optional<JSONValidationIssue>> reports;
-        editor.onJSONIssue = [&](const std::optional<JSONValidationIssue> &issue) {
+        QList<std::optional<JsonValidationIssue>> reports;
+        editor.onJsonIssue = [&](const std::optional<JsonValidationIssue> &issue) {
             reports.append(issue);
         };
         NoteEditor::State state;
-        state.noteID = QUuid::createUuid();
+        state.noteId = QUuid::createUuid();
         state.text = QStringLiteral("{\"a\": }");
         state.syntaxLanguage = SyntaxLanguage::json;
         editor.update(state);

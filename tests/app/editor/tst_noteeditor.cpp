@@ -65,7 +65,7 @@ private Q_SLOTS:
         QTest::keyClick(s.editor.textView(), Qt::Key_J, Qt::ControlModifier);
         QCOMPARE(commands, QList<NoteCommand::Kind>{NoteCommand::Newest});
 
-        state.noteID = QUuid::createUuid();
+        state.noteId = QUuid::createUuid();
         state.text = QStringLiteral("autre");
         QCOMPARE(s.editor.update(state), PlainTextView::ApplyOutcome::loaded);
         QCOMPARE(changes.size(), 1);

@@ -58,7 +58,7 @@ class TestPlainTextView : public QObject {
     Q_OBJECT
 private Q_SLOTS:
     // Each keystroke is reported once, with the text and the note's id.
-    void typingReportsOnceWithNoteID()
+    void typingReportsOnceWithNoteId()
     {
         Window w;
         QTRY_VERIFY(w.ready());
@@ -485,7 +485,7 @@ private Q_SLOTS:
         QCOMPARE(w.view->viewportMargins().right(), bare);
         w.view->setCalculationsEnabled(true);
         QCOMPARE(column->results().size(), 1);
-        w.view->apply(w.view->noteID().value(), QStringLiteral("sum\n4\n5"));
+        w.view->apply(w.view->noteId().value(), QStringLiteral("sum\n4\n5"));
         QTRY_VERIFY(column->summary());
         QCOMPARE(column->summary()->values.size(), 2);
         w.view->setKeywordsEnabled(false);

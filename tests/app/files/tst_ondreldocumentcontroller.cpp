@@ -1,13 +1,13 @@
-#include "app/editor/EditorPalette.h"
 #include "app/editor/FileModeAids.h"
 #include "app/editor/NoteEditor.h"
-#include "app/files/JSONStatusBar.h"
+#include "app/files/JsonStatusBar.h"
 #include "app/files/OndrelDocumentController.h"
 #include "app/files/TextFileDocument.h"
 #include "app/files/TextFileView.h"
 #include "app/files/TextFileWindow.h"
 #include "app/services/AppSettings.h"
 #include "app/services/ClipboardMonitor.h"
+#include "app/shared/EditorPalette.h"
 #include "fakes/FakeKeyboardLayout.h"
 #include "support/TestSupport.h"
 
@@ -105,7 +105,7 @@ private Q_SLOTS:
         QTest::addColumn<QString>("reason");
         // clang-format off
         QTest::newRow("NUL byte") << QByteArray("a\0b", 3)    << TextFileDocument::binaryReason();
-        QTest::newRow("Latin-1")  << QByteArray("caf\xe9\n")  << TextFileDocument::notUTF8Reason();
+        QTest::newRow("Latin-1")  << QByteArray("caf\xe9\n")  << TextFileDocument::notUtf8Reason();
         // clang-format on
     }
     void openRefusals()
@@ -502,7 +502,7 @@ private Q_SLOTS:
     {
         TextFileDocument *document = m_controller->openFile(file("package.json", "{\"a\": 1}"));
         TextFileView *view = m_controller->windowFor(document)->currentView();
-        JSONStatusBar *bar = view->jsonStatusBar();
+        JsonStatusBar *bar = view->jsonStatusBar();
         QVERIFY(bar);
         auto *valid = bar->findChild<QLabel *>(QStringLiteral("jsonValidLabel"));
         auto *issue = bar->findChild<QPushButton *>(QStringLiteral("jsonIssueButton"));
@@ -534,7 +534,7 @@ private Q_SLOTS:
     {
         TextFileDocument *document = m_controller->openFile(file("package.json", "{\"a\": 1,}"));
         TextFileView *view = m_controller->windowFor(document)->currentView();
-        JSONStatusBar *bar = view->jsonStatusBar();
+        JsonStatusBar *bar = view->jsonStatusBar();
         auto *issue = bar->findChild<QPushButton *>(QStringLiteral("jsonIssueButton"));
         auto *mark = bar->findChild<QLabel *>(QStringLiteral("jsonStatusIcon"));
         QTRY_VERIFY(bar->issue());
@@ -564,7 +564,7 @@ private Q_SLOTS:
 
     // The JSON bar shows the editor's own check: one check after a burst of
     // typing, none while it goes on.
-    void oneJSONCheck()
+    void oneJsonCheck()
     {
         TextFileDocument *document = m_controller->openFile(file("package.json", "[]"));
         TextFileView *view = m_controller->windowFor(document)->currentView();

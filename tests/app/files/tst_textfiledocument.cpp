@@ -37,7 +37,7 @@ private Q_SLOTS:
         QTest::addColumn<QString>("reason");
         // clang-format off
         QTest::newRow("NUL byte") << "file"    << QByteArray("a\0b", 3)   << TextFileDocument::binaryReason();
-        QTest::newRow("Latin-1")  << "file"    << QByteArray("caf\xe9\n") << TextFileDocument::notUTF8Reason();
+        QTest::newRow("Latin-1")  << "file"    << QByteArray("caf\xe9\n") << TextFileDocument::notUtf8Reason();
         QTest::newRow("folder")   << "folder"  << QByteArray()            << TextFileDocument::notRegularReason();
         QTest::newRow("FIFO")     << "fifo"    << QByteArray()            << TextFileDocument::notRegularReason();
         QTest::newRow("missing")  << "missing" << QByteArray()            << TextFileDocument::missingReason();
@@ -71,7 +71,7 @@ private Q_SLOTS:
         QCOMPARE(TextFileDocument::binaryReason(),
                  QStringLiteral("Ce fichier contient des données binaires : Ondrel n’ouvre que du "
                                 "texte."));
-        QCOMPARE(TextFileDocument::notUTF8Reason(),
+        QCOMPARE(TextFileDocument::notUtf8Reason(),
                  QStringLiteral("Ce fichier n’est pas encodé en UTF-8 : Ondrel ne l’ouvre pas pour "
                                 "ne pas l’abîmer."));
     }

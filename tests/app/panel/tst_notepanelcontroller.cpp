@@ -1,4 +1,3 @@
-#include "app/editor/EditorPalette.h"
 #include "app/editor/NoteEditor.h"
 #include "app/editor/PlainTextView.h"
 #include "app/panel/NotePanel.h"
@@ -8,6 +7,7 @@
 #include "app/panel/PanelTintView.h"
 #include "app/panel/SearchModel.h"
 #include "app/panel/SearchView.h"
+#include "app/shared/EditorPalette.h"
 #include "support/TestSupport.h"
 
 #include <QApplication>

@@ -2,9 +2,9 @@
 #include "app/editor/ResultsColumn.h"
 #include "app/panel/NoteView.h"
 #include "app/panel/PanelFixture.h"
-#include "app/panel/PanelIcons.h"
 #include "app/panel/SearchModel.h"
 #include "app/panel/SearchView.h"
+#include "app/shared/SymbolIcons.h"
 #include "support/IconChecks.h"
 #include "support/TestSupport.h"
 
@@ -41,12 +41,13 @@ struct Shown {
     }
     QString symbol(const char *name) const
     {
-        return button(name)->property(PanelIcons::symbolProperty).toString();
+        return button(name)->property(SymbolIcons::symbolProperty).toString();
     }
     // Whether the button shows `symbol` in the view's text colour.
     bool shows(const char *name, const QString &symbol) const
     {
-        const QIcon expected = PanelIcons::icon(symbol, view.palette().color(QPalette::ButtonText));
+        const QIcon expected =
+            SymbolIcons::icon(symbol, view.palette().color(QPalette::ButtonText));
         return this->symbol(name) == symbol &&
                button(name)->icon().pixmap(16, 16).toImage() == expected.pixmap(16, 16).toImage();
     }
@@ -154,7 +155,7 @@ private Q_SLOTS:
         QVERIFY(b);
         QCOMPARE(b->toolTip(), help);
         QCOMPARE(b->accessibleName(), help);
-        QCOMPARE(b->property(PanelIcons::symbolProperty).toString(), symbol);
+        QCOMPARE(b->property(SymbolIcons::symbolProperty).toString(), symbol);
         QVERIFY(!b->icon().pixmap(22, 22).isNull());
     }
 
@@ -411,11 +412,11 @@ private Q_SLOTS:
     // Every bundled icon draws something at the footer's size.
     void iconsRender()
     {
-        const QStringList symbols = PanelIcons::symbols();
+        const QStringList symbols = SymbolIcons::symbols();
         QVERIFY(symbols.size() >= 11);
         const QColor text = QApplication::palette().color(QPalette::ButtonText);
         for (const QString &symbol : symbols) {
-            const QPixmap pixmap = PanelIcons::icon(symbol, text).pixmap(22, 22);
+            const QPixmap pixmap = SymbolIcons::icon(symbol, text).pixmap(22, 22);
             QVERIFY2(!pixmap.isNull(), qPrintable(symbol));
             const QImage image = pixmap.toImage().convertToFormat(QImage::Format_ARGB32);
             bool painted = false;
@@ -424,7 +425,7 @@ private Q_SLOTS:
                     painted = qAlpha(image.pixel(x, y)) > 0;
             QVERIFY2(painted, qPrintable(symbol));
         }
-        QVERIFY(PanelIcons::icon(QStringLiteral("nope"), text).isNull());
+        QVERIFY(SymbolIcons::icon(QStringLiteral("nope"), text).isNull());
     }
 
     // An icon is drawn once per symbol and colour and shared; it holds what
@@ -445,11 +446,11 @@ private Q_SLOTS:
     {
         QFETCH(QString, symbol);
         QFETCH(QColor, color);
-        const QIcon icon = PanelIcons::icon(symbol, color);
-        QCOMPARE(PanelIcons::icon(symbol, color).cacheKey(), icon.cacheKey());
-        QVERIFY(PanelIcons::icon(symbol, QColor(0x12, 0x34, 0x56)).cacheKey() != icon.cacheKey());
+        const QIcon icon = SymbolIcons::icon(symbol, color);
+        QCOMPARE(SymbolIcons::icon(symbol, color).cacheKey(), icon.cacheKey());
+        QVERIFY(SymbolIcons::icon(symbol, QColor(0x12, 0x34, 0x56)).cacheKey() != icon.cacheKey());
         QColor faint = color;
-        faint.setAlphaF(float(color.alphaF() * PanelIcons::disabledOpacity));
+        faint.setAlphaF(float(color.alphaF() * SymbolIcons::disabledOpacity));
         for (int size : {16, 22, 44}) {
             const auto drawn = [&](QIcon::Mode mode) {
                 return icon.pixmap(QSize(size, size), mode)

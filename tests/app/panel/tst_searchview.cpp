@@ -261,7 +261,7 @@ private Q_SLOTS:
         QCOMPARE(o.text(0, SearchResultsModel::CaptionRole), QStringLiteral("Note 3 · hier"));
         QCOMPARE(o.text(0, Qt::AccessibleDescriptionRole), QStringLiteral("Note 3 · hier"));
         QList<QUuid> opened;
-        o.view.onOpenNote = [&](const NoteSearchResult &r) { opened.append(r.noteID); };
+        o.view.onOpenNote = [&](const NoteSearchResult &r) { opened.append(r.noteId); };
         o.click(1);
         QCOMPARE(opened, QList<QUuid>{f.notes->stack().notes().at(0).id});
         o.model.setSelection(7);
@@ -361,7 +361,7 @@ private Q_SLOTS:
         const Note &oldest = f.notes->stack().notes().first();
         o.model.setQuery(oldest.text);
         QCOMPARE(o.view.count(), 1);
-        QCOMPARE(o.view.noteRows().first().noteID, oldest.id);
+        QCOMPARE(o.view.noteRows().first().noteId, oldest.id);
     }
 
     // It starts by itself a moment after start-up.

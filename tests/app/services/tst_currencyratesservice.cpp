@@ -3,7 +3,7 @@
 #include "core/calc/CalcLexer.h"
 #include "core/calc/CalcParser.h"
 #include "core/calc/CurrencyRateStore.h"
-#include "core/calc/ECBRates.h"
+#include "core/calc/EcbRates.h"
 #include "support/TestSupport.h"
 
 #include <QEventLoop>
@@ -237,7 +237,7 @@ class TestCurrencyRatesService : public QObject {
                                   {{QStringLiteral("USD"), 1.1}, {QStringLiteral("JPY"), 160}});
         QDir().mkpath(QFileInfo(cachePath()).absolutePath());
         QFile file(cachePath());
-        if (!file.open(QIODevice::WriteOnly) || file.write(ECBRates::encode(rates)) < 0)
+        if (!file.open(QIODevice::WriteOnly) || file.write(EcbRates::encode(rates)) < 0)
             qFatal("cannot write the cache fixture");
         return rates;
     }
@@ -342,7 +342,7 @@ private Q_SLOTS:
         QCOMPARE(rates.date, QStringLiteral("2025-01-15"));
         QCOMPARE(rates.fetchedAt, m_now);
         QCOMPARE(rates.perEuro.size(), 31);
-        QCOMPARE(ECBRates::decode(cacheBytes()), rates);
+        QCOMPARE(EcbRates::decode(cacheBytes()), rates);
         QCOMPARE(TestSupport::fileMode(m_dir->filePath(QStringLiteral("Ondrel"))), 0700u);
         QCOMPARE(TestSupport::fileMode(cachePath()), 0600u);
         QCOMPARE(CurrencyRateStore::current(), rates);
@@ -360,7 +360,7 @@ private Q_SLOTS:
         QCOMPARE(server.requests().size(), 2);
         QCOMPARE(service.rates()->fetchedAt, m_now);
         QCOMPARE(didChange.size(), 2);
-        QCOMPARE(ECBRates::decode(cacheBytes())->fetchedAt, m_now);
+        QCOMPARE(EcbRates::decode(cacheBytes())->fetchedAt, m_now);
         QCOMPARE(CurrencyRateStore::current()->fetchedAt, m_now);
     }
 
@@ -638,7 +638,7 @@ private Q_SLOTS:
         m_now = QDateTime::currentDateTimeUtc();
         writeCache(13h);
         const QByteArray old = cacheBytes();
-        const qint64 size = ECBRates::encode(*ECBRates::parse(fixture(), m_now)).size();
+        const qint64 size = EcbRates::encode(*EcbRates::parse(fixture(), m_now)).size();
         QVERIFY(size > old.size());
         const qint64 limit = where == u"first"    ? 0
                              : where == u"middle" ? size / 2
@@ -665,7 +665,7 @@ private Q_SLOTS:
                  QStringList{"rates.json"});
         if (where == u"fit") {
             QVERIFY2(log.isEmpty(), qPrintable(log));
-            QCOMPARE(ECBRates::decode(cacheBytes())->date, QStringLiteral("2025-01-15"));
+            QCOMPARE(EcbRates::decode(cacheBytes())->date, QStringLiteral("2025-01-15"));
             return;
         }
         const QString line = QStringLiteral("problem: Cache des taux non écrit : écriture de %1 "

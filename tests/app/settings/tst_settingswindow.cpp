@@ -1,6 +1,5 @@
 #include "app/settings/SettingsWindow.h"
 
-#include "app/editor/EditorPalette.h"
 #include "app/services/AppSettings.h"
 #include "app/services/CurrencyRatesService.h"
 #include "app/services/NoteCommand.h"
@@ -8,9 +7,10 @@
 #include "app/services/ThemeStore.h"
 #include "app/services/Updater.h"
 #include "app/settings/ShortcutRecorder.h"
+#include "app/shared/EditorPalette.h"
 #include "app/shell/AppActions.h"
 #include "app/shell/LoginItem.h"
-#include "core/calc/ECBRates.h"
+#include "core/calc/EcbRates.h"
 #include "fakes/FakeAutostartService.h"
 #include "fakes/FakeFileRevealer.h"
 #include "fakes/FakeKeyboardLayout.h"
@@ -64,7 +64,7 @@ struct Fixture {
         windows.compositing = true;
         if (cachedRates) {
             QFile f(dir.filePath(u"rates.json"_s));
-            if (f.open(QIODevice::WriteOnly)) f.write(ECBRates::encode(*cachedRates));
+            if (f.open(QIODevice::WriteOnly)) f.write(EcbRates::encode(*cachedRates));
         }
         const QString notesPath = dir.filePath(u"notes.json"_s);
         if (!notesFile.isEmpty()) {
@@ -79,9 +79,10 @@ struct Fixture {
         themes = std::make_unique<ThemeStore>(dir.filePath(u"Themes"_s), revealer);
         loginItem = std::make_unique<LoginItem>(autostart);
         updater = std::make_unique<Updater>(Updater::Options{}, updateState.get());
-        window = std::make_unique<SettingsWindow>(SettingsWindow::Services{
-            settings.get(), notes.get(), rates.get(), themes.get(), nullptr, loginItem.get(),
-            updater.get(), &revealer, &layout, &windows});
+        window = std::make_unique<SettingsWindow>(
+            SettingsWindow::Services{settings.get(), notes.get(), rates.get(), themes.get(),
+                                     nullptr, updater.get(), &revealer, &layout, &windows});
+        loginItem->showIn(*window);
     }
 
     template <class T> T *find(const QString &name) const { return window->findChild<T *>(name); }
@@ -573,9 +574,11 @@ void TestSettingsWindow::loginToggleWithSessionEntry()
 {
     Fixture f;
     auto windowOver = [&f](LoginItem &item) {
-        return std::make_unique<SettingsWindow>(
+        auto window = std::make_unique<SettingsWindow>(
             SettingsWindow::Services{f.settings.get(), f.notes.get(), f.rates.get(), f.themes.get(),
-                                     nullptr, &item, f.updater.get(), &f.revealer, &f.layout});
+                                     nullptr, f.updater.get(), &f.revealer, &f.layout});
+        item.showIn(*window);
+        return window;
     };
     const QString config = f.dir.filePath(u"config"_s);
     XdgAutostartService session(u"ondrel"_s, {u"ondrel"_s}, config);

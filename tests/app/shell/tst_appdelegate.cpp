@@ -27,7 +27,7 @@
 #include "app/shell/HotKeyRegistrar.h"
 #include "app/shell/LoginItem.h"
 #include "app/shell/ScreenCapture.h"
-#include "core/calc/ECBRates.h"
+#include "core/calc/EcbRates.h"
 #include "support/TestSupport.h"
 
 #include <QAction>
@@ -246,7 +246,7 @@ private Q_SLOTS:
         panel->panel()->activateWindow();
         QTRY_VERIFY(panel->panel()->isVisible());
         const bool wasActive = panel->panel()->isActiveWindow();
-        QVERIFY(m_fixture->hotKeys->press(HotKeyRegistrar::showHideID, 9));
+        QVERIFY(m_fixture->hotKeys->press(HotKeyRegistrar::showHideId, 9));
         QCOMPARE(panel->panel()->isVisible(), !wasActive);
     }
 
@@ -545,7 +545,7 @@ private Q_SLOTS:
                                    {{QStringLiteral("USD"), 1.1}});
         QVERIFY(QDir().mkpath(path(QStringLiteral("default"))));
         QVERIFY(TestSupport::writeFile(path(QStringLiteral("default/rates.json")),
-                                       ECBRates::encode(cached)));
+                                       EcbRates::encode(cached)));
         LocalHttpsServer server;
         QString error;
         QVERIFY2(server.start(&error), qPrintable(error));

@@ -278,11 +278,11 @@ private Q_SLOTS:
         f->registrar.registerHotKeys();
         QSignalSpy showHide(&f->registrar, &HotKeyRegistrar::showHideRequested);
         QSignalSpy capture(&f->registrar, &HotKeyRegistrar::captureRequested);
-        QVERIFY(f->service.press(HotKeyRegistrar::showHideID, 1234));
+        QVERIFY(f->service.press(HotKeyRegistrar::showHideId, 1234));
         QCOMPARE(showHide.count(), 1);
         QCOMPARE(showHide.front().front().toUInt(), 1234u);
         QCOMPARE(capture.count(), 0);
-        QVERIFY(f->service.press(HotKeyRegistrar::captureID, 99));
+        QVERIFY(f->service.press(HotKeyRegistrar::captureId, 99));
         QCOMPARE(capture.count(), 1);
         QCOMPARE(capture.front().front().toUInt(), 99u);
         QCOMPARE(showHide.count(), 1);

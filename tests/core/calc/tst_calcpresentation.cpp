@@ -8,7 +8,7 @@
 #include <cmath>
 #include <limits>
 
-Q_DECLARE_METATYPE(CalcRGBA)
+Q_DECLARE_METATYPE(CalcRgba)
 
 namespace {
 QString str(const char16_t *s)
@@ -174,25 +174,25 @@ private Q_SLOTS:
     {
         QTest::addColumn<QString>("text");
         QTest::addColumn<bool>("valid");
-        QTest::addColumn<CalcRGBA>("rgba");
-        QTest::newRow("six") << "#FF8000" << true << CalcRGBA{255, 128, 0, 1};
-        QTest::newRow("three") << "#f80" << true << CalcRGBA{255, 136, 0, 1};
-        QTest::newRow("three capitals") << "#ABC" << true << CalcRGBA{170, 187, 204, 1};
-        QTest::newRow("three lower") << "#abc" << true << CalcRGBA{170, 187, 204, 1};
-        QTest::newRow("eight") << "#00000080" << true << CalcRGBA{0, 0, 0, 128 / 255.0};
-        QTest::newRow("blanks") << " #fff\t" << true << CalcRGBA{255, 255, 255, 1};
-        QTest::newRow("four") << "#abcd" << false << CalcRGBA{};
-        QTest::newRow("five") << "#12345" << false << CalcRGBA{};
-        QTest::newRow("no hash") << "fff" << false << CalcRGBA{};
-        QTest::newRow("lone hash") << "#" << false << CalcRGBA{};
-        QTest::newRow("not hex") << "#ffg" << false << CalcRGBA{};
-        QTest::newRow("full-width digits") << str(u"#\uFF11\uFF12\uFF13") << false << CalcRGBA{};
+        QTest::addColumn<CalcRgba>("rgba");
+        QTest::newRow("six") << "#FF8000" << true << CalcRgba{255, 128, 0, 1};
+        QTest::newRow("three") << "#f80" << true << CalcRgba{255, 136, 0, 1};
+        QTest::newRow("three capitals") << "#ABC" << true << CalcRgba{170, 187, 204, 1};
+        QTest::newRow("three lower") << "#abc" << true << CalcRgba{170, 187, 204, 1};
+        QTest::newRow("eight") << "#00000080" << true << CalcRgba{0, 0, 0, 128 / 255.0};
+        QTest::newRow("blanks") << " #fff\t" << true << CalcRgba{255, 255, 255, 1};
+        QTest::newRow("four") << "#abcd" << false << CalcRgba{};
+        QTest::newRow("five") << "#12345" << false << CalcRgba{};
+        QTest::newRow("no hash") << "fff" << false << CalcRgba{};
+        QTest::newRow("lone hash") << "#" << false << CalcRgba{};
+        QTest::newRow("not hex") << "#ffg" << false << CalcRgba{};
+        QTest::newRow("full-width digits") << str(u"#\uFF11\uFF12\uFF13") << false << CalcRgba{};
     }
     void colorParse()
     {
         QFETCH(QString, text);
         QFETCH(bool, valid);
-        QFETCH(CalcRGBA, rgba);
+        QFETCH(CalcRgba, rgba);
         const auto parsed = CalcColor::parse(text);
         QCOMPARE(parsed.has_value(), valid);
         if (valid) QVERIFY(*parsed == rgba);
@@ -200,42 +200,42 @@ private Q_SLOTS:
 
     void colorTexts_data()
     {
-        QTest::addColumn<CalcRGBA>("rgba");
+        QTest::addColumn<CalcRgba>("rgba");
         QTest::addColumn<QString>("hex");
         QTest::addColumn<QString>("rgb");
         QTest::addColumn<QString>("hsl");
         const double nan = std::nan("");
-        QTest::newRow("orange") << CalcRGBA{255, 128, 0, 1} << "#FF8000"
+        QTest::newRow("orange") << CalcRgba{255, 128, 0, 1} << "#FF8000"
                                 << "rgb(255, 128, 0)"
                                 << "hsl(30, 100%, 50%)";
-        QTest::newRow("half-transparent black") << CalcRGBA{0, 0, 0, 128 / 255.0} << "#00000080"
+        QTest::newRow("half-transparent black") << CalcRgba{0, 0, 0, 128 / 255.0} << "#00000080"
                                                 << "rgba(0, 0, 0, 0.502)"
                                                 << "hsl(0, 0%, 0%)";
-        QTest::newRow("clamped channels") << CalcRGBA{300, -5, 0, 1} << "#FF0000"
+        QTest::newRow("clamped channels") << CalcRgba{300, -5, 0, 1} << "#FF0000"
                                           << "rgb(255, 0, 0)"
                                           << "hsl(0, 100%, 50%)";
-        QTest::newRow("halves away from zero") << CalcRGBA{127.5, 0.49, 254.5, 1} << "#8000FF"
+        QTest::newRow("halves away from zero") << CalcRgba{127.5, 0.49, 254.5, 1} << "#8000FF"
                                                << "rgb(128, 0, 255)"
                                                << "hsl(270, 100%, 50%)";
-        QTest::newRow("alpha above 1") << CalcRGBA{0, 0, 255, 1.5} << "#0000FFFF"
+        QTest::newRow("alpha above 1") << CalcRgba{0, 0, 255, 1.5} << "#0000FFFF"
                                        << "rgba(0, 0, 255, 1)"
                                        << "hsl(240, 100%, 50%)";
-        QTest::newRow("alpha below 0") << CalcRGBA{0, 0, 0, -1} << "#00000000"
+        QTest::newRow("alpha below 0") << CalcRgba{0, 0, 0, -1} << "#00000000"
                                        << "rgba(0, 0, 0, 0)"
                                        << "hsl(0, 0%, 0%)";
-        QTest::newRow("grey") << CalcRGBA{128, 128, 128, 1} << "#808080"
+        QTest::newRow("grey") << CalcRgba{128, 128, 128, 1} << "#808080"
                               << "rgb(128, 128, 128)"
                               << "hsl(0, 0%, 50%)";
-        QTest::newRow("magenta hue wraps") << CalcRGBA{255, 0, 128, 1} << "#FF0080"
+        QTest::newRow("magenta hue wraps") << CalcRgba{255, 0, 128, 1} << "#FF0080"
                                            << "rgb(255, 0, 128)"
                                            << "hsl(330, 100%, 50%)";
-        QTest::newRow("not a number") << CalcRGBA{nan, 10, nan, nan} << "#000A0000"
+        QTest::newRow("not a number") << CalcRgba{nan, 10, nan, nan} << "#000A0000"
                                       << "rgba(0, 10, 0, 0)"
                                       << "hsl(120, 100%, 2%)";
     }
     void colorTexts()
     {
-        QFETCH(CalcRGBA, rgba);
+        QFETCH(CalcRgba, rgba);
         QFETCH(QString, hex);
         QFETCH(QString, rgb);
         QFETCH(QString, hsl);
@@ -268,7 +268,7 @@ private Q_SLOTS:
     void hslComponents()
     {
         // Channels made by hsl() read back without rounding.
-        const auto v = CalcColor::hsl(CalcRGBA{51, 153, 51, 1});
+        const auto v = CalcColor::hsl(CalcRgba{51, 153, 51, 1});
         QCOMPARE(v.hue, 120.0);
         QCOMPARE(qRound(v.saturation * 1000), 50000);
         QCOMPARE(qRound(v.lightness * 1000), 40000);

@@ -1,4 +1,4 @@
-#include "core/calc/ECBRates.h"
+#include "core/calc/EcbRates.h"
 
 #include "support/TestSupport.h"
 
@@ -47,7 +47,7 @@ class TestEcbRates : public QObject {
 private Q_SLOTS:
     void parseFixture()
     {
-        const auto rates = ECBRates::parse(fixture(), kFetchedAt);
+        const auto rates = EcbRates::parse(fixture(), kFetchedAt);
         QVERIFY(rates);
         QCOMPARE(rates->date, QStringLiteral("2025-01-15"));
         QCOMPARE(rates->fetchedAt, kFetchedAt);
@@ -170,7 +170,7 @@ private Q_SLOTS:
         QFETCH(QByteArray, document);
         QFETCH(QString, date);
         QFETCH(QString, perEuro);
-        const auto rates = ECBRates::parse(document, kFetchedAt);
+        const auto rates = EcbRates::parse(document, kFetchedAt);
         if (date.isNull()) {
             QVERIFY(!rates);
             return;
@@ -194,7 +194,7 @@ private Q_SLOTS:
         document += "]><Cube time='&k;'><Cube currency='USD' rate='1'/></Cube>";
         QElapsedTimer timer;
         timer.start();
-        QVERIFY(!ECBRates::parse(document, kFetchedAt));
+        QVERIFY(!EcbRates::parse(document, kFetchedAt));
         QVERIFY2(timer.elapsed() < 1000, qPrintable(QString::number(timer.elapsed())));
     }
 
@@ -204,7 +204,7 @@ private Q_SLOTS:
                                   {{QStringLiteral("USD"), 1.0316},
                                    {QStringLiteral("JPY"), 160},
                                    {QStringLiteral("A/B"), 0.5}});
-        QCOMPARE(ECBRates::encode(rates),
+        QCOMPARE(EcbRates::encode(rates),
                  QByteArray("{\n"
                             "  \"date\": \"2025-01-15\",\n"
                             "  \"fetchedAt\": \"2025-01-15T16:02:11.250Z\",\n"
@@ -215,7 +215,7 @@ private Q_SLOTS:
                             "    \"USD\": 1.0316\n"
                             "  }\n"
                             "}"));
-        QCOMPARE(ECBRates::encode(rates, true),
+        QCOMPARE(EcbRates::encode(rates, true),
                  QByteArray("{\"date\":\"2025-01-15\",\"fetchedAt\":\"2025-01-15T16:02:11.250Z\","
                             "\"perEuro\":{\"A\\/B\":0.5,\"EUR\":1,\"JPY\":160,\"USD\":1.0316}}"));
     }
@@ -227,7 +227,7 @@ private Q_SLOTS:
         const QString emoji = QString::fromUcs4(U"\U0001F600");
         const auto rates = CurrencyRates::fromStored(
             QStringLiteral("d"), kFetchedAt, {{emoji, 2.0}, {wide, 1.0}, {QStringLiteral("Z"), 3}});
-        const QString json = QString::fromUtf8(ECBRates::encode(rates, true));
+        const QString json = QString::fromUtf8(EcbRates::encode(rates, true));
         QVERIFY(json.indexOf(u'Z') < json.indexOf(wide));
         QVERIFY(json.indexOf(wide) < json.indexOf(emoji));
     }
@@ -237,7 +237,7 @@ private Q_SLOTS:
         const QDateTime paris(QDate(2025, 1, 15), QTime(17, 2, 11, 7), QTimeZone("Europe/Paris"));
         const auto rates = CurrencyRates(QStringLiteral("d"), paris, {});
         QVERIFY(
-            ECBRates::encode(rates, true).contains("\"fetchedAt\":\"2025-01-15T16:02:11.007Z\""));
+            EcbRates::encode(rates, true).contains("\"fetchedAt\":\"2025-01-15T16:02:11.007Z\""));
     }
 
     void encodeRefuses_data()
@@ -258,16 +258,16 @@ private Q_SLOTS:
         QFETCH(QDateTime, fetchedAt);
         const auto rates = CurrencyRates::fromStored(QStringLiteral("d"), fetchedAt,
                                                      {{QStringLiteral("USD"), rate}});
-        QVERIFY_THROWS_EXCEPTION(ECBRates::EncodeError, ECBRates::encode(rates));
+        QVERIFY_THROWS_EXCEPTION(EcbRates::EncodeError, EcbRates::encode(rates));
     }
 
     void roundTrip()
     {
-        auto rates = ECBRates::parse(fixture(), kFetchedAt);
+        auto rates = EcbRates::parse(fixture(), kFetchedAt);
         QVERIFY(rates);
         rates->perEuro.insert(QStringLiteral("TINY"), 4.9406564584124654e-324);
         rates->perEuro.insert(QStringLiteral("THIRD"), 1.0 / 3.0);
-        const auto decoded = ECBRates::decode(ECBRates::encode(*rates));
+        const auto decoded = EcbRates::decode(EcbRates::encode(*rates));
         QVERIFY(decoded);
         QCOMPARE(decoded->date, rates->date);
         QCOMPARE(decoded->perEuro, rates->perEuro);
@@ -344,7 +344,7 @@ private Q_SLOTS:
         QFETCH(QByteArray, json);
         QFETCH(QDateTime, fetchedAt);
         QFETCH(QString, perEuro);
-        const auto rates = ECBRates::decode(json);
+        const auto rates = EcbRates::decode(json);
         if (!fetchedAt.isValid()) {
             QVERIFY(!rates);
             return;
@@ -376,14 +376,14 @@ private Q_SLOTS:
         QFETCH(bool, expected);
         std::optional<CurrencyRates> rates;
         if (hasRates) rates = CurrencyRates(QStringLiteral("d"), kFetchedAt, {});
-        QCOMPARE(ECBRates::needsRefresh(rates, kFetchedAt.addMSecs(ageMs)), expected);
+        QCOMPARE(EcbRates::needsRefresh(rates, kFetchedAt.addMSecs(ageMs)), expected);
     }
 
     void url()
     {
-        QCOMPARE(ECBRates::url().scheme(), QStringLiteral("https"));
-        QCOMPARE(ECBRates::url().path(), QStringLiteral("/stats/eurofxref/eurofxref-daily.xml"));
-        QCOMPARE(ECBRates::refreshInterval.count(), 43200);
+        QCOMPARE(EcbRates::url().scheme(), QStringLiteral("https"));
+        QCOMPARE(EcbRates::url().path(), QStringLiteral("/stats/eurofxref/eurofxref-daily.xml"));
+        QCOMPARE(EcbRates::refreshInterval.count(), 43200);
     }
 };
 

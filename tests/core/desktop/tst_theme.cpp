@@ -97,8 +97,8 @@ private Q_SLOTS:
                           "tavirel|Ondrel|dark|#262B31|#E3E7EB|#7FB8A4",
                           "midnight|Minuit|dark|#0E1116|#C9D1D9|#58A6FF",
                       }));
-        QCOMPARE(themes.first().id, Theme::systemID);
-        QCOMPARE(QString(Theme::systemID), QStringLiteral("system"));
+        QCOMPARE(themes.first().id, Theme::systemId);
+        QCOMPARE(QString(Theme::systemId), QStringLiteral("system"));
     }
 
     void colorFields()

@@ -99,7 +99,7 @@ private Q_SLOTS:
             << "1E300"
             << "1E300"
             << "1E300";
-        const CalcRGBA orange{255, 128, 0, 1};
+        const CalcRgba orange{255, 128, 0, 1};
         QTest::newRow("hex colour")
             << withPresentation(0, CalcPresentation::color(orange, CalcColorStyle::hex)) << "UTC"
             << "#FF8000"

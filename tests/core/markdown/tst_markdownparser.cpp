@@ -433,7 +433,7 @@ private Q_SLOTS:
     void styleNamesAndPayloads()
     {
         QCOMPARE(MarkdownStyle::heading(3).name(), QLatin1StringView("heading"));
-        QCOMPARE(MarkdownStyle(MarkdownStyle::Kind::linkURL).name(), QLatin1StringView("linkURL"));
+        QCOMPARE(MarkdownStyle(MarkdownStyle::Kind::linkUrl).name(), QLatin1StringView("linkURL"));
         QVERIFY(MarkdownStyle::task(true) != MarkdownStyle::task(false));
         QVERIFY(MarkdownStyle::heading(1) != MarkdownStyle::heading(2));
         QCOMPARE(MarkdownStyle::task(true).level(), 0);

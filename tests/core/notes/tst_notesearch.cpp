@@ -147,7 +147,7 @@ private Q_SLOTS:
         QCOMPARE(describe(results), expected);
         for (const auto &r : results) {
             const Note &note = notes[r.noteIndex];
-            QCOMPARE(r.noteID, note.id);
+            QCOMPARE(r.noteId, note.id);
             QCOMPARE(r.modifiedAt, note.modifiedAt);
             if (r.snippetMatch && !query.trimmed().isEmpty())
                 QVERIFY(r.snippet.mid(r.snippetMatch->location, r.snippetMatch->length) ==

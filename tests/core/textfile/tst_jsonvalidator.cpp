@@ -1,5 +1,5 @@
 #include "core/text/CharClass.h"
-#include "core/textfile/JSONValidator.h"
+#include "core/textfile/JsonValidator.h"
 
 #include <QDir>
 #include <QProcess>
@@ -145,7 +145,7 @@ struct Expected {
 
 } // namespace
 
-class TestJSONValidator : public QObject {
+class TestJsonValidator : public QObject {
     Q_OBJECT
 private Q_SLOTS:
     void validate_data()
@@ -240,7 +240,7 @@ private Q_SLOTS:
         QFETCH(bool, jsonc);
         QFETCH(int, offset);
         QFETCH(QString, message);
-        const auto issue = JSONValidator::validate(text, jsonc);
+        const auto issue = JsonValidator::validate(text, jsonc);
         if (offset < 0) {
             QVERIFY2(!issue, issue ? qPrintable(issue->display()) : "");
             return;
@@ -278,7 +278,7 @@ private Q_SLOTS:
         QFETCH(int, line);
         QFETCH(int, column);
         QFETCH(QString, display);
-        const auto issue = JSONValidator::validate(text, false);
+        const auto issue = JsonValidator::validate(text, false);
         QVERIFY(issue);
         QCOMPARE(issue->offset, offset);
         QCOMPARE(issue->line, line);
@@ -306,7 +306,7 @@ private Q_SLOTS:
     {
         QFETCH(QString, text);
         QFETCH(int, offset);
-        const auto issue = JSONValidator::validate(text, false);
+        const auto issue = JsonValidator::validate(text, false);
         if (offset < 0) {
             QVERIFY(!issue);
             return;
@@ -340,7 +340,7 @@ private Q_SLOTS:
         // nesting beyond the validator's limit (where Python goes on).
         corpus.removeIf([](const QString &doc) {
             return CharClass::isAllWhiteSpace(doc) ||
-                   doc.count(u'[') + doc.count(u'{') > JSONValidator::maxDepth;
+                   doc.count(u'[') + doc.count(u'{') > JsonValidator::maxDepth;
         });
 
         QStringList lines;
@@ -359,7 +359,7 @@ private Q_SLOTS:
         int valid = 0;
         for (qsizetype i = 0; i < corpus.size(); ++i) {
             const bool pythonValid = verdicts[i] == '1';
-            const auto issue = JSONValidator::validate(corpus[i], false);
+            const auto issue = JsonValidator::validate(corpus[i], false);
             valid += pythonValid;
             QVERIFY2(pythonValid == !issue,
                      qPrintable(QStringLiteral("%1: python %2, ours %3")
@@ -372,5 +372,5 @@ private Q_SLOTS:
     }
 };
 
-QTEST_APPLESS_MAIN(TestJSONValidator)
+QTEST_APPLESS_MAIN(TestJsonValidator)
 #include "tst_jsonvalidator.moc"

@@ -332,7 +332,7 @@ private Q_SLOTS:
         QCOMPARE(QString(got.name()), language);
     }
 
-    void allowsJSONComments_data()
+    void allowsJsonComments_data()
     {
         QTest::addColumn<QString>("fileName");
         QTest::addColumn<bool>("allows");
@@ -342,11 +342,11 @@ private Q_SLOTS:
         QTest::newRow("leading dot") << ".jsonc" << false;
         QTest::newRow("folder") << "x.jsonc/a" << false;
     }
-    void allowsJSONComments()
+    void allowsJsonComments()
     {
         QFETCH(QString, fileName);
         QFETCH(bool, allows);
-        QCOMPARE(SyntaxLanguage::allowsJSONComments(fileName), allows);
+        QCOMPARE(SyntaxLanguage::allowsJsonComments(fileName), allows);
     }
 
     void isCode()

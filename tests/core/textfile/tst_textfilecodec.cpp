@@ -160,7 +160,7 @@ private Q_SLOTS:
         QString edited = result.text;
         edited.replace(QStringLiteral("\r\n"), QStringLiteral("\n")).replace(u'\r', u'\n');
         const auto back =
-            TextFileCodec::decode(TextFileCodec::encode(edited, {common, result.format.hasBOM}));
+            TextFileCodec::decode(TextFileCodec::encode(edited, {common, result.format.hasBom}));
         QCOMPARE(back.commonEnding, common);
         QVERIFY(!back.mixedEndings);
     }

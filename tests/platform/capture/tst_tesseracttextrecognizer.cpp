@@ -53,41 +53,41 @@ private Q_SLOTS:
     {
         QTest::addColumn<QByteArray>("answer");
         QTest::addColumn<QSize>("size");
-        QTest::addColumn<QList<OCRFragment>>("fragments");
+        QTest::addColumn<QList<OcrFragment>>("fragments");
         QTest::addColumn<bool>("valid");
 
         QTest::newRow("no line") << QByteArray(R"({"lines":[]})") << QSize(10, 10)
-                                 << QList<OCRFragment>{} << true;
+                                 << QList<OcrFragment>{} << true;
         // Pixel box 10..110 × 20..40 in 200 × 100: from the bottom, 60 % up.
         QTest::newRow("one line") << QByteArray(
                                          R"({"lines":[{"text":"Élève","box":[10,20,110,40]}]})")
                                   << QSize(200, 100)
-                                  << QList<OCRFragment>{{u"Élève"_s, QRectF(0.05, 0.6, 0.5, 0.2)}}
+                                  << QList<OcrFragment>{{u"Élève"_s, QRectF(0.05, 0.6, 0.5, 0.2)}}
                                   << true;
         QTest::newRow("whole image")
             << QByteArray(
                    R"({"lines":[{"text":"a","box":[0,0,200,100]},{"text":"b","box":[0,50,100,100]}]})")
             << QSize(200, 100)
-            << QList<OCRFragment>{{u"a"_s, QRectF(0, 0, 1, 1)}, {u"b"_s, QRectF(0, 0, 0.5, 0.5)}}
+            << QList<OcrFragment>{{u"a"_s, QRectF(0, 0, 1, 1)}, {u"b"_s, QRectF(0, 0, 0.5, 0.5)}}
             << true;
         QTest::newRow("not JSON") << QByteArray("Tesseract says hello") << QSize(10, 10)
-                                  << QList<OCRFragment>{} << false;
+                                  << QList<OcrFragment>{} << false;
         QTest::newRow("no lines") << QByteArray(R"({"error":"x"})") << QSize(10, 10)
-                                  << QList<OCRFragment>{} << false;
+                                  << QList<OcrFragment>{} << false;
         QTest::newRow("short box") << QByteArray(R"({"lines":[{"text":"a","box":[0,0,1]}]})")
-                                   << QSize(10, 10) << QList<OCRFragment>{} << false;
+                                   << QSize(10, 10) << QList<OcrFragment>{} << false;
         QTest::newRow("text not a string")
             << QByteArray(R"({"lines":[{"text":1,"box":[0,0,1,1]}]})") << QSize(10, 10)
-            << QList<OCRFragment>{} << false;
+            << QList<OcrFragment>{} << false;
         QTest::newRow("empty image")
-            << QByteArray(R"({"lines":[]})") << QSize(0, 10) << QList<OCRFragment>{} << false;
+            << QByteArray(R"({"lines":[]})") << QSize(0, 10) << QList<OcrFragment>{} << false;
     }
 
     void parsesTheHelpersLines()
     {
         QFETCH(QByteArray, answer);
         QFETCH(QSize, size);
-        QFETCH(QList<OCRFragment>, fragments);
+        QFETCH(QList<OcrFragment>, fragments);
         QFETCH(bool, valid);
         const auto parsed = TesseractTextRecognizer::parseLines(answer, size);
         QCOMPARE(parsed.has_value(), valid);

@@ -1,4 +1,4 @@
-#include "core/desktop/OCRTextAssembler.h"
+#include "core/desktop/OcrTextAssembler.h"
 
 #include "core/text/CharClass.h"
 
@@ -26,11 +26,11 @@ bool finite(const QRectF &r)
 
 } // namespace
 
-QString OCRTextAssembler::assemble(const QList<OCRFragment> &fragments)
+QString OcrTextAssembler::assemble(const QList<OcrFragment> &fragments)
 {
     std::vector<Piece> pieces;
     pieces.reserve(size_t(fragments.size()));
-    for (const OCRFragment &f : fragments) {
+    for (const OcrFragment &f : fragments) {
         // A box with a non-finite coordinate has no place on the page, and
         // NaN would break the orderings below.
         if (!finite(f.box) || CharClass::isAllWhiteSpace(f.text)) continue;

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "core/desktop/OCRFragment.h"
+#include "core/desktop/OcrFragment.h"
 
 #include <QList>
 #include <QString>
@@ -9,10 +9,10 @@
 // area: fragments on one visual line joined left to right with a space, lines
 // from top to bottom, and an empty line where the vertical gap exceeds 1.2
 // times the median fragment height.
-namespace OCRTextAssembler {
+namespace OcrTextAssembler {
 
 // The assembled text; empty when no fragment has non-blank text, a positive
 // height and finite coordinates.
-QString assemble(const QList<OCRFragment> &fragments);
+QString assemble(const QList<OcrFragment> &fragments);
 
-} // namespace OCRTextAssembler
+} // namespace OcrTextAssembler

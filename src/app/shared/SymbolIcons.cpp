@@ -1,4 +1,4 @@
-#include "app/panel/PanelIcons.h"
+#include "app/shared/SymbolIcons.h"
 
 #include <QAbstractButton>
 #include <QAction>
@@ -20,7 +20,7 @@ static void initPanelResource()
     Q_INIT_RESOURCE(panel);
 }
 
-namespace PanelIcons {
+namespace SymbolIcons {
 
 namespace {
 
@@ -178,4 +178,4 @@ void apply(QAbstractButton *button, const QString &symbol, QPalette::ColorRole r
     button->installEventFilter(&follower());
 }
 
-} // namespace PanelIcons
+} // namespace SymbolIcons

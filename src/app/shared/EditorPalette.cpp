@@ -1,4 +1,6 @@
-#include "app/editor/EditorPalette.h"
+#include "app/shared/EditorPalette.h"
+
+#include "app/services/SystemAppearance.h"
 
 #include "core/desktop/Theme.h"
 
@@ -107,7 +109,7 @@ ErrorColorFollower &errorFollower()
 
 EditorPalette::EditorPalette(bool dark, const QPalette &application)
 {
-    const bool paletteMatches = isDarkPalette(application) == dark;
+    const bool paletteMatches = SystemAppearance::isDarkPalette(application) == dark;
     *this = EditorPalette(dark,
                           paletteMatches ? application.color(QPalette::Active, QPalette::Text)
                                          : fixedLabel(dark),
@@ -132,7 +134,7 @@ EditorPalette EditorPalette::forTheme(const Theme &theme, const QPalette &panel)
     // A translucent tint is read over the panel's own window colour.
     const QColor background = blend(window, themed(theme.backgroundColor(), window));
     return EditorPalette(
-        isDarkPalette(panel),
+        SystemAppearance::isDarkPalette(panel),
         themed(theme.textColor(), panel.color(QPalette::Active, QPalette::Text)),
         themed(theme.accentColor(), panel.color(QPalette::Active, QPalette::Highlight)),
         background);
@@ -143,11 +145,6 @@ QColor EditorPalette::themeColor(const std::optional<ThemeColor> &color)
     if (!color) return QColor();
     return QColor::fromRgbF(float(color->red), float(color->green), float(color->blue),
                             float(color->alpha));
-}
-
-bool EditorPalette::isDarkPalette(const QPalette &palette)
-{
-    return palette.color(QPalette::Active, QPalette::Window).lightness() < 128;
 }
 
 double EditorPalette::contrast(const QColor &foreground, const QColor &background)

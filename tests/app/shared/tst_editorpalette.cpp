@@ -1,4 +1,5 @@
-#include "app/editor/EditorPalette.h"
+#include "app/services/SystemAppearance.h"
+#include "app/shared/EditorPalette.h"
 #include "core/desktop/Theme.h"
 #include "fakes/FakeColorSchemeSource.h"
 
@@ -182,8 +183,8 @@ private Q_SLOTS:
         const QPalette palette =
             paletteDark ? paletteWith(QColor(20, 20, 20), Qt::white, Qt::cyan, Qt::cyan)
                         : paletteWith(Qt::white, Qt::black, Qt::blue, Qt::blue);
-        QCOMPARE(EditorPalette::isDarkPalette(palette), paletteDark);
-        QCOMPARE(source.prefersDark(EditorPalette::isDarkPalette(palette)), dark);
+        QCOMPARE(SystemAppearance::isDarkPalette(palette), paletteDark);
+        QCOMPARE(source.prefersDark(SystemAppearance::isDarkPalette(palette)), dark);
     }
 };
 

@@ -7,11 +7,11 @@
 // normalised to the image (0 to 1 on both axes) with the origin at the
 // lower-left corner: a larger y is higher. QRectF's top()/bottom() names do not
 // fit that orientation, so read y as the bottom edge.
-struct OCRFragment {
+struct OcrFragment {
     QString text;
     QRectF box;
 
-    friend bool operator==(const OCRFragment &a, const OCRFragment &b)
+    friend bool operator==(const OcrFragment &a, const OcrFragment &b)
     {
         // Exact, unlike QRectF's fuzzy comparison.
         return a.text == b.text && a.box.x() == b.box.x() && a.box.y() == b.box.y() &&

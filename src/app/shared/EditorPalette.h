@@ -58,9 +58,6 @@ public:
     // What the text is read on.
     QColor background() const { return m_background; }
 
-    // Whether a palette is dark: its window colour has a lightness below half.
-    static bool isDarkPalette(const QPalette &palette);
-
     // WCAG 2 contrast ratio of `foreground`, laid over `background`, against
     // `background` (which is taken as opaque): from 1 to 21.
     static double contrast(const QColor &foreground, const QColor &background);

@@ -13,7 +13,7 @@
 
 // The central bank's daily euro reference rates: reading its XML document, the
 // JSON cache file, and the freshness rule. Pure: no network, no files.
-namespace ECBRates {
+namespace EcbRates {
 
 // Path of the daily document on the bank's web host.
 inline constexpr char documentPath[] = "/stats/eurofxref/eurofxref-daily.xml";
@@ -49,4 +49,4 @@ std::optional<CurrencyRates> decode(QByteArrayView bytes);
 // their fetch time lies in the future (a clock set back must not freeze them).
 bool needsRefresh(const std::optional<CurrencyRates> &rates, const QDateTime &now);
 
-} // namespace ECBRates
+} // namespace EcbRates

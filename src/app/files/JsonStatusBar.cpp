@@ -1,6 +1,6 @@
-#include "app/files/JSONStatusBar.h"
+#include "app/files/JsonStatusBar.h"
 
-#include "app/editor/EditorPalette.h"
+#include "app/shared/EditorPalette.h"
 
 #include <QEvent>
 #include <QHBoxLayout>
@@ -18,7 +18,7 @@ QFont captionFont(const QWidget *widget)
 
 } // namespace
 
-JSONStatusBar::JSONStatusBar(QWidget *parent) : QWidget(parent)
+JsonStatusBar::JsonStatusBar(QWidget *parent) : QWidget(parent)
 {
     setObjectName(QStringLiteral("jsonStatusBar"));
     createWidgets();
@@ -27,7 +27,7 @@ JSONStatusBar::JSONStatusBar(QWidget *parent) : QWidget(parent)
     showIssue();
 }
 
-void JSONStatusBar::createWidgets()
+void JsonStatusBar::createWidgets()
 {
     setAutoFillBackground(true);
     setBackgroundRole(QPalette::Button);
@@ -63,19 +63,19 @@ void JSONStatusBar::createWidgets()
     layout->addStretch(1);
 }
 
-void JSONStatusBar::connectSignals()
+void JsonStatusBar::connectSignals()
 {
-    connect(m_issueButton, &QPushButton::clicked, this, &JSONStatusBar::revealRequested);
+    connect(m_issueButton, &QPushButton::clicked, this, &JsonStatusBar::revealRequested);
 }
 
-void JSONStatusBar::setIssue(const std::optional<JSONValidationIssue> &issue)
+void JsonStatusBar::setIssue(const std::optional<JsonValidationIssue> &issue)
 {
     if (issue == m_issue) return;
     m_issue = issue;
     showIssue();
 }
 
-void JSONStatusBar::changeEvent(QEvent *event)
+void JsonStatusBar::changeEvent(QEvent *event)
 {
     QWidget::changeEvent(event);
     if (event->type() == QEvent::PaletteChange && m_icon) {
@@ -84,7 +84,7 @@ void JSONStatusBar::changeEvent(QEvent *event)
     }
 }
 
-void JSONStatusBar::applyColors()
+void JsonStatusBar::applyColors()
 {
     // Red and green as readable on the bar, light or dark: the issue is
     // text, the mark a symbol. (The issue's own button has a style sheet,
@@ -97,7 +97,7 @@ void JSONStatusBar::applyColors()
     m_issueButton->setPalette(issue);
 }
 
-void JSONStatusBar::showIssue()
+void JsonStatusBar::showIssue()
 {
     QPalette icon = m_icon->palette();
     icon.setColor(QPalette::WindowText, m_issue ? m_issueMark : m_validMark);
@@ -112,12 +112,12 @@ void JSONStatusBar::showIssue()
     m_validLabel->setVisible(!m_issue.has_value());
 }
 
-QString JSONStatusBar::validText()
+QString JsonStatusBar::validText()
 {
     return QStringLiteral("JSON valide");
 }
 
-QString JSONStatusBar::revealToolTip()
+QString JsonStatusBar::revealToolTip()
 {
     return QStringLiteral("Aller à l’erreur");
 }

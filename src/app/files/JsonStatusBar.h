@@ -1,6 +1,6 @@
 #pragma once
 
-#include "core/textfile/JSONValidationIssue.h"
+#include "core/textfile/JsonValidationIssue.h"
 
 #include <QColor>
 #include <QWidget>
@@ -12,14 +12,14 @@ class QPushButton;
 
 // The row under a JSON file's editor: "JSON valide", or the first issue as a
 // button that takes the caret to it.
-class JSONStatusBar : public QWidget {
+class JsonStatusBar : public QWidget {
     Q_OBJECT
 
 public:
-    explicit JSONStatusBar(QWidget *parent = nullptr);
+    explicit JsonStatusBar(QWidget *parent = nullptr);
 
-    const std::optional<JSONValidationIssue> &issue() const { return m_issue; }
-    void setIssue(const std::optional<JSONValidationIssue> &issue);
+    const std::optional<JsonValidationIssue> &issue() const { return m_issue; }
+    void setIssue(const std::optional<JsonValidationIssue> &issue);
 
     static QString validText();
     static QString revealToolTip();
@@ -37,7 +37,7 @@ private:
     void applyColors();
     void showIssue();
 
-    std::optional<JSONValidationIssue> m_issue;
+    std::optional<JsonValidationIssue> m_issue;
     QColor m_issueMark;
     QColor m_validMark;
     QLabel *m_icon = nullptr;

@@ -1,4 +1,4 @@
-#include "core/calc/ECBRates.h"
+#include "core/calc/EcbRates.h"
 
 #include "core/json/IsoDateTime.h"
 #include "core/json/JsonWriter.h"
@@ -15,7 +15,7 @@
 #include <cmath>
 #include <string>
 
-namespace ECBRates {
+namespace EcbRates {
 
 namespace {
 
@@ -93,7 +93,7 @@ const QUrl &url()
         const QUrl u(QStringLiteral("https://www.ecb.europa.eu") + QLatin1StringView(documentPath),
                      QUrl::StrictMode);
         if (!u.isValid() || u.scheme() != QLatin1StringView("https"))
-            qFatal("ECBRates: invalid document address");
+            qFatal("EcbRates: invalid document address");
         return u;
     }();
     return address;
@@ -200,4 +200,4 @@ bool needsRefresh(const std::optional<CurrencyRates> &rates, const QDateTime &no
            age >= std::chrono::duration_cast<std::chrono::milliseconds>(refreshInterval).count();
 }
 
-} // namespace ECBRates
+} // namespace EcbRates

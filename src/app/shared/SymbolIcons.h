@@ -7,13 +7,12 @@
 
 class QAbstractButton;
 
-// The panel's bundled SVG icons, named after the symbols they stand for
-// ("chevron.left", "pin.fill", …). Theme icons are often missing on Linux
-// desktops and always in tests, so every icon ships with the application.
-// They are monochrome: drawn in the text colour of where they are shown, a
-// disabled one fainter; a "….circle.fill" symbol is a disc of that colour
-// with its glyph cut out.
-namespace PanelIcons {
+// The bundled SVG icons of the panel, the find bar and the shortcut recorder,
+// named after the symbols they stand for ("chevron.left", "pin.fill", …). Theme icons are often
+// missing on Linux desktops and always in tests, so every icon ships with the application. They are
+// monochrome: drawn in the text colour of where they are shown, a disabled one fainter; a
+// "….circle.fill" symbol is a disc of that colour with its glyph cut out.
+namespace SymbolIcons {
 
 // The property that holds the symbol a button shows.
 inline constexpr char symbolProperty[] = "symbolName";
@@ -32,4 +31,4 @@ QIcon icon(const QString &symbol, const QColor &color);
 void apply(QAbstractButton *button, const QString &symbol,
            QPalette::ColorRole role = QPalette::ButtonText);
 
-} // namespace PanelIcons
+} // namespace SymbolIcons

@@ -1,10 +1,10 @@
-#include "core/textfile/JSONValidator.h"
+#include "core/textfile/JsonValidator.h"
 
 #include "core/text/CharClass.h"
 
 #include <algorithm>
 
-namespace JSONValidator {
+namespace JsonValidator {
 
 namespace {
 
@@ -286,14 +286,14 @@ bool Scanner::run()
 
 } // namespace
 
-std::optional<JSONValidationIssue> validate(QStringView text, bool jsonc)
+std::optional<JsonValidationIssue> validate(QStringView text, bool jsonc)
 {
     if (CharClass::isAllWhiteSpace(text)) return std::nullopt;
     const char16_t *s = reinterpret_cast<const char16_t *>(text.data());
     Scanner scanner(s, text.size(), jsonc);
     if (scanner.run()) return std::nullopt;
 
-    JSONValidationIssue issue;
+    JsonValidationIssue issue;
     issue.offset = scanner.errorAt;
     const qsizetype lastLineFeed = QStringView(s, issue.offset).lastIndexOf(u'\n');
     issue.line = 1 + QStringView(s, issue.offset).count(u'\n');
@@ -302,4 +302,4 @@ std::optional<JSONValidationIssue> validate(QStringView text, bool jsonc)
     return issue;
 }
 
-} // namespace JSONValidator
+} // namespace JsonValidator
