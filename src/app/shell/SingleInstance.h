@@ -4,6 +4,7 @@
 
 #include <QByteArray>
 #include <QDeadlineTimer>
+#include <QHash>
 #include <QObject>
 #include <QString>
 #include <QStringList>
@@ -21,7 +22,9 @@ class QLocalSocket;
 // cannot take the lock knows a live instance exists and hands its files
 // (or, without files, a request to show the panel) to it, however long that
 // instance takes to answer. Only the lock's holder ever removes a socket
-// file.
+// file. A launch sends its request as it connects: the instance serves a
+// few connections at once, holding a bounded number of bytes for them, and
+// closes any that has not sent its whole request after a few seconds.
 //
 // claim() needs no application object and runs before QApplication is
 // built; listen() runs once the event loop can serve the socket.
@@ -86,9 +89,19 @@ Q_SIGNALS:
     void requested(const SingleInstance::Request &request);
 
 private:
+    // A later launch's connection while its request comes in.
+    struct Incoming {
+        bool announced = false;
+        quint32 length = 0; // the payload's, once announced
+        QByteArray payload;
+    };
+
     Role becomeFirst();
     void closeConnection();
     void serve(QLocalSocket *socket);
+    void receive(QLocalSocket *socket);
+    // Ends a connection whose request did not come (whole, or at all).
+    void drop(QLocalSocket *socket);
 
     QString m_directory;
     QString m_socketPath;
@@ -103,6 +116,11 @@ private:
     // not flooded with it.
     QDeadlineTimer m_nextAttempt{0};
     QLocalServer *m_server = nullptr;
+    QHash<QLocalSocket *, Incoming> m_incoming;
+    // The announced bytes of the requests coming in.
+    qint64 m_reserved = 0;
+    // Memory to hand back to the system once no request comes in.
+    bool m_trimDue = false;
 };
 
 Q_DECLARE_METATYPE(SingleInstance::Request)

@@ -1,3 +1,4 @@
+#include "app/shell/QuickHandOver.h"
 #include "app/shell/SingleInstance.h"
 #include "support/TestProcess.h"
 #include "support/TestSupport.h"
@@ -13,9 +14,13 @@
 #include <QTest>
 #include <QTimer>
 
+#include <algorithm>
+#include <cerrno>
 #include <csignal>
 #include <cstdio>
 
+#include <poll.h>
+#include <sys/socket.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -128,6 +133,44 @@ void restore(const QProcessEnvironment &saved, const char *name)
         qunsetenv(name);
 }
 
+// What /proc says of a process: a field of its status in kB ("VmRSS",
+// "VmHWM"), and how many sockets it holds open.
+qint64 statusKb(qint64 pid, const QByteArray &field)
+{
+    const QByteArray status = TestSupport::readFile(QStringLiteral("/proc/%1/status").arg(pid));
+    const qsizetype at = status.indexOf('\n' + field + ':');
+    if (at < 0) return -1;
+    const qsizetype from = at + field.size() + 2;
+    return status.mid(from, status.indexOf('\n', from) - from)
+        .replace("kB", "")
+        .trimmed()
+        .toLongLong();
+}
+int openSockets(qint64 pid)
+{
+    const QString fds = QStringLiteral("/proc/%1/fd").arg(pid);
+    int sockets = 0;
+    for (const QString &fd : QDir(fds).entryList(QDir::Files | QDir::System))
+        if (QFile::symLinkTarget(fds + u'/' + fd).contains(QLatin1StringView("socket:"))) ++sockets;
+    return sockets;
+}
+
+// The first four bytes of a hand-over message: its payload's length.
+QByteArray announcing(quint32 length)
+{
+    QByteArray header(4, '\0');
+    for (int i = 0; i < 4; ++i)
+        header[i] = char(length >> (24 - 8 * i));
+    return header;
+}
+
+// Whether the other end of `fd` has closed the connection, without waiting.
+bool closedByPeer(int fd)
+{
+    char byte;
+    const ssize_t n = ::recv(fd, &byte, 1, MSG_DONTWAIT);
+    return n == 0 || (n < 0 && errno != EAGAIN && errno != EINTR);
+}
 } // namespace
 
 class TestSingleInstance : public QObject {
@@ -208,6 +251,11 @@ private Q_SLOTS:
         QTest::newRow("reopen")  << QStringList{} << QByteArray("ondrel-1234_TIME98765");
         QTest::newRow("files")   << QStringList{"/tmp/a b.txt", "/tmp/l\nf.md"} << QByteArray();
         // clang-format on
+        // A request of a megabyte, which comes in many reads.
+        QStringList many;
+        for (int i = 0; i < 20000; ++i)
+            many << QStringLiteral("/tmp/dossier/fichier-%1.txt").arg(i, 5, 10, QLatin1Char('0'));
+        QTest::newRow("many files") << many << QByteArray("ondrel-1_TIME2");
     }
     void handOver()
     {
@@ -293,6 +341,137 @@ private Q_SLOTS:
         QVERIFY(first->waitForFinished(10000));
         QCOMPARE(first->readAllStandardOutput().trimmed(), QByteArray("first /from/later"));
         QCOMPARE(inodeOf(socket), ino_t(0));
+    }
+
+    // Connections that never finish a request (silent, or a byte now and
+    // then) are closed after a few seconds, and the instance goes back to
+    // the connections it held before.
+    void closesStalledConnections()
+    {
+        QTemporaryDir dir;
+        const QString folder = dir.filePath(QStringLiteral("ondrel"));
+        const QString socket = folder + QStringLiteral("/instance");
+        auto first = startLaunch(folder, {});
+        QTRY_VERIFY_WITH_TIMEOUT(QFileInfo::exists(socket), 10000);
+        const qint64 pid = first->processId();
+        const int before = openSockets(pid);
+
+        const int silent = QuickHandOver::connect(QFile::encodeName(socket).toStdString());
+        const int trickling = QuickHandOver::connect(QFile::encodeName(socket).toStdString());
+        QVERIFY(silent >= 0 && trickling >= 0);
+        const QByteArray message = SingleInstance::encode({{QStringLiteral("/slow")}, {}});
+        qsizetype sent = 0;
+        QTimer trickle;
+        QObject::connect(&trickle, &QTimer::timeout, [&] {
+            if (sent < message.size() - 1 &&
+                ::send(trickling, message.constData() + sent, 1, MSG_NOSIGNAL) == 1)
+                ++sent;
+        });
+        trickle.start(100);
+        QTRY_COMPARE_WITH_TIMEOUT(openSockets(pid), before + 2, 5000);
+        QElapsedTimer clock;
+        clock.start();
+        QTRY_VERIFY_WITH_TIMEOUT(closedByPeer(silent) && closedByPeer(trickling), 15000);
+        qInfo("closed after %lld ms, %lld bytes trickled", clock.elapsed(), qint64(sent));
+        QVERIFY(sent > 0);
+        QTRY_COMPARE_WITH_TIMEOUT(openSockets(pid), before, 5000);
+        ::close(silent);
+        ::close(trickling);
+
+        // The instance still serves.
+        auto later = startLaunch(folder, {QStringLiteral("/from/later")});
+        QVERIFY(later->waitForFinished(10000));
+        QCOMPARE(later->readAllStandardOutput().trimmed(), QByteArray("handed-over"));
+        QVERIFY(first->waitForFinished(10000));
+        QCOMPARE(first->readAllStandardOutput().trimmed(), QByteArray("first /from/later"));
+    }
+
+    // Fifty connections at once, silent or announcing the largest request
+    // and sending all of it but its last byte: the instance holds a bounded
+    // number of them and of bytes, and once they are gone it is back to the
+    // connections and the memory it had.
+    void boundsWhatConnectionsHold_data()
+    {
+        QTest::addColumn<bool>("announcing");
+        QTest::newRow("silent") << false;
+        QTest::newRow("announcing 4 MiB") << true;
+    }
+    void boundsWhatConnectionsHold()
+    {
+        QFETCH(bool, announcing);
+        QTemporaryDir dir;
+        const QString folder = dir.filePath(QStringLiteral("ondrel"));
+        const QString socket = folder + QStringLiteral("/instance");
+        auto first = startLaunch(folder, {});
+        QTRY_VERIFY_WITH_TIMEOUT(QFileInfo::exists(socket), 10000);
+        const qint64 pid = first->processId();
+        const int socketsBefore = openSockets(pid);
+        const qint64 rssBefore = statusKb(pid, "VmRSS");
+        QVERIFY(rssBefore > 0);
+
+        constexpr quint32 largest = 4 * 1024 * 1024;
+        const QByteArray message =
+            announcing ? ::announcing(largest) + QByteArray(largest - 1, 'x') : QByteArray();
+        struct Client {
+            int fd = -1;
+            qsizetype sent = 0;
+            bool closed = false;
+        };
+        std::vector<Client> clients(50);
+        // A full backlog refuses a connection for a moment.
+        const auto connected = [&](Client &client) {
+            if (client.fd < 0)
+                client.fd = QuickHandOver::connect(QFile::encodeName(socket).toStdString());
+            return client.fd >= 0;
+        };
+        for (Client &client : clients)
+            QTRY_VERIFY(connected(client));
+        QElapsedTimer clock;
+        clock.start();
+        for (bool pending = !message.isEmpty(); pending && clock.elapsed() < 30000;) {
+            pending = false;
+            std::vector<pollfd> waits;
+            for (const Client &client : clients)
+                if (!client.closed && client.sent < message.size())
+                    waits.push_back({client.fd, POLLOUT, 0});
+            if (waits.empty()) break;
+            ::poll(waits.data(), nfds_t(waits.size()), 100);
+            for (Client &client : clients) {
+                if (client.closed || client.sent == message.size()) continue;
+                const ssize_t n =
+                    ::send(client.fd, message.constData() + client.sent,
+                           size_t(std::min<qsizetype>(message.size() - client.sent, 64 * 1024)),
+                           MSG_NOSIGNAL | MSG_DONTWAIT);
+                if (n > 0)
+                    client.sent += n;
+                else if (n < 0 && errno != EAGAIN && errno != EINTR)
+                    client.closed = true;
+                pending = pending || (!client.closed && client.sent < message.size());
+            }
+        }
+        // Every connection is either held by the instance or closed by it.
+        const auto closedByInstance = [&] {
+            return std::count_if(clients.begin(), clients.end(),
+                                 [](const Client &c) { return c.closed || closedByPeer(c.fd); });
+        };
+        QTRY_COMPARE_WITH_TIMEOUT(openSockets(pid) - socketsBefore + closedByInstance(), 50, 10000);
+        const int held = openSockets(pid) - socketsBefore;
+        const qint64 peakKb = statusKb(pid, "VmHWM");
+        qInfo("%d of 50 connections held; peak %lld kB over %lld kB", held, peakKb - rssBefore,
+              rssBefore);
+        QVERIFY2(peakKb - rssBefore < 32 * 1024, qPrintable(QString::number(peakKb - rssBefore)));
+        QVERIFY2(held <= 16, qPrintable(QString::number(held)));
+
+        for (const Client &client : clients)
+            ::close(client.fd);
+        QTRY_COMPARE_WITH_TIMEOUT(openSockets(pid), socketsBefore, 10000);
+        QTRY_VERIFY_WITH_TIMEOUT(statusKb(pid, "VmRSS") < rssBefore + 8 * 1024, 10000);
+
+        auto later = startLaunch(folder, {QStringLiteral("/from/later")});
+        QVERIFY(later->waitForFinished(10000));
+        QCOMPARE(later->readAllStandardOutput().trimmed(), QByteArray("handed-over"));
+        QVERIFY(first->waitForFinished(10000));
+        QCOMPARE(first->readAllStandardOutput().trimmed(), QByteArray("first /from/later"));
     }
 
     // What a crashed instance leaves behind (its socket file, its lock
