@@ -181,6 +181,7 @@ void SingleInstance::adoptConnection(int socket, std::size_t sent)
 {
     closeConnection();
     m_connection = socket;
+    m_answerDue.setRemainingTime(answerMs);
     m_sent = sent;
 }
 
@@ -251,7 +252,10 @@ SingleInstance::Role SingleInstance::claim(const Request &request, int timeoutMs
                 m_connection =
                     QuickHandOver::connect(QFile::encodeName(m_socketPath).toStdString());
                 m_sent = 0;
-                if (m_connection < 0) m_nextAttempt.setRemainingTime(retryMs);
+                if (m_connection < 0)
+                    m_nextAttempt.setRemainingTime(retryMs);
+                else
+                    m_answerDue.setRemainingTime(answerMs);
             }
         }
         const qint64 left = deadline.remainingTime(); // -1: no limit
@@ -275,6 +279,24 @@ SingleInstance::Role SingleInstance::claim(const Request &request, int timeoutMs
         }
         if (deadline.hasExpired()) return Role::Waiting;
     }
+}
+
+bool SingleInstance::isUnresponsive() const
+{
+    if (m_connection >= 0 && m_answerDue.hasExpired()) return true;
+    // The holder as the lock file names it, when a process of this machine.
+    if (!m_lock || m_lock->holder().pid <= 0 ||
+        m_lock->holder().host != QSysInfo::machineHostName())
+        return false;
+    // /proc/PID/stat: "PID (NAME) STATE …", the name possibly holding ")".
+    QFile file(QStringLiteral("/proc/%1/stat").arg(m_lock->holder().pid));
+    if (!file.open(QIODevice::ReadOnly)) return false;
+    const QByteArray stat = file.read(4096);
+    const qsizetype nameEnd = stat.lastIndexOf(')');
+    if (nameEnd < 0 || nameEnd + 2 >= stat.size()) return false;
+    // Stopped by a signal (kill -STOP, Ctrl+Z) or by a debugger.
+    const char state = stat.at(nameEnd + 2);
+    return state == 'T' || state == 't';
 }
 
 SingleInstance::Role SingleInstance::becomeFirst()

@@ -75,8 +75,14 @@ public:
     // negative: no limit) with Waiting; a later call goes on from there,
     // without sending the request again.
     Role claim(const Request &request, int timeoutMs = -1);
+    // While claim() waits: whether the instance really does not answer. It
+    // is stopped, or it listens and has not confirmed the request after
+    // `answerMs`. An instance that holds the lock and does not listen yet
+    // is starting: it listens once it can serve.
+    bool isUnresponsive() const;
+    static constexpr int answerMs = 2000;
     // Serves later launches; false (with a warning) when the socket cannot
-    // be made.
+    // be made. Called once the event loop is about to run.
     bool listen();
 
     // Encodes and decodes the hand-over message: decode() takes the payload
@@ -107,9 +113,11 @@ private:
     QString m_socketPath;
     QString m_failure;
     std::unique_ptr<LifelongLock> m_lock;
-    // The hand-over under way: its connection (-1: none), the message and
-    // how much of it went through.
+    // The hand-over under way: its connection (-1: none), when a prompt
+    // instance has confirmed it, the message and how much of it went
+    // through.
     int m_connection = -1;
+    QDeadlineTimer m_answerDue;
     std::string m_message;
     std::size_t m_sent = 0;
     // No new connection before this: an instance that refused a request is

@@ -31,7 +31,10 @@ namespace {
 // claims the instance folder given next ("@": SingleInstance's own choice)
 // before any application object exists, as the program does, with the
 // remaining arguments as its files. A launch that finds the instance busy
-// says "waiting" on its standard error and waits on. The first instance
+// says "waiting" on its standard error and waits on; it then says once
+// "not answering" when it finds the instance unresponsive, or "starting"
+// when it has not a second after the instance had to answer. The first
+// instance
 // serves one request, then prints it; with "--slow" first it takes the lock,
 // prints "locked" and reads a line before it listens, as an instance busy
 // starting. A later launch prints "handed-over".
@@ -50,7 +53,20 @@ int launch(int argc, char **argv)
     if (role == SingleInstance::Role::Waiting) {
         std::fputs("waiting\n", stderr);
         std::fflush(stderr);
-        role = instance.claim(request, -1);
+        QElapsedTimer waited;
+        waited.start();
+        bool told = false;
+        while ((role = instance.claim(request, 20)) == SingleInstance::Role::Waiting) {
+            if (told) continue;
+            if (instance.isUnresponsive())
+                std::fputs("not answering\n", stderr);
+            else if (waited.hasExpired(SingleInstance::answerMs + 1000))
+                std::fputs("starting\n", stderr);
+            else
+                continue;
+            std::fflush(stderr);
+            told = true;
+        }
     }
     if (role == SingleInstance::Role::HandedOver) {
         std::puts("handed-over");
@@ -306,6 +322,11 @@ private Q_SLOTS:
                                  10000);
         QCOMPARE(later->state(), QProcess::Running);
         QVERIFY(!QFileInfo::exists(folder + QStringLiteral("/instance")));
+        // It is starting, not unresponsive.
+        QTRY_VERIFY_WITH_TIMEOUT((said += later->readAllStandardError()).contains("starting") ||
+                                     said.contains("not answering"),
+                                 10000);
+        QVERIFY2(!said.contains("not answering"), said.constData());
 
         first->write("go\n");
         QVERIFY(first->waitForBytesWritten(5000));
@@ -316,25 +337,44 @@ private Q_SLOTS:
         QCOMPARE(first->readAllStandardOutput().trimmed(), QByteArray("first /from/later"));
     }
 
-    // A stopped instance keeps its socket and its place: the later launch
-    // waits and hands over once the instance resumes.
+    // A stopped instance, whether it listens already or is still starting,
+    // keeps its socket (if any) and its place: the later launch finds it
+    // unresponsive, waits, and hands over once the instance resumes.
+    void waitsForAStoppedInstance_data()
+    {
+        QTest::addColumn<bool>("listening");
+        QTest::newRow("listening") << true;
+        QTest::newRow("starting") << false;
+    }
     void waitsForAStoppedInstance()
     {
+        QFETCH(bool, listening);
         QTemporaryDir dir;
         const QString folder = dir.filePath(QStringLiteral("ondrel"));
         const QString socket = folder + QStringLiteral("/instance");
-        auto first = startLaunch(folder, {});
-        QTRY_VERIFY_WITH_TIMEOUT(QFileInfo::exists(socket), 10000);
-        const ino_t listening = inodeOf(socket);
+        auto first = startLaunch(folder, listening ? QStringList() : QStringList{"--slow"});
+        if (listening)
+            QTRY_VERIFY_WITH_TIMEOUT(QFileInfo::exists(socket), 10000);
+        else
+            QCOMPARE(first->waitForLine(10000), std::optional<QByteArray>("locked"));
+        const ino_t listened = inodeOf(socket);
         QVERIFY(::kill(pid_t(first->processId()), SIGSTOP) == 0);
         auto later = startLaunch(folder, {QStringLiteral("/from/later")});
         QByteArray said;
         QTRY_VERIFY_WITH_TIMEOUT((said += later->readAllStandardError()).contains("waiting"),
                                  10000);
+        QTRY_VERIFY_WITH_TIMEOUT((said += later->readAllStandardError()).contains("starting") ||
+                                     said.contains("not answering"),
+                                 10000);
+        QVERIFY2(said.contains("not answering"), said.constData());
         QCOMPARE(later->state(), QProcess::Running);
-        QCOMPARE(inodeOf(socket), listening);
+        QCOMPARE(inodeOf(socket), listened);
 
         QVERIFY(::kill(pid_t(first->processId()), SIGCONT) == 0);
+        if (!listening) {
+            first->write("go\n");
+            QVERIFY(first->waitForBytesWritten(5000));
+        }
         QVERIFY(later->waitForFinished(10000));
         QCOMPARE(later->exitCode(), 0);
         QCOMPARE(later->readAllStandardOutput().trimmed(), QByteArray("handed-over"));
