@@ -224,6 +224,43 @@ class TestSingleInstance : public QObject {
                  qPrintable(outputs.join(u',')));
     }
 
+    // A first instance in `folder`, once it listens (the caller checks
+    // that its socket is there).
+    static std::unique_ptr<TestProcess> startListening(const QString &folder)
+    {
+        auto first = startLaunch(folder, {});
+        (void)QTest::qWaitFor(
+            [&] { return QFileInfo::exists(folder + QStringLiteral("/instance")); }, 10000);
+        return first;
+    }
+
+    // What a waiting `later` launch said, once it told whether the
+    // instance is starting or does not answer (or ten seconds passed).
+    static QByteArray verdict(TestProcess &later)
+    {
+        QByteArray said;
+        (void)QTest::qWaitFor(
+            [&] {
+                said += later.readAllStandardError();
+                return said.contains("starting") || said.contains("not answering");
+            },
+            10000);
+        return said;
+    }
+
+    // A launch with "/from/later" (`later`, or a new one when null) ends
+    // handed over, and `first`, the instance, ends having got its file.
+    static void endsHandedOver(const QString &folder, TestProcess &first,
+                               std::unique_ptr<TestProcess> later = {})
+    {
+        if (!later) later = startLaunch(folder, {QStringLiteral("/from/later")});
+        QVERIFY(later->waitForFinished(10000));
+        QCOMPARE(later->exitCode(), 0);
+        QCOMPARE(later->readAllStandardOutput().trimmed(), QByteArray("handed-over"));
+        QVERIFY(first.waitForFinished(10000));
+        QCOMPARE(first.readAllStandardOutput().trimmed(), QByteArray("first /from/later"));
+    }
+
 private Q_SLOTS:
     void absolutePaths_data()
     {
@@ -317,24 +354,15 @@ private Q_SLOTS:
         auto first = startLaunch(folder, {QStringLiteral("--slow")});
         QCOMPARE(first->waitForLine(10000), std::optional<QByteArray>("locked"));
         auto later = startLaunch(folder, {QStringLiteral("/from/later")});
-        QByteArray said;
-        QTRY_VERIFY_WITH_TIMEOUT((said += later->readAllStandardError()).contains("waiting"),
-                                 10000);
+        // It is starting, not unresponsive.
+        const QByteArray said = verdict(*later);
+        QVERIFY2(said.contains("starting"), said.constData());
         QCOMPARE(later->state(), QProcess::Running);
         QVERIFY(!QFileInfo::exists(folder + QStringLiteral("/instance")));
-        // It is starting, not unresponsive.
-        QTRY_VERIFY_WITH_TIMEOUT((said += later->readAllStandardError()).contains("starting") ||
-                                     said.contains("not answering"),
-                                 10000);
-        QVERIFY2(!said.contains("not answering"), said.constData());
 
         first->write("go\n");
         QVERIFY(first->waitForBytesWritten(5000));
-        QVERIFY(later->waitForFinished(10000));
-        QCOMPARE(later->exitCode(), 0);
-        QCOMPARE(later->readAllStandardOutput().trimmed(), QByteArray("handed-over"));
-        QVERIFY(first->waitForFinished(10000));
-        QCOMPARE(first->readAllStandardOutput().trimmed(), QByteArray("first /from/later"));
+        endsHandedOver(folder, *first, std::move(later));
     }
 
     // A stopped instance, whether it listens already or is still starting,
@@ -352,20 +380,15 @@ private Q_SLOTS:
         QTemporaryDir dir;
         const QString folder = dir.filePath(QStringLiteral("ondrel"));
         const QString socket = folder + QStringLiteral("/instance");
-        auto first = startLaunch(folder, listening ? QStringList() : QStringList{"--slow"});
+        auto first = listening ? startListening(folder) : startLaunch(folder, {"--slow"});
         if (listening)
-            QTRY_VERIFY_WITH_TIMEOUT(QFileInfo::exists(socket), 10000);
+            QVERIFY(QFileInfo::exists(socket));
         else
             QCOMPARE(first->waitForLine(10000), std::optional<QByteArray>("locked"));
         const ino_t listened = inodeOf(socket);
         QVERIFY(::kill(pid_t(first->processId()), SIGSTOP) == 0);
         auto later = startLaunch(folder, {QStringLiteral("/from/later")});
-        QByteArray said;
-        QTRY_VERIFY_WITH_TIMEOUT((said += later->readAllStandardError()).contains("waiting"),
-                                 10000);
-        QTRY_VERIFY_WITH_TIMEOUT((said += later->readAllStandardError()).contains("starting") ||
-                                     said.contains("not answering"),
-                                 10000);
+        const QByteArray said = verdict(*later);
         QVERIFY2(said.contains("not answering"), said.constData());
         QCOMPARE(later->state(), QProcess::Running);
         QCOMPARE(inodeOf(socket), listened);
@@ -375,11 +398,8 @@ private Q_SLOTS:
             first->write("go\n");
             QVERIFY(first->waitForBytesWritten(5000));
         }
-        QVERIFY(later->waitForFinished(10000));
-        QCOMPARE(later->exitCode(), 0);
-        QCOMPARE(later->readAllStandardOutput().trimmed(), QByteArray("handed-over"));
-        QVERIFY(first->waitForFinished(10000));
-        QCOMPARE(first->readAllStandardOutput().trimmed(), QByteArray("first /from/later"));
+        endsHandedOver(folder, *first, std::move(later));
+        if (QTest::currentTestFailed()) return;
         QCOMPARE(inodeOf(socket), ino_t(0));
     }
 
@@ -391,8 +411,8 @@ private Q_SLOTS:
         QTemporaryDir dir;
         const QString folder = dir.filePath(QStringLiteral("ondrel"));
         const QString socket = folder + QStringLiteral("/instance");
-        auto first = startLaunch(folder, {});
-        QTRY_VERIFY_WITH_TIMEOUT(QFileInfo::exists(socket), 10000);
+        auto first = startListening(folder);
+        QVERIFY(QFileInfo::exists(socket));
         const qint64 pid = first->processId();
         const int before = openSockets(pid);
 
@@ -419,11 +439,7 @@ private Q_SLOTS:
         ::close(trickling);
 
         // The instance still serves.
-        auto later = startLaunch(folder, {QStringLiteral("/from/later")});
-        QVERIFY(later->waitForFinished(10000));
-        QCOMPARE(later->readAllStandardOutput().trimmed(), QByteArray("handed-over"));
-        QVERIFY(first->waitForFinished(10000));
-        QCOMPARE(first->readAllStandardOutput().trimmed(), QByteArray("first /from/later"));
+        endsHandedOver(folder, *first);
     }
 
     // Fifty connections at once, silent or announcing the largest request
@@ -442,8 +458,8 @@ private Q_SLOTS:
         QTemporaryDir dir;
         const QString folder = dir.filePath(QStringLiteral("ondrel"));
         const QString socket = folder + QStringLiteral("/instance");
-        auto first = startLaunch(folder, {});
-        QTRY_VERIFY_WITH_TIMEOUT(QFileInfo::exists(socket), 10000);
+        auto first = startListening(folder);
+        QVERIFY(QFileInfo::exists(socket));
         const qint64 pid = first->processId();
         const int socketsBefore = openSockets(pid);
         const qint64 rssBefore = statusKb(pid, "VmRSS");
@@ -506,12 +522,8 @@ private Q_SLOTS:
             ::close(client.fd);
         QTRY_COMPARE_WITH_TIMEOUT(openSockets(pid), socketsBefore, 10000);
         QTRY_VERIFY_WITH_TIMEOUT(statusKb(pid, "VmRSS") < rssBefore + 8 * 1024, 10000);
-
-        auto later = startLaunch(folder, {QStringLiteral("/from/later")});
-        QVERIFY(later->waitForFinished(10000));
-        QCOMPARE(later->readAllStandardOutput().trimmed(), QByteArray("handed-over"));
-        QVERIFY(first->waitForFinished(10000));
-        QCOMPARE(first->readAllStandardOutput().trimmed(), QByteArray("first /from/later"));
+        // The instance still serves.
+        endsHandedOver(folder, *first);
     }
 
     // What a crashed instance leaves behind (its socket file, its lock
