@@ -13,6 +13,7 @@
 #include <QApplication>
 #include <QDesktopServices>
 #include <QDir>
+#include <QElapsedTimer>
 #include <QIcon>
 #include <QLibraryInfo>
 #include <QLocale>
@@ -60,8 +61,11 @@ void showUpdateResult(const Updater::Result &result)
     box.exec();
 }
 
-// How long a launch waits for a busy instance before it says so.
-constexpr int patienceMs = 2000;
+// How long a launch waits for an instance that is starting before it says
+// so; one that does not answer is told after SingleInstance::answerMs.
+constexpr int startingNoticeMs = 5000;
+// How often a launch that waits looks at the instance again.
+constexpr int pollMs = 50;
 
 // The program runs on X11 (through XWayland under Wayland) unless told
 // otherwise; without a display a message goes to the standard error alone.
@@ -110,26 +114,79 @@ std::unique_ptr<QMessageBox> tellUser(const QString &line, QMessageBox::Icon ico
     return box;
 }
 
-// Waits for the running instance, saying after a while that it does not
-// answer. The window goes by itself once the instance confirms; closing it
-// gives up (Waiting).
+// Why a launch still waits, as far as the user is concerned.
+enum class Delay {
+    none,         // the instance answers at once, or is starting and not late yet
+    starting,     // it holds the lock and prepares to serve
+    notAnswering, // it is stopped, or listens without confirming
+};
+
+struct DelayText {
+    QMessageBox::Icon icon;
+    QString text;
+    QString informative;
+};
+
+DelayText delayText(Delay delay)
+{
+    if (delay == Delay::notAnswering)
+        return {QMessageBox::Warning, QStringLiteral("Ondrel est déjà ouvert mais ne répond pas."),
+                QStringLiteral("Votre demande lui sera transmise dès qu’il répondra.")};
+    return {QMessageBox::Information, QStringLiteral("Ondrel est en cours de démarrage."),
+            QStringLiteral("Votre demande lui sera transmise dès qu’il sera prêt.")};
+}
+
+// Waits for the running instance: quietly while it starts, saying so once
+// it is late, and saying that it does not answer only when it really does
+// not (stopped, or listening without confirming). The window follows the
+// instance's state and goes by itself once the instance confirms; closing
+// it gives up (Waiting).
 SingleInstance::Role waitForInstance(SingleInstance &instance,
                                      const SingleInstance::Request &request,
                                      std::unique_ptr<QApplication> &app, int &argc, char **argv)
 {
-    SingleInstance::Role role = instance.claim(request, patienceMs);
+    QElapsedTimer waited;
+    waited.start();
+    const auto delay = [&] {
+        if (instance.isUnresponsive()) return Delay::notAnswering;
+        return waited.hasExpired(startingNoticeMs) ? Delay::starting : Delay::none;
+    };
+    SingleInstance::Role role = instance.claim(request, SingleInstance::answerMs);
+    Delay told = Delay::none;
+    while (role == SingleInstance::Role::Waiting && (told = delay()) == Delay::none)
+        role = instance.claim(request, pollMs);
     if (role != SingleInstance::Role::Waiting) return role;
-    const QString notAnswering = QStringLiteral("Ondrel est déjà ouvert mais ne répond pas.");
-    const std::unique_ptr<QMessageBox> box = tellUser(
-        notAnswering, QMessageBox::Warning, notAnswering,
-        QStringLiteral("Votre demande lui sera transmise dès qu’il répondra."), app, argc, argv);
-    if (!box) return instance.claim(request, -1);
+
+    DelayText said = delayText(told);
+    const std::unique_ptr<QMessageBox> box =
+        tellUser(said.text, said.icon, said.text, said.informative, app, argc, argv);
+    // A change of state is said again: on the standard error alone, or in
+    // the window too.
+    const auto follow = [&] {
+        const Delay now = delay();
+        if (now == Delay::none || now == told) return;
+        told = now;
+        said = delayText(now);
+        std::fprintf(stderr, "ondrel: %s\n", qUtf8Printable(said.text));
+        if (!box) return;
+        box->setIcon(said.icon);
+        box->setText(said.text);
+        box->setInformativeText(said.informative);
+    };
+    if (!box) {
+        while ((role = instance.claim(request, pollMs)) == SingleInstance::Role::Waiting)
+            follow();
+        return role;
+    }
     QTimer poll;
     QObject::connect(&poll, &QTimer::timeout, box.get(), [&] {
         role = instance.claim(request, 0);
-        if (role != SingleInstance::Role::Waiting) box->done(0);
+        if (role != SingleInstance::Role::Waiting)
+            box->done(0);
+        else
+            follow();
     });
-    poll.start(50);
+    poll.start(pollMs);
     box->exec();
     return role;
 }
@@ -181,9 +238,13 @@ extern "C" Q_DECL_EXPORT int ondrel_main(int argc, char **argv,
     QObject::connect(&delegate, &AppDelegate::updateResultToShow, &delegate, showUpdateResult,
                      Qt::QueuedConnection);
     delegate.serve(instance);
-    instance.listen();
     delegate.launch();
     // A first launch opens its own files once the panel is shown.
     if (!request.paths.isEmpty()) delegate.openRequested(request.paths);
+    // Only now, with the event loop about to run, may later launches
+    // connect: an instance that listens answers at once, and one that does
+    // not answer is stopped or stuck, which they can tell from one that
+    // starts.
+    instance.listen();
     return QApplication::exec();
 }

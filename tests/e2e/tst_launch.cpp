@@ -1,5 +1,6 @@
 #include "core/notes/NoteRepository.h"
 #include "support/DesktopSession.h"
+#include "support/OtherX11Client.h"
 #include "support/TestSupport.h"
 
 #include <QDir>
@@ -59,6 +60,7 @@ class TestLaunch : public QObject {
     }
 
     static constexpr char notAnswering[] = "Ondrel est déjà ouvert mais ne répond pas.";
+    static constexpr char starting[] = "Ondrel est en cours de démarrage.";
 
     // A first instance whose panel took the focus and saved `text` typed in
     // it; null when either did not happen.
@@ -166,6 +168,48 @@ private Q_SLOTS:
         const QByteArray saved = notes(session);
         QVERIFY(saved.contains("note 49999 d’un long fichier fin"));
         QCOMPARE(saved.count("d’un long fichier"), 50000);
+    }
+
+    // A first instance slow to start but running (here held up by another
+    // client's grab of the X server, as by any long start): a second launch
+    // waits quietly, says after a few seconds that Ondrel is starting and
+    // never that it does not answer, and hands over once the first serves.
+    void startingFirstInstance()
+    {
+        DesktopSession session;
+        QString error;
+        QVERIFY2(session.start(&error), qPrintable(error));
+        OtherX11Client grabber(session.display().toLocal8Bit());
+        QVERIFY(grabber.isConnected());
+        QVERIFY(grabber.grabServer());
+        QProcess *first = session.launch();
+        const qint64 pid = first->processId();
+        QVERIFY(DesktopSession::waitFor([&] { return instanceHolder(session) == pid; }));
+
+        QElapsedTimer clock;
+        clock.start();
+        QProcess *second = session.launch();
+        QByteArray said;
+        QVERIFY(DesktopSession::waitFor(
+            [&] {
+                said += second->readAllStandardError();
+                return said.contains(starting) || said.contains(notAnswering);
+            },
+            20000));
+        qInfo("the second launch spoke after %lld ms", clock.elapsed());
+        QVERIFY2(!said.contains(notAnswering), said.constData());
+        QCOMPARE(second->state(), QProcess::Running);
+        QCOMPARE(instanceHolder(session), pid);
+        QCOMPARE(first->state(), QProcess::Running);
+
+        grabber.ungrabServer();
+        QVERIFY(second->waitForFinished(30000));
+        said += second->readAllStandardError();
+        QVERIFY2(!said.contains(notAnswering), said.constData());
+        QCOMPARE(second->exitStatus(), QProcess::NormalExit);
+        QCOMPARE(second->exitCode(), 0);
+        QVERIFY(DesktopSession::waitFor([&] { return session.activeWindowPid() == pid; }, 30000));
+        terminate(first);
     }
 
     // A first instance stopped (kill -STOP) after it saved typed text: a

@@ -8,7 +8,8 @@
 
 #include <cstdlib>
 
-OtherX11Client::OtherX11Client() : m_connection(xcb_connect(nullptr, nullptr))
+OtherX11Client::OtherX11Client(const QByteArray &display)
+    : m_connection(xcb_connect(display.isEmpty() ? nullptr : display.constData(), nullptr))
 {
     if (!isConnected()) return;
     m_root = xcb_setup_roots_iterator(xcb_get_setup(m_connection)).data->root;
@@ -60,4 +61,21 @@ quint8 OtherX11Client::lockedModifiers()
     const quint8 locked = state ? state->lockedMods : 0;
     std::free(state);
     return locked;
+}
+
+bool OtherX11Client::grabServer()
+{
+    xcb_grab_server(m_connection);
+    // A reply to a later request means the grab was served.
+    xcb_generic_error_t *error = nullptr;
+    std::free(xcb_get_input_focus_reply(m_connection, xcb_get_input_focus(m_connection), &error));
+    const bool held = !error && isConnected();
+    std::free(error);
+    return held;
+}
+
+void OtherX11Client::ungrabServer()
+{
+    xcb_ungrab_server(m_connection);
+    std::free(xcb_get_input_focus_reply(m_connection, xcb_get_input_focus(m_connection), nullptr));
 }

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QByteArray>
 #include <QtGlobal>
 
 struct xcb_connection_t;
@@ -10,7 +11,8 @@ struct xcb_connection_t;
 // which releases what it held.
 class OtherX11Client {
 public:
-    OtherX11Client();
+    // On `display` (":N"), or on $DISPLAY when none is given.
+    explicit OtherX11Client(const QByteArray &display = {});
     ~OtherX11Client();
     OtherX11Client(const OtherX11Client &) = delete;
     OtherX11Client &operator=(const OtherX11Client &) = delete;
@@ -27,6 +29,11 @@ public:
     bool lockGroup(quint8 group);
     // The locked modifiers of the core keyboard (Caps Lock, Num Lock…).
     quint8 lockedModifiers();
+
+    // Grabs the server: it serves no other client, which waits on its
+    // requests, until ungrabServer(). True once the grab holds.
+    bool grabServer();
+    void ungrabServer();
 
 private:
     xcb_connection_t *m_connection;

@@ -9,6 +9,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <csignal>
+#include <grp.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -111,12 +112,17 @@ QStringList otherThreads()
 
 } // namespace
 
-ChildRun runWithFileSizeLimit(qint64 fileSizeLimit, const std::function<QByteArray()> &body)
+namespace {
+
+// Runs `body` in a forked copy of this process once `prepare` (in the
+// child) returned no error text; `caller` names the helper in the errors.
+ChildRun runForked(const char *caller, const std::function<QByteArray()> &prepare,
+                   const std::function<QByteArray()> &body)
 {
     if (const QStringList others = otherThreads(); !others.isEmpty()) {
         return {false, -1,
-                "runWithFileSizeLimit: the test process runs other threads: " +
-                    others.join(u", ").toUtf8()};
+                QByteArray(caller) +
+                    ": the test process runs other threads: " + others.join(u", ").toUtf8()};
     }
     int fds[2];
     if (::pipe(fds) != 0) return {false, -1, QByteArrayLiteral("pipe failed")};
@@ -131,9 +137,8 @@ ChildRun runWithFileSizeLimit(qint64 fileSizeLimit, const std::function<QByteArr
         qInstallMessageHandler([](QtMsgType, const QMessageLogContext &, const QString &) {});
         ::signal(SIGXFSZ, SIG_IGN);
         int code = 0;
-        QByteArray out;
-        if (!setFileSizeLimit(fileSizeLimit)) {
-            out = "setrlimit failed";
+        QByteArray out = prepare();
+        if (!out.isEmpty()) {
             code = 3;
         } else {
             try {
@@ -171,6 +176,32 @@ ChildRun runWithFileSizeLimit(qint64 fileSizeLimit, const std::function<QByteArr
     run.exited = WIFEXITED(status);
     run.exitCode = run.exited ? WEXITSTATUS(status) : -1;
     return run;
+}
+
+} // namespace
+
+ChildRun runWithFileSizeLimit(qint64 fileSizeLimit, const std::function<QByteArray()> &body)
+{
+    return runForked(
+        "runWithFileSizeLimit",
+        [&] { return setFileSizeLimit(fileSizeLimit) ? QByteArray() : "setrlimit failed"; }, body);
+}
+
+ChildRun runAs(const Identity &identity, const std::function<QByteArray()> &body,
+               qint64 fileSizeLimit)
+{
+    return runForked(
+        "runAs",
+        [&] {
+            const gid_t group = gid_t(identity.gid);
+            if (::setgroups(1, &group) != 0 || ::setresgid(group, group, group) != 0 ||
+                ::setresuid(uid_t(identity.uid), uid_t(identity.uid), uid_t(identity.uid)) != 0)
+                return QByteArray("switching users failed");
+            if (fileSizeLimit >= 0 && !setFileSizeLimit(fileSizeLimit))
+                return QByteArray("setrlimit failed");
+            return QByteArray();
+        },
+        body);
 }
 
 } // namespace TestSupport

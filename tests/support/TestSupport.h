@@ -60,6 +60,19 @@ struct ChildRun {
 // child's log messages are dropped.
 ChildRun runWithFileSizeLimit(qint64 fileSizeLimit, const std::function<QByteArray()> &body);
 
+// A user and group for a child, with no other group: what
+// `setpriv --reuid --regid --clear-groups` gives.
+struct Identity {
+    unsigned uid = 0;
+    unsigned gid = 0;
+};
+// Runs `body` as runWithFileSizeLimit() does, under `identity` and, when
+// `fileSizeLimit` is not negative, that file-size limit. Needs root (CI runs
+// as root, where permissions stop nothing): ChildRun::exitCode is 3 and the
+// output "switching users failed" otherwise.
+ChildRun runAs(const Identity &identity, const std::function<QByteArray()> &body,
+               qint64 fileSizeLimit = -1);
+
 // Runs a tool (xdotool, setxkbmap…) in the test's environment to its end,
 // its output forwarded to the test's; true when it exited with 0 within
 // 30 s.

@@ -12,13 +12,16 @@ struct stat;
 // the file.
 //
 // A file with one name is replaced atomically: the bytes go to a temporary
-// file beside it, which takes the file's owner, group (as far as the process
-// may give them) and mode, and then its place. A file with more names than
-// one cannot be replaced without splitting it from the others, so it is
-// written in place, but only once its new bytes are whole and synced in a
-// copy beside it and the room for them is reserved: a failure before that
-// leaves the old bytes untouched; a write error in place puts them back, and
-// should that fail too the copy stays for the user.
+// file beside it, which takes the file's owner, group and mode, and then its
+// place. A file that cannot be replaced so is written in place: one with
+// more names than one (a new file would split it from the others), one in a
+// folder where the user may not make files, and one whose owner or group a
+// new file made by this user could not have (another user's file the user
+// may write through its group). In place, the new bytes are first whole and
+// synced in a copy (beside the file, or in the user's cache when its folder
+// is closed) and the room for them is reserved: a failure before that leaves
+// the old bytes untouched; a write error in place puts them back, and should
+// that fail too the copy stays for the user.
 class TextFileWriter {
 public:
     // What a file had on disk.

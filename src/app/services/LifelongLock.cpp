@@ -1,6 +1,7 @@
 #include "app/services/LifelongLock.h"
 
 #include <QCoreApplication>
+#include <QFile>
 #include <QSet>
 #include <QSysInfo>
 
@@ -37,11 +38,12 @@ LifelongLock::Outcome LifelongLock::tryTake()
 {
     if (isHeld()) return Outcome::taken;
     for (;;) {
-        // Start-up takes its locks before any other thread makes files.
-        const mode_t previous = ::umask(077);
-        const bool taken = m_lock.tryLock(0);
-        ::umask(previous);
-        if (taken) {
+        // The umask is the whole process's: changing it around the take
+        // would change the mode of any file another thread makes meanwhile.
+        // The file is made with the umask's mode, then closed to others; it
+        // names only a process and a machine.
+        if (m_lock.tryLock(0)) {
+            ::chmod(QFile::encodeName(path()).constData(), 0600);
             heldHere().insert(path());
             m_holder = {};
             return Outcome::taken;

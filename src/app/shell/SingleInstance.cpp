@@ -13,9 +13,15 @@
 #include <QStandardPaths>
 #include <QSysInfo>
 #include <QThread>
+#include <QTimer>
+#include <QtEndian>
 
 #include <algorithm>
 #include <climits>
+
+#ifdef __GLIBC__
+#include <malloc.h>
+#endif
 
 #include <sys/stat.h>
 #include <sys/un.h>
@@ -26,7 +32,18 @@ namespace {
 constexpr quint32 magic = 0x4f4e4452; // "ONDR"
 constexpr quint32 protocolVersion = 1;
 // A request is a few paths; anything bigger is not one of ours.
-constexpr qint64 maxRequestBytes = 4 * 1024 * 1024;
+constexpr quint32 maxRequestBytes = 4 * 1024 * 1024;
+// What the requests coming in may hold at once, and how many connections
+// are served at once: a launch refused for either tries again shortly.
+constexpr qint64 maxReservedBytes = 2 * qint64(maxRequestBytes);
+constexpr qsizetype maxConnections = 16;
+// A launch sends its request whole as it connects: a connection that has
+// not, after this, is no launch of ours (or one stopped, which tries again).
+constexpr int requestMs = 5000;
+// Qt's own buffer of a connection, emptied at each read.
+constexpr qint64 readBufferBytes = 64 * 1024;
+// Requests above this leave memory to give back to the system.
+constexpr quint32 trimBytes = 256 * 1024;
 constexpr char ack = 'k';
 // The pause between two connections to an instance that is not listening
 // yet, or that ended a connection without a receipt.
@@ -135,6 +152,10 @@ SingleInstance::SingleInstance(QString directory, QObject *parent)
 
 SingleInstance::~SingleInstance()
 {
+    // The connections go with the server, and tell nothing as they go.
+    if (m_server)
+        for (QLocalSocket *socket : m_server->findChildren<QLocalSocket *>())
+            socket->disconnect(this);
     // QLocalServer removes its socket file when it closes, before the lock
     // goes: a launch that takes the lock next finds no socket of ours.
     delete m_server;
@@ -160,6 +181,7 @@ void SingleInstance::adoptConnection(int socket, std::size_t sent)
 {
     closeConnection();
     m_connection = socket;
+    m_answerDue.setRemainingTime(answerMs);
     m_sent = sent;
 }
 
@@ -230,7 +252,10 @@ SingleInstance::Role SingleInstance::claim(const Request &request, int timeoutMs
                 m_connection =
                     QuickHandOver::connect(QFile::encodeName(m_socketPath).toStdString());
                 m_sent = 0;
-                if (m_connection < 0) m_nextAttempt.setRemainingTime(retryMs);
+                if (m_connection < 0)
+                    m_nextAttempt.setRemainingTime(retryMs);
+                else
+                    m_answerDue.setRemainingTime(answerMs);
             }
         }
         const qint64 left = deadline.remainingTime(); // -1: no limit
@@ -254,6 +279,24 @@ SingleInstance::Role SingleInstance::claim(const Request &request, int timeoutMs
         }
         if (deadline.hasExpired()) return Role::Waiting;
     }
+}
+
+bool SingleInstance::isUnresponsive() const
+{
+    if (m_connection >= 0 && m_answerDue.hasExpired()) return true;
+    // The holder as the lock file names it, when a process of this machine.
+    if (!m_lock || m_lock->holder().pid <= 0 ||
+        m_lock->holder().host != QSysInfo::machineHostName())
+        return false;
+    // /proc/PID/stat: "PID (NAME) STATE …", the name possibly holding ")".
+    QFile file(QStringLiteral("/proc/%1/stat").arg(m_lock->holder().pid));
+    if (!file.open(QIODevice::ReadOnly)) return false;
+    const QByteArray stat = file.read(4096);
+    const qsizetype nameEnd = stat.lastIndexOf(')');
+    if (nameEnd < 0 || nameEnd + 2 >= stat.size()) return false;
+    // Stopped by a signal (kill -STOP, Ctrl+Z) or by a debugger.
+    const char state = stat.at(nameEnd + 2);
+    return state == 'T' || state == 't';
 }
 
 SingleInstance::Role SingleInstance::becomeFirst()
@@ -298,28 +341,72 @@ bool SingleInstance::listen()
 
 void SingleInstance::serve(QLocalSocket *socket)
 {
-    connect(socket, &QLocalSocket::disconnected, socket, &QObject::deleteLater);
-    auto read = [this, socket] {
-        if (socket->bytesAvailable() > maxRequestBytes + 8) {
-            socket->abort();
+    if (m_incoming.size() >= maxConnections) {
+        socket->abort();
+        socket->deleteLater();
+        return;
+    }
+    m_incoming.insert(socket, {});
+    socket->setReadBufferSize(readBufferBytes);
+    connect(socket, &QLocalSocket::disconnected, this, [this, socket] { drop(socket); });
+    connect(socket, &QLocalSocket::readyRead, this, [this, socket] { receive(socket); });
+    QTimer::singleShot(requestMs, socket, [this, socket] {
+        // What came while the instance was busy counts.
+        socket->waitForReadyRead(0);
+        drop(socket);
+    });
+    if (socket->bytesAvailable()) receive(socket);
+}
+
+void SingleInstance::receive(QLocalSocket *socket)
+{
+    const auto found = m_incoming.find(socket);
+    if (found == m_incoming.end()) return;
+    Incoming &incoming = *found;
+    if (!incoming.announced) {
+        // The payload's length, as QDataStream writes a QByteArray; a null
+        // one (0xffffffff) is not one of ours either.
+        uchar length[4];
+        if (socket->bytesAvailable() < qint64(sizeof length)) return;
+        socket->read(reinterpret_cast<char *>(length), sizeof length);
+        incoming.length = qFromBigEndian<quint32>(length);
+        if (incoming.length > maxRequestBytes || m_reserved + incoming.length > maxReservedBytes) {
+            drop(socket);
             return;
         }
-        QDataStream in(socket);
-        in.setVersion(QDataStream::Qt_6_4);
-        in.startTransaction();
-        QByteArray payload;
-        in >> payload;
-        if (!in.commitTransaction()) return; // more to come
-        const std::optional<Request> request = decode(payload);
-        if (!request) {
-            socket->abort();
-            return;
-        }
-        socket->write(QByteArray(1, ack));
-        socket->flush();
-        socket->disconnectFromServer();
-        Q_EMIT requested(*request);
-    };
-    connect(socket, &QLocalSocket::readyRead, this, read);
-    if (socket->bytesAvailable()) read();
+        incoming.announced = true;
+        m_reserved += incoming.length;
+        if (incoming.length > trimBytes) m_trimDue = true;
+        incoming.payload.reserve(incoming.length);
+    }
+    incoming.payload += socket->read(incoming.length - incoming.payload.size());
+    if (incoming.payload.size() < qsizetype(incoming.length)) return; // more to come
+    const std::optional<Request> request = decode(incoming.payload);
+    if (!request) {
+        drop(socket);
+        return;
+    }
+    m_reserved -= incoming.length;
+    m_incoming.erase(found);
+    socket->write(QByteArray(1, ack));
+    socket->flush();
+    socket->disconnectFromServer();
+    Q_EMIT requested(*request);
+}
+
+void SingleInstance::drop(QLocalSocket *socket)
+{
+    if (const auto found = m_incoming.constFind(socket); found != m_incoming.cend()) {
+        if (found->announced) m_reserved -= found->length;
+        m_incoming.erase(found);
+        socket->abort();
+    }
+    socket->deleteLater();
+    if (m_incoming.isEmpty() && m_trimDue) {
+        m_trimDue = false;
+#ifdef __GLIBC__
+        // The large blocks freed stay in the heap otherwise.
+        ::malloc_trim(0);
+#endif
+    }
 }

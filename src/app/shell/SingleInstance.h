@@ -4,6 +4,7 @@
 
 #include <QByteArray>
 #include <QDeadlineTimer>
+#include <QHash>
 #include <QObject>
 #include <QString>
 #include <QStringList>
@@ -21,7 +22,9 @@ class QLocalSocket;
 // cannot take the lock knows a live instance exists and hands its files
 // (or, without files, a request to show the panel) to it, however long that
 // instance takes to answer. Only the lock's holder ever removes a socket
-// file.
+// file. A launch sends its request as it connects: the instance serves a
+// few connections at once, holding a bounded number of bytes for them, and
+// closes any that has not sent its whole request after a few seconds.
 //
 // claim() needs no application object and runs before QApplication is
 // built; listen() runs once the event loop can serve the socket.
@@ -72,8 +75,14 @@ public:
     // negative: no limit) with Waiting; a later call goes on from there,
     // without sending the request again.
     Role claim(const Request &request, int timeoutMs = -1);
+    // While claim() waits: whether the instance really does not answer. It
+    // is stopped, or it listens and has not confirmed the request after
+    // `answerMs`. An instance that holds the lock and does not listen yet
+    // is starting: it listens once it can serve.
+    bool isUnresponsive() const;
+    static constexpr int answerMs = 2000;
     // Serves later launches; false (with a warning) when the socket cannot
-    // be made.
+    // be made. Called once the event loop is about to run.
     bool listen();
 
     // Encodes and decodes the hand-over message: decode() takes the payload
@@ -86,23 +95,40 @@ Q_SIGNALS:
     void requested(const SingleInstance::Request &request);
 
 private:
+    // A later launch's connection while its request comes in.
+    struct Incoming {
+        bool announced = false;
+        quint32 length = 0; // the payload's, once announced
+        QByteArray payload;
+    };
+
     Role becomeFirst();
     void closeConnection();
     void serve(QLocalSocket *socket);
+    void receive(QLocalSocket *socket);
+    // Ends a connection whose request did not come (whole, or at all).
+    void drop(QLocalSocket *socket);
 
     QString m_directory;
     QString m_socketPath;
     QString m_failure;
     std::unique_ptr<LifelongLock> m_lock;
-    // The hand-over under way: its connection (-1: none), the message and
-    // how much of it went through.
+    // The hand-over under way: its connection (-1: none), when a prompt
+    // instance has confirmed it, the message and how much of it went
+    // through.
     int m_connection = -1;
+    QDeadlineTimer m_answerDue;
     std::string m_message;
     std::size_t m_sent = 0;
     // No new connection before this: an instance that refused a request is
     // not flooded with it.
     QDeadlineTimer m_nextAttempt{0};
     QLocalServer *m_server = nullptr;
+    QHash<QLocalSocket *, Incoming> m_incoming;
+    // The announced bytes of the requests coming in.
+    qint64 m_reserved = 0;
+    // Memory to hand back to the system once no request comes in.
+    bool m_trimDue = false;
 };
 
 Q_DECLARE_METATYPE(SingleInstance::Request)

@@ -55,14 +55,16 @@ bool AtomicFileWriter::write(QByteArrayView bytes)
     return true;
 }
 
-void AtomicFileWriter::keepOwner(unsigned uid, unsigned gid)
+bool AtomicFileWriter::keepOwner(unsigned uid, unsigned gid)
 {
-    if (!m_file) return;
+    if (!m_file) return false;
     const int fd = m_file->handle();
     // Not root: perhaps the group alone, for a member of it; else nothing.
     if (::fchown(fd, uid_t(uid), gid_t(gid)) != 0) {
         [[maybe_unused]] const int groupOnly = ::fchown(fd, uid_t(-1), gid_t(gid));
     }
+    struct stat st;
+    return ::fstat(fd, &st) == 0 && st.st_uid == uid_t(uid) && st.st_gid == gid_t(gid);
 }
 
 bool AtomicFileWriter::setPermissions(unsigned mode)

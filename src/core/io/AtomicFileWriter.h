@@ -40,9 +40,10 @@ public:
     bool write(QByteArrayView bytes);
     // Gives the temporary file this owner and group where the process may:
     // both as root, the group alone for a member of it; elsewhere they stay
-    // the writer's, which is no failure. Before setPermissions(): a change
-    // of owner clears the setuid and setgid bits.
-    void keepOwner(unsigned uid, unsigned gid);
+    // the writer's, which is no failure. True when the file has both now.
+    // Before setPermissions(): a change of owner clears the setuid and
+    // setgid bits.
+    bool keepOwner(unsigned uid, unsigned gid);
     // Gives the temporary file these permission bits (st_mode & 07777), which
     // it keeps once it replaces the target; QSaveFile alone drops setuid,
     // setgid and the sticky bit.

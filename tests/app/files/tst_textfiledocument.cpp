@@ -2,6 +2,7 @@
 #include "support/TestSupport.h"
 
 #include <QDir>
+#include <QDirIterator>
 #include <QFile>
 #include <QSignalSpy>
 #include <QTemporaryDir>
@@ -246,6 +247,91 @@ private Q_SLOTS:
         QVERIFY(!document.changedOnDisk());
     }
 
+    // Saved by a user who may write the file but not replace it (its
+    // folder is closed to them, or its owner or group cannot be given back
+    // to a new file), the file is written in place: the same file, with its
+    // owner, group and mode, and nothing left beside it or among the user's
+    // caches. Where even that is not allowed, the save says why and changes
+    // nothing. A file the user may replace still is.
+    void saveWithoutReplacing_data()
+    {
+        QTest::addColumn<bool>("folderOpen"); // the saver may make files in the folder
+        QTest::addColumn<QString>(
+            "owner"); // "saver", "theirs, our group", "ours, their group", "theirs"
+        QTest::addColumn<unsigned>("mode");
+        QTest::addColumn<QString>("reason"); // empty: saved
+        QTest::addColumn<bool>("replaced");  // saved as a new file in its place
+        const QString both =
+            QStringLiteral("Vous n’avez le droit d’écrire ni dans ce fichier ni dans son dossier.");
+        // clang-format off
+        QTest::newRow("own, closed folder")           << false << "saver"             << 0644u << "" << false;
+        QTest::newRow("theirs, group-writable")       << true  << "theirs, our group" << 0664u << "" << false;
+        QTest::newRow("theirs, closed folder")        << false << "theirs, our group" << 0660u << "" << false;
+        QTest::newRow("own, their group")             << true  << "ours, their group" << 0640u << "" << false;
+        QTest::newRow("own, setgid, closed folder")   << false << "saver"             << 02750u << "" << false;
+        QTest::newRow("own, read-only, closed folder")<< false << "saver"             << 0444u << both << false;
+        QTest::newRow("theirs, read-only")            << true  << "theirs"            << 0644u << "accès refusé" << false;
+        QTest::newRow("own, open folder")             << true  << "saver"             << 0600u << "" << true;
+        // clang-format on
+    }
+    void saveWithoutReplacing()
+    {
+        QFETCH(bool, folderOpen);
+        QFETCH(QString, owner);
+        QFETCH(unsigned, mode);
+        QFETCH(QString, reason);
+        QFETCH(bool, replaced);
+        if (::geteuid() != 0) QSKIP("saving as another user needs root");
+        const TestSupport::Identity saver{4242, 4343};
+        const unsigned otherUser = 4244, otherGroup = 4245;
+        QCOMPARE(::chmod(QFile::encodeName(m_dir->path()).constData(), 0755), 0);
+        const QString folder = m_dir->filePath(QStringLiteral("folder"));
+        const QString cache = m_dir->filePath(QStringLiteral("cache"));
+        QVERIFY(QDir().mkpath(folder));
+        QVERIFY(QDir().mkpath(cache));
+        QCOMPARE(::chown(QFile::encodeName(cache).constData(), saver.uid, saver.gid), 0);
+        if (folderOpen)
+            QCOMPARE(::chown(QFile::encodeName(folder).constData(), saver.uid, saver.gid), 0);
+        const QString path = folder + QStringLiteral("/f.conf");
+        const QByteArray native = QFile::encodeName(path);
+        QVERIFY(writeFile(path, "a=1\n"));
+        const unsigned uid = owner.startsWith(u"theirs") ? otherUser : saver.uid;
+        const unsigned gid =
+            owner == u"saver" || owner.endsWith(u"our group") ? saver.gid : otherGroup;
+        QCOMPARE(::chown(native.constData(), uid, gid), 0);
+        QCOMPARE(::chmod(native.constData(), mode), 0);
+        struct stat before;
+        QCOMPARE(::stat(native.constData(), &before), 0);
+
+        const TestSupport::ChildRun run = TestSupport::runAs(saver, [&] {
+            qputenv("XDG_CACHE_HOME", QFile::encodeName(cache));
+            TextFileDocument document;
+            if (const auto failure = document.read(path))
+                return "read: " + failure->reason.toUtf8();
+            document.textDidChange(QStringLiteral("a=2\n"));
+            if (const auto failure = document.save()) return "refused: " + failure->reason.toUtf8();
+            return QByteArray("saved");
+        });
+        QVERIFY2(run.exited && run.exitCode == 0, run.output.constData());
+        if (reason.isEmpty()) {
+            QCOMPARE(run.output, QByteArray("saved"));
+            QCOMPARE(readFile(path), QByteArray("a=2\n"));
+        } else {
+            QCOMPARE(QString::fromUtf8(run.output), QStringLiteral("refused: ") + reason);
+            QCOMPARE(readFile(path), QByteArray("a=1\n"));
+        }
+        struct stat after;
+        QCOMPARE(::stat(native.constData(), &after), 0);
+        QCOMPARE(after.st_uid, uid_t(uid));
+        QCOMPARE(after.st_gid, gid_t(gid));
+        QCOMPARE(unsigned(after.st_mode & 07777), mode);
+        QCOMPARE(after.st_ino != before.st_ino, replaced);
+        QCOMPARE(QDir(folder).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot),
+                 QStringList{QStringLiteral("f.conf")});
+        QDirIterator copies(cache, QDir::Files | QDir::Hidden, QDirIterator::Subdirectories);
+        QVERIFY2(!copies.hasNext(), qPrintable(copies.hasNext() ? copies.next() : QString()));
+    }
+
     // A link opens, names and saves its target; the link stays a link.
     void symlinkResolved()
     {
@@ -387,21 +473,34 @@ private Q_SLOTS:
     void writeCutShort_data()
     {
         QTest::addColumn<bool>("linked");
-        QTest::newRow("one name") << false;
-        QTest::newRow("two names") << true;
+        QTest::addColumn<bool>("closedFolder"); // saved by a user who may not write the folder
+        QTest::newRow("one name") << false << false;
+        QTest::newRow("two names") << true << false;
+        QTest::newRow("closed folder") << false << true;
     }
     void writeCutShort()
     {
         QFETCH(bool, linked);
+        QFETCH(bool, closedFolder);
+        if (closedFolder && ::geteuid() != 0) QSKIP("saving as another user needs root");
         const QString path = m_dir->filePath(QStringLiteral("big.txt"));
         const QString other = m_dir->filePath(QStringLiteral("other.txt"));
+        const QString cache = m_dir->filePath(QStringLiteral("cache"));
         const QByteArray old(100, 'o');
         QVERIFY(writeFile(path, old));
         if (linked)
             QCOMPARE(
                 ::link(QFile::encodeName(path).constData(), QFile::encodeName(other).constData()),
                 0);
-        const TestSupport::ChildRun run = TestSupport::runWithFileSizeLimit(1000, [&] {
+        const TestSupport::Identity saver{4242, 4343};
+        if (closedFolder) {
+            QCOMPARE(::chmod(QFile::encodeName(m_dir->path()).constData(), 0755), 0);
+            QCOMPARE(::chown(QFile::encodeName(path).constData(), saver.uid, saver.gid), 0);
+            QVERIFY(QDir().mkpath(cache));
+            QCOMPARE(::chown(QFile::encodeName(cache).constData(), saver.uid, saver.gid), 0);
+        }
+        const auto save = [&] {
+            if (closedFolder) qputenv("XDG_CACHE_HOME", QFile::encodeName(cache));
             TextFileDocument document;
             if (document.read(path)) return QByteArray("read failed");
             document.textDidChange(QString(5000, u'n'));
@@ -410,7 +509,9 @@ private Q_SLOTS:
             if (!document.isModified() || document.text().size() != 5000)
                 return QByteArray("text lost");
             return failure->reason.toUtf8();
-        });
+        };
+        const TestSupport::ChildRun run = closedFolder ? TestSupport::runAs(saver, save, 1000)
+                                                       : TestSupport::runWithFileSizeLimit(1000, save);
         QVERIFY(run.exited);
         QVERIFY2(run.output != "saved" && run.output != "text lost" && !run.output.isEmpty(),
                  run.output.constData());
@@ -420,6 +521,10 @@ private Q_SLOTS:
         QStringList names{QStringLiteral("big.txt")};
         if (linked) names << QStringLiteral("other.txt");
         QCOMPARE(QDir(m_dir->path()).entryList(QDir::Files | QDir::Hidden), names);
+        // Nor among the user's caches, where a copy goes when it cannot go
+        // beside the file.
+        QDirIterator copies(cache, QDir::Files | QDir::Hidden, QDirIterator::Subdirectories);
+        QVERIFY2(!copies.hasNext(), qPrintable(copies.hasNext() ? copies.next() : QString()));
     }
 
 private:

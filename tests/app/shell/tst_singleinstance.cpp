@@ -1,3 +1,4 @@
+#include "app/shell/QuickHandOver.h"
 #include "app/shell/SingleInstance.h"
 #include "support/TestProcess.h"
 #include "support/TestSupport.h"
@@ -13,9 +14,13 @@
 #include <QTest>
 #include <QTimer>
 
+#include <algorithm>
+#include <cerrno>
 #include <csignal>
 #include <cstdio>
 
+#include <poll.h>
+#include <sys/socket.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -26,7 +31,10 @@ namespace {
 // claims the instance folder given next ("@": SingleInstance's own choice)
 // before any application object exists, as the program does, with the
 // remaining arguments as its files. A launch that finds the instance busy
-// says "waiting" on its standard error and waits on. The first instance
+// says "waiting" on its standard error and waits on; it then says once
+// "not answering" when it finds the instance unresponsive, or "starting"
+// when it has not a second after the instance had to answer. The first
+// instance
 // serves one request, then prints it; with "--slow" first it takes the lock,
 // prints "locked" and reads a line before it listens, as an instance busy
 // starting. A later launch prints "handed-over".
@@ -45,7 +53,20 @@ int launch(int argc, char **argv)
     if (role == SingleInstance::Role::Waiting) {
         std::fputs("waiting\n", stderr);
         std::fflush(stderr);
-        role = instance.claim(request, -1);
+        QElapsedTimer waited;
+        waited.start();
+        bool told = false;
+        while ((role = instance.claim(request, 20)) == SingleInstance::Role::Waiting) {
+            if (told) continue;
+            if (instance.isUnresponsive())
+                std::fputs("not answering\n", stderr);
+            else if (waited.hasExpired(SingleInstance::answerMs + 1000))
+                std::fputs("starting\n", stderr);
+            else
+                continue;
+            std::fflush(stderr);
+            told = true;
+        }
     }
     if (role == SingleInstance::Role::HandedOver) {
         std::puts("handed-over");
@@ -128,6 +149,44 @@ void restore(const QProcessEnvironment &saved, const char *name)
         qunsetenv(name);
 }
 
+// What /proc says of a process: a field of its status in kB ("VmRSS",
+// "VmHWM"), and how many sockets it holds open.
+qint64 statusKb(qint64 pid, const QByteArray &field)
+{
+    const QByteArray status = TestSupport::readFile(QStringLiteral("/proc/%1/status").arg(pid));
+    const qsizetype at = status.indexOf('\n' + field + ':');
+    if (at < 0) return -1;
+    const qsizetype from = at + field.size() + 2;
+    return status.mid(from, status.indexOf('\n', from) - from)
+        .replace("kB", "")
+        .trimmed()
+        .toLongLong();
+}
+int openSockets(qint64 pid)
+{
+    const QString fds = QStringLiteral("/proc/%1/fd").arg(pid);
+    int sockets = 0;
+    for (const QString &fd : QDir(fds).entryList(QDir::Files | QDir::System))
+        if (QFile::symLinkTarget(fds + u'/' + fd).contains(QLatin1StringView("socket:"))) ++sockets;
+    return sockets;
+}
+
+// The first four bytes of a hand-over message: its payload's length.
+QByteArray announcing(quint32 length)
+{
+    QByteArray header(4, '\0');
+    for (int i = 0; i < 4; ++i)
+        header[i] = char(length >> (24 - 8 * i));
+    return header;
+}
+
+// Whether the other end of `fd` has closed the connection, without waiting.
+bool closedByPeer(int fd)
+{
+    char byte;
+    const ssize_t n = ::recv(fd, &byte, 1, MSG_DONTWAIT);
+    return n == 0 || (n < 0 && errno != EAGAIN && errno != EINTR);
+}
 } // namespace
 
 class TestSingleInstance : public QObject {
@@ -163,6 +222,43 @@ class TestSingleInstance : public QObject {
         QVERIFY2(outputs == QStringList({"first /from/a", "handed-over"}) ||
                      outputs == QStringList({"first /from/b", "handed-over"}),
                  qPrintable(outputs.join(u',')));
+    }
+
+    // A first instance in `folder`, once it listens (the caller checks
+    // that its socket is there).
+    static std::unique_ptr<TestProcess> startListening(const QString &folder)
+    {
+        auto first = startLaunch(folder, {});
+        (void)QTest::qWaitFor(
+            [&] { return QFileInfo::exists(folder + QStringLiteral("/instance")); }, 10000);
+        return first;
+    }
+
+    // What a waiting `later` launch said, once it told whether the
+    // instance is starting or does not answer (or ten seconds passed).
+    static QByteArray verdict(TestProcess &later)
+    {
+        QByteArray said;
+        (void)QTest::qWaitFor(
+            [&] {
+                said += later.readAllStandardError();
+                return said.contains("starting") || said.contains("not answering");
+            },
+            10000);
+        return said;
+    }
+
+    // A launch with "/from/later" (`later`, or a new one when null) ends
+    // handed over, and `first`, the instance, ends having got its file.
+    static void endsHandedOver(const QString &folder, TestProcess &first,
+                               std::unique_ptr<TestProcess> later = {})
+    {
+        if (!later) later = startLaunch(folder, {QStringLiteral("/from/later")});
+        QVERIFY(later->waitForFinished(10000));
+        QCOMPARE(later->exitCode(), 0);
+        QCOMPARE(later->readAllStandardOutput().trimmed(), QByteArray("handed-over"));
+        QVERIFY(first.waitForFinished(10000));
+        QCOMPARE(first.readAllStandardOutput().trimmed(), QByteArray("first /from/later"));
     }
 
 private Q_SLOTS:
@@ -208,6 +304,11 @@ private Q_SLOTS:
         QTest::newRow("reopen")  << QStringList{} << QByteArray("ondrel-1234_TIME98765");
         QTest::newRow("files")   << QStringList{"/tmp/a b.txt", "/tmp/l\nf.md"} << QByteArray();
         // clang-format on
+        // A request of a megabyte, which comes in many reads.
+        QStringList many;
+        for (int i = 0; i < 20000; ++i)
+            many << QStringLiteral("/tmp/dossier/fichier-%1.txt").arg(i, 5, 10, QLatin1Char('0'));
+        QTest::newRow("many files") << many << QByteArray("ondrel-1_TIME2");
     }
     void handOver()
     {
@@ -253,46 +354,176 @@ private Q_SLOTS:
         auto first = startLaunch(folder, {QStringLiteral("--slow")});
         QCOMPARE(first->waitForLine(10000), std::optional<QByteArray>("locked"));
         auto later = startLaunch(folder, {QStringLiteral("/from/later")});
-        QByteArray said;
-        QTRY_VERIFY_WITH_TIMEOUT((said += later->readAllStandardError()).contains("waiting"),
-                                 10000);
+        // It is starting, not unresponsive.
+        const QByteArray said = verdict(*later);
+        QVERIFY2(said.contains("starting"), said.constData());
         QCOMPARE(later->state(), QProcess::Running);
         QVERIFY(!QFileInfo::exists(folder + QStringLiteral("/instance")));
 
         first->write("go\n");
         QVERIFY(first->waitForBytesWritten(5000));
-        QVERIFY(later->waitForFinished(10000));
-        QCOMPARE(later->exitCode(), 0);
-        QCOMPARE(later->readAllStandardOutput().trimmed(), QByteArray("handed-over"));
-        QVERIFY(first->waitForFinished(10000));
-        QCOMPARE(first->readAllStandardOutput().trimmed(), QByteArray("first /from/later"));
+        endsHandedOver(folder, *first, std::move(later));
     }
 
-    // A stopped instance keeps its socket and its place: the later launch
-    // waits and hands over once the instance resumes.
+    // A stopped instance, whether it listens already or is still starting,
+    // keeps its socket (if any) and its place: the later launch finds it
+    // unresponsive, waits, and hands over once the instance resumes.
+    void waitsForAStoppedInstance_data()
+    {
+        QTest::addColumn<bool>("listening");
+        QTest::newRow("listening") << true;
+        QTest::newRow("starting") << false;
+    }
     void waitsForAStoppedInstance()
+    {
+        QFETCH(bool, listening);
+        QTemporaryDir dir;
+        const QString folder = dir.filePath(QStringLiteral("ondrel"));
+        const QString socket = folder + QStringLiteral("/instance");
+        auto first = listening ? startListening(folder) : startLaunch(folder, {"--slow"});
+        if (listening)
+            QVERIFY(QFileInfo::exists(socket));
+        else
+            QCOMPARE(first->waitForLine(10000), std::optional<QByteArray>("locked"));
+        const ino_t listened = inodeOf(socket);
+        QVERIFY(::kill(pid_t(first->processId()), SIGSTOP) == 0);
+        auto later = startLaunch(folder, {QStringLiteral("/from/later")});
+        const QByteArray said = verdict(*later);
+        QVERIFY2(said.contains("not answering"), said.constData());
+        QCOMPARE(later->state(), QProcess::Running);
+        QCOMPARE(inodeOf(socket), listened);
+
+        QVERIFY(::kill(pid_t(first->processId()), SIGCONT) == 0);
+        if (!listening) {
+            first->write("go\n");
+            QVERIFY(first->waitForBytesWritten(5000));
+        }
+        endsHandedOver(folder, *first, std::move(later));
+        if (QTest::currentTestFailed()) return;
+        QCOMPARE(inodeOf(socket), ino_t(0));
+    }
+
+    // Connections that never finish a request (silent, or a byte now and
+    // then) are closed after a few seconds, and the instance goes back to
+    // the connections it held before.
+    void closesStalledConnections()
     {
         QTemporaryDir dir;
         const QString folder = dir.filePath(QStringLiteral("ondrel"));
         const QString socket = folder + QStringLiteral("/instance");
-        auto first = startLaunch(folder, {});
-        QTRY_VERIFY_WITH_TIMEOUT(QFileInfo::exists(socket), 10000);
-        const ino_t listening = inodeOf(socket);
-        QVERIFY(::kill(pid_t(first->processId()), SIGSTOP) == 0);
-        auto later = startLaunch(folder, {QStringLiteral("/from/later")});
-        QByteArray said;
-        QTRY_VERIFY_WITH_TIMEOUT((said += later->readAllStandardError()).contains("waiting"),
-                                 10000);
-        QCOMPARE(later->state(), QProcess::Running);
-        QCOMPARE(inodeOf(socket), listening);
+        auto first = startListening(folder);
+        QVERIFY(QFileInfo::exists(socket));
+        const qint64 pid = first->processId();
+        const int before = openSockets(pid);
 
-        QVERIFY(::kill(pid_t(first->processId()), SIGCONT) == 0);
-        QVERIFY(later->waitForFinished(10000));
-        QCOMPARE(later->exitCode(), 0);
-        QCOMPARE(later->readAllStandardOutput().trimmed(), QByteArray("handed-over"));
-        QVERIFY(first->waitForFinished(10000));
-        QCOMPARE(first->readAllStandardOutput().trimmed(), QByteArray("first /from/later"));
-        QCOMPARE(inodeOf(socket), ino_t(0));
+        const int silent = QuickHandOver::connect(QFile::encodeName(socket).toStdString());
+        const int trickling = QuickHandOver::connect(QFile::encodeName(socket).toStdString());
+        QVERIFY(silent >= 0 && trickling >= 0);
+        const QByteArray message = SingleInstance::encode({{QStringLiteral("/slow")}, {}});
+        qsizetype sent = 0;
+        QTimer trickle;
+        QObject::connect(&trickle, &QTimer::timeout, [&] {
+            if (sent < message.size() - 1 &&
+                ::send(trickling, message.constData() + sent, 1, MSG_NOSIGNAL) == 1)
+                ++sent;
+        });
+        trickle.start(100);
+        QTRY_COMPARE_WITH_TIMEOUT(openSockets(pid), before + 2, 5000);
+        QElapsedTimer clock;
+        clock.start();
+        QTRY_VERIFY_WITH_TIMEOUT(closedByPeer(silent) && closedByPeer(trickling), 15000);
+        qInfo("closed after %lld ms, %lld bytes trickled", clock.elapsed(), qint64(sent));
+        QVERIFY(sent > 0);
+        QTRY_COMPARE_WITH_TIMEOUT(openSockets(pid), before, 5000);
+        ::close(silent);
+        ::close(trickling);
+
+        // The instance still serves.
+        endsHandedOver(folder, *first);
+    }
+
+    // Fifty connections at once, silent or announcing the largest request
+    // and sending all of it but its last byte: the instance holds a bounded
+    // number of them and of bytes, and once they are gone it is back to the
+    // connections and the memory it had.
+    void boundsWhatConnectionsHold_data()
+    {
+        QTest::addColumn<bool>("announcing");
+        QTest::newRow("silent") << false;
+        QTest::newRow("announcing 4 MiB") << true;
+    }
+    void boundsWhatConnectionsHold()
+    {
+        QFETCH(bool, announcing);
+        QTemporaryDir dir;
+        const QString folder = dir.filePath(QStringLiteral("ondrel"));
+        const QString socket = folder + QStringLiteral("/instance");
+        auto first = startListening(folder);
+        QVERIFY(QFileInfo::exists(socket));
+        const qint64 pid = first->processId();
+        const int socketsBefore = openSockets(pid);
+        const qint64 rssBefore = statusKb(pid, "VmRSS");
+        QVERIFY(rssBefore > 0);
+
+        constexpr quint32 largest = 4 * 1024 * 1024;
+        const QByteArray message =
+            announcing ? ::announcing(largest) + QByteArray(largest - 1, 'x') : QByteArray();
+        struct Client {
+            int fd = -1;
+            qsizetype sent = 0;
+            bool closed = false;
+        };
+        std::vector<Client> clients(50);
+        // A full backlog refuses a connection for a moment.
+        const auto connected = [&](Client &client) {
+            if (client.fd < 0)
+                client.fd = QuickHandOver::connect(QFile::encodeName(socket).toStdString());
+            return client.fd >= 0;
+        };
+        for (Client &client : clients)
+            QTRY_VERIFY(connected(client));
+        QElapsedTimer clock;
+        clock.start();
+        for (bool pending = !message.isEmpty(); pending && clock.elapsed() < 30000;) {
+            pending = false;
+            std::vector<pollfd> waits;
+            for (const Client &client : clients)
+                if (!client.closed && client.sent < message.size())
+                    waits.push_back({client.fd, POLLOUT, 0});
+            if (waits.empty()) break;
+            ::poll(waits.data(), nfds_t(waits.size()), 100);
+            for (Client &client : clients) {
+                if (client.closed || client.sent == message.size()) continue;
+                const ssize_t n =
+                    ::send(client.fd, message.constData() + client.sent,
+                           size_t(std::min<qsizetype>(message.size() - client.sent, 64 * 1024)),
+                           MSG_NOSIGNAL | MSG_DONTWAIT);
+                if (n > 0)
+                    client.sent += n;
+                else if (n < 0 && errno != EAGAIN && errno != EINTR)
+                    client.closed = true;
+                pending = pending || (!client.closed && client.sent < message.size());
+            }
+        }
+        // Every connection is either held by the instance or closed by it.
+        const auto closedByInstance = [&] {
+            return std::count_if(clients.begin(), clients.end(),
+                                 [](const Client &c) { return c.closed || closedByPeer(c.fd); });
+        };
+        QTRY_COMPARE_WITH_TIMEOUT(openSockets(pid) - socketsBefore + closedByInstance(), 50, 10000);
+        const int held = openSockets(pid) - socketsBefore;
+        const qint64 peakKb = statusKb(pid, "VmHWM");
+        qInfo("%d of 50 connections held; peak %lld kB over %lld kB", held, peakKb - rssBefore,
+              rssBefore);
+        QVERIFY2(peakKb - rssBefore < 32 * 1024, qPrintable(QString::number(peakKb - rssBefore)));
+        QVERIFY2(held <= 16, qPrintable(QString::number(held)));
+
+        for (const Client &client : clients)
+            ::close(client.fd);
+        QTRY_COMPARE_WITH_TIMEOUT(openSockets(pid), socketsBefore, 10000);
+        QTRY_VERIFY_WITH_TIMEOUT(statusKb(pid, "VmRSS") < rssBefore + 8 * 1024, 10000);
+        // The instance still serves.
+        endsHandedOver(folder, *first);
     }
 
     // What a crashed instance leaves behind (its socket file, its lock
