@@ -107,7 +107,7 @@ QString inPlace(const QString &path, QByteArrayView bytes, const struct stat &st
     if (replaceContents(file.get(), *old) == 0) return FileErrorText::describe(code);
     copy.setAutoRemove(false);
     return FileErrorText::describe(code) +
-           QStringLiteral(" Le nouveau contenu est conservé dans « %1 ».").arg(copy.fileName());
+           QStringLiteral(" ; le nouveau contenu est conservé dans « %1 »").arg(copy.fileName());
 }
 
 } // namespace
