@@ -244,36 +244,24 @@ void NoteView::connectSignals()
     connect(m_deleteAction, &QAction::triggered, this, [this] {
         m_notes.modifyStack([](NoteStack &stack, const QDateTime &) { stack.deleteCurrent(); });
     });
-    connect(m_searchAction, &QAction::triggered, this, [this] {
-        if (onCommand) onCommand(NoteCommand::Search);
-    });
-    connect(m_captureAction, &QAction::triggered, this, [this] {
-        if (onCommand) onCommand(NoteCommand::CaptureText);
-    });
+    connect(m_searchAction, &QAction::triggered, this,
+            [this] { Q_EMIT commandRequested(NoteCommand::Search); });
+    connect(m_captureAction, &QAction::triggered, this,
+            [this] { Q_EMIT commandRequested(NoteCommand::CaptureText); });
     connect(m_pinAction, &QAction::triggered, this,
             [this] { m_settings.setPinOnTop(!m_settings.pinOnTop()); });
     connect(m_summaryButton, &QPushButton::clicked, this, &NoteView::copySummaryResult);
 
-    m_editor->onChange = [this](const QUuid &id, const QString &text) {
+    connect(m_editor, &NoteEditor::textEdited, this, [this](const QUuid &id, const QString &text) {
         // An edit that belongs to a note no longer on show is not applied to
         // the current one.
         if (id == m_notes.stack().current().id) m_notes.updateText(text);
-    };
-    m_editor->onCommand = [this](NoteCommand command) {
-        if (onCommand) onCommand(command);
-    };
-    m_editor->onEscape = [this] {
-        if (onEscape) onEscape();
-    };
-    m_searchView->onOpenNote = [this](const NoteSearchResult &result) {
-        if (onOpenNote) onOpenNote(result);
-    };
-    m_searchView->onInsert = [this](const QString &text) {
-        if (onInsert) onInsert(text);
-    };
-    m_searchView->onClose = [this] {
-        if (onCloseSearch) onCloseSearch();
-    };
+    });
+    connect(m_editor, &NoteEditor::commandRequested, this, &NoteView::commandRequested);
+    connect(m_editor, &NoteEditor::escapePressed, this, &NoteView::escapePressed);
+    connect(m_searchView, &SearchView::openNoteRequested, this, &NoteView::openNoteRequested);
+    connect(m_searchView, &SearchView::insertRequested, this, &NoteView::insertRequested);
+    connect(m_searchView, &SearchView::closeRequested, this, &NoteView::closeSearchRequested);
 
     connect(&m_notes, &NoteController::stackChanged, this, &NoteView::refresh);
     connect(&m_notes, &NoteController::persistenceErrorChanged, this, &NoteView::refresh);

@@ -6,7 +6,6 @@
 
 #include <QWidget>
 
-#include <functional>
 #include <optional>
 
 class AppSettings;
@@ -36,15 +35,6 @@ public:
     NoteEditor *editor() const { return m_editor; }
     SearchView *searchView() const { return m_searchView; }
 
-    // Escape in the editor.
-    std::function<void()> onEscape;
-    // Commands from the editor's keys and from the search and capture buttons.
-    std::function<void(NoteCommand)> onCommand;
-    // The overlay's choices and its wish to close.
-    std::function<void(const NoteSearchResult &)> onOpenNote;
-    std::function<void(const QString &)> onInsert;
-    std::function<void()> onCloseSearch;
-
     // The footer's text for a keyword summary, numbers in `locale` (an ICU
     // id) with grouping.
     static QString summaryText(const KeywordSummary &summary, const QString &locale);
@@ -54,6 +44,16 @@ public:
 public Q_SLOTS:
     // Reads everything again; runs after every change of what it shows.
     void refresh();
+
+Q_SIGNALS:
+    // Escape in the editor.
+    void escapePressed();
+    // Commands from the editor's keys and from the search and capture buttons.
+    void commandRequested(NoteCommand command);
+    // The overlay's choices and its wish to close.
+    void openNoteRequested(const NoteSearchResult &result);
+    void insertRequested(const QString &text);
+    void closeSearchRequested();
 
 protected:
     void resizeEvent(QResizeEvent *event) override;

@@ -182,9 +182,7 @@ void SearchView::connectSignals()
 {
     connect(m_field, &QLineEdit::textEdited, this,
             [this](const QString &text) { m_model.setQuery(text); });
-    connect(m_closeButton, &QToolButton::clicked, this, [this] {
-        if (onClose) onClose();
-    });
+    connect(m_closeButton, &QToolButton::clicked, this, &SearchView::closeRequested);
     connect(m_modeGroup, &QButtonGroup::idClicked, this,
             [this](int id) { m_model.setMode(SearchModel::Mode(id)); });
     connect(m_clearButton, &QPushButton::clicked, this, [this] { m_clipboard.clear(); });
@@ -278,10 +276,10 @@ void SearchView::activate(int index)
     if (index < 0 || index >= count()) return;
     if (m_model.mode() == SearchModel::Mode::clipboard) {
         const QString text = m_clipboardRows.at(index).text;
-        if (onInsert) onInsert(text);
+        Q_EMIT insertRequested(text);
     } else {
         const NoteSearchResult result = m_noteRows.at(index);
-        if (onOpenNote) onOpenNote(result);
+        Q_EMIT openNoteRequested(result);
     }
 }
 
@@ -396,7 +394,7 @@ bool SearchView::eventFilter(QObject *watched, QEvent *event)
             moveSelection(-1);
             break;
         case Qt::Key_Escape:
-            if (onClose) onClose();
+            Q_EMIT closeRequested();
             break;
         default:
             activate(m_model.selection());

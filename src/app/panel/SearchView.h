@@ -29,7 +29,7 @@ class SearchResultsModel;
 
 // The overlay over the note panel that finds a note, or an earlier copy in
 // the clipboard history, as the user types. It never closes itself: the host
-// closes it after one of the three callbacks.
+// closes it after one of its three signals.
 //
 // The rows are kept per query, mode and revision of the notes and of the
 // history, so that redraws and arrow keys do not search again; relative dates
@@ -51,10 +51,6 @@ public:
     SearchView(SearchModel &model, NoteController &notes, ClipboardMonitor &clipboard,
                AppSettings &settings, QWidget *parent = nullptr);
 
-    std::function<void(const NoteSearchResult &)> onOpenNote;
-    // The entry's text, untrimmed.
-    std::function<void(const QString &)> onInsert;
-    std::function<void()> onClose;
     // The moment relative dates are counted from; tests fix it.
     std::function<QDateTime()> clock = [] { return QDateTime::currentDateTime(); };
 
@@ -83,6 +79,12 @@ public:
 public Q_SLOTS:
     // Lays out the results again from the (cached) rows.
     void rebuild();
+
+Q_SIGNALS:
+    void openNoteRequested(const NoteSearchResult &result);
+    // The entry's text, untrimmed.
+    void insertRequested(const QString &text);
+    void closeRequested();
 
 protected:
     bool eventFilter(QObject *watched, QEvent *event) override;

@@ -332,7 +332,8 @@ private Q_SLOTS:
         PanelFixture f;
         Shown s(f);
         QList<NoteCommand::Kind> commands;
-        s.view.onCommand = [&](NoteCommand c) { commands.append(c.kind()); };
+        connect(&s.view, &NoteView::commandRequested, this,
+                [&](NoteCommand c) { commands.append(c.kind()); });
         s.button("searchButton")->click();
         s.button("captureButton")->click();
         QCOMPARE(commands,

@@ -208,12 +208,11 @@ private Q_SLOTS:
         QCOMPARE(o.model.query(), QStringLiteral("zé"));
         QCOMPARE(o.model.selection(), 0);
 
-        int closes = 0;
-        o.view.onClose = [&] { ++closes; };
+        QSignalSpy closes(&o.view, &SearchView::closeRequested);
         o.key(Qt::Key_Escape);
-        QCOMPARE(closes, 1);
+        QCOMPARE(closes.size(), 1);
         o.view.findChild<QToolButton *>(QStringLiteral("closeSearchButton"))->click();
-        QCOMPARE(closes, 2);
+        QCOMPARE(closes.size(), 2);
     }
 
     // Opening the overlay again in the mode it shows (the command again,
@@ -261,7 +260,8 @@ private Q_SLOTS:
         QCOMPARE(o.text(0, SearchResultsModel::CaptionRole), QStringLiteral("Note 3 · hier"));
         QCOMPARE(o.text(0, Qt::AccessibleDescriptionRole), QStringLiteral("Note 3 · hier"));
         QList<QUuid> opened;
-        o.view.onOpenNote = [&](const NoteSearchResult &r) { opened.append(r.noteId); };
+        connect(&o.view, &SearchView::openNoteRequested, this,
+                [&](const NoteSearchResult &r) { opened.append(r.noteId); });
         o.click(1);
         QCOMPARE(opened, QList<QUuid>{f.notes->stack().notes().at(0).id});
         o.model.setSelection(7);
@@ -284,7 +284,8 @@ private Q_SLOTS:
         QCOMPARE(o.text(1), QStringLiteral("older"));
         QCOMPARE(o.text(1, SearchResultsModel::CaptionRole), QStringLiteral("maintenant"));
         QStringList inserted;
-        o.view.onInsert = [&](const QString &t) { inserted.append(t); };
+        connect(&o.view, &SearchView::insertRequested, this,
+                [&](const QString &t) { inserted.append(t); });
         o.key(Qt::Key_Down);
         o.key(Qt::Key_Return);
         QCOMPARE(inserted, QStringList{QStringLiteral("  older\n")});
