@@ -42,7 +42,9 @@ public:
     static QString newerHelp(bool atNewest);
 
 public Q_SLOTS:
-    // Reads everything again; runs after every change of what it shows.
+    // Reads everything again and gives the editor the current note; runs
+    // after a new stack, message or setting. An edit of the note, which the
+    // editor made, refreshes the footer alone.
     void refresh();
 
 Q_SIGNALS:
@@ -65,6 +67,8 @@ private:
     void connectSignals();
     // A footer button on `action`, showing `symbol` in the text colour.
     QToolButton *iconButton(QAction *action, const QString &objectName, const QString &symbol);
+    // The counter, the buttons' states and the summary of a note without one.
+    void refreshFooter();
     // The footer's summary from the editor's last pass.
     void refreshSummary();
     void refreshOverlay();
@@ -102,5 +106,4 @@ private:
     QAction *m_deleteAction = nullptr;
 
     std::optional<double> m_summaryResult;
-    bool m_refreshing = false;
 };

@@ -203,10 +203,13 @@ void SearchView::connectSignals()
     });
     connect(&m_model, &SearchModel::selectionChanged, this, &SearchView::showSelection);
     connect(&m_model, &SearchModel::focusRequestChanged, this, &SearchView::focusField);
-    connect(&m_notes, &NoteController::stackChanged, this, [this] {
+    // Typing changes the notes searched as much as a new stack does.
+    auto notesChanged = [this] {
         ++m_stackRevision;
         rebuild();
-    });
+    };
+    connect(&m_notes, &NoteController::stackChanged, this, notesChanged);
+    connect(&m_notes, &NoteController::currentTextChanged, this, notesChanged);
     connect(&m_clipboard, &ClipboardMonitor::historyChanged, this, [this] {
         ++m_historyRevision;
         rebuild();
