@@ -34,7 +34,8 @@ class SearchResultsModel;
 // The rows are kept per query, mode and revision of the notes and of the
 // history, so that redraws and arrow keys do not search again; relative dates
 // are written for the rows on screen after each rebuild, since they are
-// relative to that moment. The list draws its rows (no widget per row).
+// relative to that moment. The list draws its rows; a copy's two buttons are
+// widgets, made for the rows on screen only.
 //
 // The notes are folded for the search ahead of the first query, a few
 // milliseconds at a time while the application is idle after start-up:
@@ -98,6 +99,9 @@ private:
     void ensureRows();
     void moveSelection(int delta);
     void showSelection();
+    // Gives the copies on screen their buttons (rows scrolled away keep
+    // theirs until the rows change).
+    void openButtonsOnScreen();
     void focusField();
     void copyEntry(int row);
     void removeEntry(int row);
@@ -127,6 +131,8 @@ private:
     QPushButton *m_clearButton = nullptr;
     QLabel *m_glass = nullptr;
     QColor m_background;
+    // The list's width as last laid out: a copy's height depends on it.
+    int m_laidOutWidth = -1;
 
     // The cache of rows and what they were computed for.
     struct Key {
