@@ -31,6 +31,22 @@ struct NoClipboard final : ClipboardSource {
     std::optional<QString> text() const override { return std::nullopt; }
 };
 
+// A clipboard the benchmark copies to: each copy moves the count.
+struct CopiedTexts final : ClipboardSource {
+    void copy(const QString &text)
+    {
+        m_text = text;
+        ++m_count;
+    }
+    qint64 changeCount() const override { return m_count; }
+    QStringList formats() const override { return {QStringLiteral("text/plain")}; }
+    std::optional<QString> text() const override { return m_text; }
+
+private:
+    qint64 m_count = 0;
+    std::optional<QString> m_text;
+};
+
 struct NoRevealer final : FileRevealer {
     void reveal(const QString &, std::function<void()>) override {}
 };
@@ -56,7 +72,7 @@ struct Services {
     }
     QTemporaryDir dir;
     NoLayout layout;
-    NoClipboard source;
+    CopiedTexts source;
     NoRevealer revealer;
     std::unique_ptr<QSettings> store;
     std::unique_ptr<AppSettings> settings;

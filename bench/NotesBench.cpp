@@ -107,7 +107,7 @@ void BM_NotesLoad(benchmark::State &state)
 }
 
 // One keystroke in the editor, on a stack of state.range(0) notes, with a
-// slot following the stack as the panel does. The cost must not grow with
+// slot following the edits as the panel does. The cost must not grow with
 // the stack: no copy of the notes per keystroke.
 void BM_NoteControllerUpdateText(benchmark::State &state)
 {
@@ -116,8 +116,8 @@ void BM_NoteControllerUpdateText(benchmark::State &state)
     repo.save(state.range(0) == 1 ? bigStack(1) : heavyStack());
     NoteController controller(repo);
     qsizetype seen = 0;
-    QObject::connect(&controller, &NoteController::stackChanged,
-                     [&](const NoteStack &stack) { seen += stack.current().text.size(); });
+    QObject::connect(&controller, &NoteController::currentTextChanged,
+                     [&](const QString &text) { seen += text.size(); });
     // Two texts of the same length that differ at the end: the unchanged-text
     // check compares all of it, as when typing at the end of a note.
     const QString base = controller.stack().current().text;

@@ -1,5 +1,6 @@
 // The note panel at a heavy user's size: the search overlay over 10,000 notes
-// (20 MB), and a keystroke in a 1,000-line sum note with the footer.
+// (20 MB), the clipboard picker over 50 copies, and a keystroke in a
+// 1,000-line sum note with the footer.
 #include "BenchNotes.h"
 #include "BenchStubs.h"
 
@@ -68,11 +69,13 @@ struct Overlay {
 };
 
 // What the event loop does before the next keystroke: the delayed layout of
-// the list, then the paint of what changed.
+// the list, then the paint of what changed, and the deletion of what was
+// let go (processEvents() alone leaves that to an event loop).
 void settle()
 {
     QCoreApplication::processEvents();
     QCoreApplication::processEvents();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
 }
 
 // Types the last character of `query` when `erase` is false, else erases it,
@@ -84,17 +87,12 @@ void typeKey(SearchView &view, const QString &query, bool erase)
     QApplication::sendEvent(view.field(), &press);
 }
 
-// A keystroke in the field once the folds are cached, up to the paint: the
-// query and the same without its last character, in turn. "equipe 12" and
-// "equipe 123" find 50 notes within the newest 50 and 2,900; "mandarin" and
-// "mandarine" find 50 notes after a scan of 9,000.
-void BM_SearchKeystroke(benchmark::State &state, const char *shorter)
+// Opens the overlay in `mode` and times keystrokes in its field, each up to
+// the paint: the query and the same without its last character, in turn.
+void keystrokes(benchmark::State &state, Overlay &o, SearchModel::Mode mode, const QString &query)
 {
-    Overlay o(heavy());
-    o.foldAhead();
-    o.model.open(SearchModel::Mode::notes);
+    o.model.open(mode);
     o.view.show();
-    const QString query = QString::fromUtf8(shorter);
     o.model.setQuery(query.chopped(1));
     settle();
     int i = 0;
@@ -103,6 +101,16 @@ void BM_SearchKeystroke(benchmark::State &state, const char *shorter)
         settle();
     }
     benchmark::DoNotOptimize(o.view.count());
+}
+
+// Keystrokes in the notes search once the folds are cached. "equipe 12" and
+// "equipe 123" find 50 notes within the newest 50 and 2,900; "mandarin" and
+// "mandarine" find 50 notes after a scan of 9,000.
+void BM_SearchKeystroke(benchmark::State &state, const char *shorter)
+{
+    Overlay o(heavy());
+    o.foldAhead();
+    keystrokes(state, o, SearchModel::Mode::notes, QString::fromUtf8(shorter));
 }
 BENCHMARK_CAPTURE(BM_SearchKeystroke, shallow, "equipe 123")->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(BM_SearchKeystroke, deep, "mandarine")->Unit(benchmark::kMillisecond);
@@ -125,6 +133,43 @@ void BM_SearchKeystrokeRowsOnly(benchmark::State &state, const char *longer)
 }
 BENCHMARK_CAPTURE(BM_SearchKeystrokeRowsOnly, shallow, "equipe 123")->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(BM_SearchKeystrokeRowsOnly, deep, "mandarine")->Unit(benchmark::kMillisecond);
+
+// 50 copies in the clipboard history, of the kinds a user keeps: links,
+// two-line notes and paragraphs that wrap; copy N starts with "copie N".
+void copyFifty(Services &s)
+{
+    s.settings->setClipboardHistory(true);
+    s.clipboard->setLimit(50);
+    s.clipboard->setEnabled(true);
+    for (int i = 0; i < 50; ++i) {
+        QString text = QStringLiteral("copie %1 ").arg(i);
+        if (i % 3 == 0)
+            text += QStringLiteral("https://example.org/ondrel/page/%1?ref=panneau").arg(i);
+        else if (i % 3 == 1)
+            text += QString::fromUtf16(u"R\u00e9union jeudi 14 h\nsalle B, apporter le rapport "
+                                       u"trimestriel et les chiffres de mars");
+        else
+            text += QString::fromUtf16(u"une phrase assez longue pour passer \u00e0 la ligne ")
+                        .repeated(4);
+        s.source.copy(text);
+        s.clipboard->poll();
+    }
+}
+
+// A keystroke in the clipboard picker's field over 50 copies, up to the
+// paint: the query and the same without its last character, in turn.
+// "copie" and "copi" both keep every row; "copie " keeps every row and
+// "copie 4" eleven.
+void BM_ClipboardFilterKeystroke(benchmark::State &state, const char *query)
+{
+    Services s({Note(QUuid::createUuid(), QStringLiteral("note"), benchNow)});
+    copyFifty(s);
+    Overlay o(s);
+    keystrokes(state, o, SearchModel::Mode::clipboard, QString::fromUtf8(query));
+    state.counters["entries"] = double(s.clipboard->history().entries().size());
+}
+BENCHMARK_CAPTURE(BM_ClipboardFilterKeystroke, every_row, "copie")->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_ClipboardFilterKeystroke, narrowing, "copie 4")->Unit(benchmark::kMillisecond);
 
 // The first keystroke of a new overlay, up to the paint. Cold (before the
 // folding ahead ran, the user typing within a second of start-up), every

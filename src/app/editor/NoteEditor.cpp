@@ -38,21 +38,11 @@ void NoteEditor::createActions()
 void NoteEditor::connectSignals()
 {
     connect(m_findAction, &QAction::triggered, this, &NoteEditor::showFindBar);
-    connect(m_view, &PlainTextView::textEdited, this, [this](const QUuid &id, const QString &text) {
-        if (onChange) onChange(id, text);
-    });
-    connect(m_view, &PlainTextView::commandRequested, this, [this](NoteCommand command) {
-        if (onCommand) onCommand(command);
-    });
-    connect(m_view, &PlainTextView::escapePressed, this, [this] {
-        if (onEscape) onEscape();
-    });
-    if (FileModeAids *aids = m_view->fileModeAids()) {
-        connect(aids, &FileModeAids::jsonChecked, this,
-                [this](const std::optional<JsonValidationIssue> &issue) {
-                    if (onJsonIssue) onJsonIssue(issue);
-                });
-    }
+    connect(m_view, &PlainTextView::textEdited, this, &NoteEditor::textEdited);
+    connect(m_view, &PlainTextView::commandRequested, this, &NoteEditor::commandRequested);
+    connect(m_view, &PlainTextView::escapePressed, this, &NoteEditor::escapePressed);
+    if (FileModeAids *aids = m_view->fileModeAids())
+        connect(aids, &FileModeAids::jsonChecked, this, &NoteEditor::jsonChecked);
 }
 
 PlainTextView::ApplyOutcome NoteEditor::update(const State &state)

@@ -8,7 +8,6 @@
 #include <QUuid>
 #include <QWidget>
 
-#include <functional>
 #include <optional>
 
 class FindBar;
@@ -16,9 +15,9 @@ class ResultsColumn;
 class QAction;
 
 // The editor as its hosts use it: the text view with its find bar under it,
-// fed with the host's values at each update and reporting through the
-// host's callbacks. In note mode it edits the panel's current note; in file
-// mode (fixed for its life) a text file.
+// fed with the host's values at each update and reporting through its
+// signals. In note mode it edits the panel's current note; in file mode
+// (fixed for its life) a text file.
 class NoteEditor : public QWidget {
     Q_OBJECT
 
@@ -46,16 +45,17 @@ public:
     // update always loads it).
     PlainTextView::ApplyOutcome update(const State &state);
 
-    // A user change of the text, with the id of the text it belongs to.
-    std::function<void(const QUuid &noteId, const QString &text)> onChange;
-    // A note command recognised by the text view (note mode).
-    std::function<void(NoteCommand)> onCommand;
-    std::function<void()> onEscape;
-    // Each JSON check result (file mode).
-    std::function<void(const std::optional<JsonValidationIssue> &)> onJsonIssue;
-
 public Q_SLOTS:
     void showFindBar();
+
+Q_SIGNALS:
+    // A user change of the text, with the id of the text it belongs to.
+    void textEdited(const QUuid &noteId, const QString &text);
+    // A note command recognised by the text view (note mode).
+    void commandRequested(NoteCommand command);
+    void escapePressed();
+    // Each JSON check result (file mode).
+    void jsonChecked(const std::optional<JsonValidationIssue> &issue);
 
 private:
     void createWidgets(PlainTextView::Mode mode);

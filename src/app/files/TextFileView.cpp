@@ -73,20 +73,19 @@ void TextFileView::connectSignals()
 {
     PlainTextView *textView = m_editor->textView();
     m_document->setTextSource([textView]() -> const QString & { return textView->text(); });
-    m_editor->onChange = [this](const QUuid &, const QString &text) {
-        m_document->textDidChange(text);
-    };
-    m_editor->onCommand = [](NoteCommand) {};
-    m_editor->onEscape = [] {};
-    m_editor->onJsonIssue = [this](const std::optional<JsonValidationIssue> &issue) {
-        if (!m_jsonBar) return;
-        m_jsonBar->setIssue(issue);
-        // What the bar says goes to the log when it changes.
-        const QString shown = issue ? issue->display() : JsonStatusBar::validText();
-        if (shown == m_loggedJsonStatus) return;
-        m_loggedJsonStatus = shown;
-        qCInfo(lcFiles, "%s : %s", qUtf8Printable(m_document->fileName()), qUtf8Printable(shown));
-    };
+    connect(m_editor, &NoteEditor::textEdited, this,
+            [this](const QUuid &, const QString &text) { m_document->textDidChange(text); });
+    connect(m_editor, &NoteEditor::jsonChecked, this,
+            [this](const std::optional<JsonValidationIssue> &issue) {
+                if (!m_jsonBar) return;
+                m_jsonBar->setIssue(issue);
+                // What the bar says goes to the log when it changes.
+                const QString shown = issue ? issue->display() : JsonStatusBar::validText();
+                if (shown == m_loggedJsonStatus) return;
+                m_loggedJsonStatus = shown;
+                qCInfo(lcFiles, "%s : %s", qUtf8Printable(m_document->fileName()),
+                       qUtf8Printable(shown));
+            });
     connect(m_document, &TextFileDocument::textChanged, this, &TextFileView::loadText);
     // The editor's undo history knows when its text is the saved one again;
     // the document tells it when the saved text changes.

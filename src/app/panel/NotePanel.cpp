@@ -16,17 +16,17 @@ void NotePanel::closeEvent(QCloseEvent *event)
 {
     // Accepted: an ignored close would also cancel the application's quit.
     event->accept();
-    if (onClosed) onClosed();
+    Q_EMIT closed();
 }
 
 void NotePanel::moveEvent(QMoveEvent *event)
 {
     QWidget::moveEvent(event);
-    if (onFrameChanged) onFrameChanged();
+    Q_EMIT frameChanged();
 }
 
 void NotePanel::resizeEvent(QResizeEvent *event)
 {
     QWidget::resizeEvent(event);
-    if (onFrameChanged) onFrameChanged();
+    Q_EMIT frameChanged();
 }

@@ -2,8 +2,6 @@
 
 #include <QWidget>
 
-#include <functional>
-
 // The note panel's top-level window: a title and a close button, no
 // minimise button (hiding is the panel's way out of sight). An ordinary
 // window rather than a tool window, so that it can have a taskbar entry.
@@ -17,10 +15,11 @@ public:
 
     explicit NotePanel(QWidget *parent = nullptr);
 
+Q_SIGNALS:
     // After the close button (or the window manager) closed the panel.
-    std::function<void()> onClosed;
+    void closed();
     // After every move or resize.
-    std::function<void()> onFrameChanged;
+    void frameChanged();
 
 protected:
     void closeEvent(QCloseEvent *event) override;

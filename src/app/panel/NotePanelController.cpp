@@ -120,18 +120,6 @@ void NotePanelController::createWidgets(ClipboardMonitor &clipboard)
     m_tintView->lower();
     layers->setCurrentWidget(m_noteView);
 
-    m_noteView->onEscape = [this] { hide(); };
-    m_noteView->onCommand = [this](NoteCommand command) { handleCommand(command); };
-    m_noteView->onOpenNote = [this](const NoteSearchResult &result) { openNote(result); };
-    m_noteView->onInsert = [this](const QString &text) { insertAtCaret(text); };
-    m_noteView->onCloseSearch = [this] { closeSearch(); };
-    m_panel->onClosed = [this] {
-        saveFrame();
-        m_notes.saveNow();
-    };
-    m_panel->onFrameChanged = [this] {
-        if (m_frameRestored && m_panel->isVisible()) m_frameTimer.start();
-    };
     m_panel->installEventFilter(this);
 }
 
@@ -146,6 +134,19 @@ void NotePanelController::connectSignals()
     m_flashTimer.setSingleShot(true);
     m_flashTimer.setInterval(matchFlashMs);
     connect(&m_flashTimer, &QTimer::timeout, this, [this] { textView()->setExtraSelections({}); });
+
+    connect(m_noteView, &NoteView::escapePressed, this, &NotePanelController::hide);
+    connect(m_noteView, &NoteView::commandRequested, this, &NotePanelController::handleCommand);
+    connect(m_noteView, &NoteView::openNoteRequested, this, &NotePanelController::openNote);
+    connect(m_noteView, &NoteView::insertRequested, this, &NotePanelController::insertAtCaret);
+    connect(m_noteView, &NoteView::closeSearchRequested, this, &NotePanelController::closeSearch);
+    connect(m_panel.get(), &NotePanel::closed, this, [this] {
+        saveFrame();
+        m_notes.saveNow();
+    });
+    connect(m_panel.get(), &NotePanel::frameChanged, this, [this] {
+        if (m_frameRestored && m_panel->isVisible()) m_frameTimer.start();
+    });
 
     // The settings announce a change before their getters hold it: the theme
     // is applied on the next pass, reading everything again.

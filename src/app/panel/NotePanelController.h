@@ -24,7 +24,7 @@ class WindowSystem;
 
 // Builds the note panel and its layers (the tint, the note view), applies the
 // theme, opacity and blur, shows and hides the panel, and turns the note
-// view's callbacks into actions. Created once at start-up and kept for the
+// view's signals into actions. Created once at start-up and kept for the
 // life of the process. Main thread only.
 class NotePanelController : public QObject {
     Q_OBJECT

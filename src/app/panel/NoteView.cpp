@@ -244,38 +244,36 @@ void NoteView::connectSignals()
     connect(m_deleteAction, &QAction::triggered, this, [this] {
         m_notes.modifyStack([](NoteStack &stack, const QDateTime &) { stack.deleteCurrent(); });
     });
-    connect(m_searchAction, &QAction::triggered, this, [this] {
-        if (onCommand) onCommand(NoteCommand::Search);
-    });
-    connect(m_captureAction, &QAction::triggered, this, [this] {
-        if (onCommand) onCommand(NoteCommand::CaptureText);
-    });
+    connect(m_searchAction, &QAction::triggered, this,
+            [this] { Q_EMIT commandRequested(NoteCommand::Search); });
+    connect(m_captureAction, &QAction::triggered, this,
+            [this] { Q_EMIT commandRequested(NoteCommand::CaptureText); });
     connect(m_pinAction, &QAction::triggered, this,
             [this] { m_settings.setPinOnTop(!m_settings.pinOnTop()); });
     connect(m_summaryButton, &QPushButton::clicked, this, &NoteView::copySummaryResult);
 
-    m_editor->onChange = [this](const QUuid &id, const QString &text) {
+    connect(m_editor, &NoteEditor::textEdited, this, [this](const QUuid &id, const QString &text) {
         // An edit that belongs to a note no longer on show is not applied to
         // the current one.
         if (id == m_notes.stack().current().id) m_notes.updateText(text);
-    };
-    m_editor->onCommand = [this](NoteCommand command) {
-        if (onCommand) onCommand(command);
-    };
-    m_editor->onEscape = [this] {
-        if (onEscape) onEscape();
-    };
-    m_searchView->onOpenNote = [this](const NoteSearchResult &result) {
-        if (onOpenNote) onOpenNote(result);
-    };
-    m_searchView->onInsert = [this](const QString &text) {
-        if (onInsert) onInsert(text);
-    };
-    m_searchView->onClose = [this] {
-        if (onCloseSearch) onCloseSearch();
-    };
+    });
+    connect(m_editor, &NoteEditor::commandRequested, this, &NoteView::commandRequested);
+    connect(m_editor, &NoteEditor::escapePressed, this, &NoteView::escapePressed);
+    connect(m_searchView, &SearchView::openNoteRequested, this, &NoteView::openNoteRequested);
+    connect(m_searchView, &SearchView::insertRequested, this, &NoteView::insertRequested);
+    connect(m_searchView, &SearchView::closeRequested, this, &NoteView::closeSearchRequested);
 
     connect(&m_notes, &NoteController::stackChanged, this, &NoteView::refresh);
+    connect(&m_notes, &NoteController::currentTextChanged, this, [this](const QString &text) {
+        // The editor's own edit comes back as the very string it reported:
+        // it shows it already, and only the footer depends on the text. A
+        // text from anywhere else goes to the editor.
+        const QString &shown = m_editor->textView()->text();
+        if (text.constData() == shown.constData() && text.size() == shown.size())
+            refreshFooter();
+        else
+            refresh();
+    });
     connect(&m_notes, &NoteController::persistenceErrorChanged, this, &NoteView::refresh);
     // Settings announce a change before their getters hold it; this one
     // comes after.
@@ -286,11 +284,7 @@ void NoteView::connectSignals()
 
 void NoteView::refresh()
 {
-    // Loading a note into the editor can report back into the controller.
-    if (m_refreshing) return;
-    m_refreshing = true;
-    const NoteStack &stack = m_notes.stack();
-    const Note &note = stack.current();
+    const Note &note = m_notes.stack().current();
 
     const QString &error = m_notes.persistenceError();
     m_errorLabel->setText(error);
@@ -298,7 +292,13 @@ void NoteView::refresh()
 
     m_editor->update({note.id, note.text, m_settings.markdown(), m_settings.keywords(),
                       m_settings.calculations(), SyntaxLanguage::plain, false});
+    refreshFooter();
+    refreshOverlay();
+}
 
+void NoteView::refreshFooter()
+{
+    const NoteStack &stack = m_notes.stack();
     m_counter->setText(QString::number(stack.currentIndex() + 1) + QStringLiteral(" / ") +
                        QString::number(stack.count()));
     m_olderAction->setEnabled(stack.canGoOlder());
@@ -314,9 +314,7 @@ void NoteView::refresh()
                                 m_captureButton, m_pinButton, m_deleteButton})
         button->setAccessibleName(button->defaultAction()->toolTip());
     // A note without keyword, or keywords off, has no summary to wait for.
-    if (!m_settings.keywords() || !NoteKeyword::detect(note.text)) refreshSummary();
-    refreshOverlay();
-    m_refreshing = false;
+    if (!m_settings.keywords() || !NoteKeyword::detect(stack.current().text)) refreshSummary();
 }
 
 void NoteView::refreshSummary()

@@ -6,7 +6,6 @@
 
 #include <QWidget>
 
-#include <functional>
 #include <optional>
 
 class AppSettings;
@@ -36,15 +35,6 @@ public:
     NoteEditor *editor() const { return m_editor; }
     SearchView *searchView() const { return m_searchView; }
 
-    // Escape in the editor.
-    std::function<void()> onEscape;
-    // Commands from the editor's keys and from the search and capture buttons.
-    std::function<void(NoteCommand)> onCommand;
-    // The overlay's choices and its wish to close.
-    std::function<void(const NoteSearchResult &)> onOpenNote;
-    std::function<void(const QString &)> onInsert;
-    std::function<void()> onCloseSearch;
-
     // The footer's text for a keyword summary, numbers in `locale` (an ICU
     // id) with grouping.
     static QString summaryText(const KeywordSummary &summary, const QString &locale);
@@ -52,8 +42,20 @@ public:
     static QString newerHelp(bool atNewest);
 
 public Q_SLOTS:
-    // Reads everything again; runs after every change of what it shows.
+    // Reads everything again and gives the editor the current note; runs
+    // after a new stack, message or setting. An edit of the note, which the
+    // editor made, refreshes the footer alone.
     void refresh();
+
+Q_SIGNALS:
+    // Escape in the editor.
+    void escapePressed();
+    // Commands from the editor's keys and from the search and capture buttons.
+    void commandRequested(NoteCommand command);
+    // The overlay's choices and its wish to close.
+    void openNoteRequested(const NoteSearchResult &result);
+    void insertRequested(const QString &text);
+    void closeSearchRequested();
 
 protected:
     void resizeEvent(QResizeEvent *event) override;
@@ -65,6 +67,8 @@ private:
     void connectSignals();
     // A footer button on `action`, showing `symbol` in the text colour.
     QToolButton *iconButton(QAction *action, const QString &objectName, const QString &symbol);
+    // The counter, the buttons' states and the summary of a note without one.
+    void refreshFooter();
     // The footer's summary from the editor's last pass.
     void refreshSummary();
     void refreshOverlay();
@@ -102,5 +106,4 @@ private:
     QAction *m_deleteAction = nullptr;
 
     std::optional<double> m_summaryResult;
-    bool m_refreshing = false;
 };

@@ -21,6 +21,9 @@ constexpr int captionGap = 2;
 constexpr int buttonsGap = 4;
 // A copy shows at most this many lines: wrapped, the last one elided.
 constexpr int maxEntryLines = 2;
+// Copies whose lines are kept; past that the history has moved on and they
+// are laid out again as they come.
+constexpr qsizetype keptLines = 1024;
 
 struct EntryButtons {
     QWidget *box;
@@ -146,6 +149,21 @@ QSize SearchResultDelegate::buttonsSize() const
     return *m_buttonsSize;
 }
 
+QStringList SearchResultDelegate::linesOf(const QString &text, const QFont &font, int width) const
+{
+    if (font != m_linesFont || m_lines.size() >= keptLines) {
+        m_lines.clear();
+        m_linesFont = font;
+    }
+    Lines &kept = m_lines[text];
+    if (kept.width != width) {
+        kept.width = width;
+        kept.lines = entryLines(text, font, width);
+        ++m_entryLayouts;
+    }
+    return kept.lines;
+}
+
 QSize SearchResultDelegate::sizeHint(const QStyleOptionViewItem &option,
                                      const QModelIndex &index) const
 {
@@ -158,7 +176,7 @@ QSize SearchResultDelegate::sizeHint(const QStyleOptionViewItem &option,
             view ? view->viewport()->width() - 2 * view->spacing() : option.rect.width();
         const int width = textRect(QRect(0, 0, rowWidth, 0), true).width();
         lines = int(std::max<qsizetype>(
-            1, entryLines(index.data(Qt::DisplayRole).toString(), option.font, width).size()));
+            1, linesOf(index.data(Qt::DisplayRole).toString(), option.font, width).size()));
     }
     int height = lines * QFontMetrics(option.font).height() + captionGap +
                  QFontMetrics(captionFont(option.font)).height();
@@ -189,7 +207,7 @@ void SearchResultDelegate::paint(QPainter *painter, const QStyleOptionViewItem &
     painter->setPen(option.palette.color(QPalette::WindowText));
     int y = content.top();
     if (entry) {
-        for (const QString &line : entryLines(text, option.font, content.width())) {
+        for (const QString &line : linesOf(text, option.font, content.width())) {
             drawLine(painter, line, option.font, {}, QPointF(content.left(), y));
             y += lineHeight;
         }
@@ -216,17 +234,37 @@ QWidget *SearchResultDelegate::createEditor(QWidget *parent, const QStyleOptionV
                                             const QModelIndex &index) const
 {
     if (!index.data(SearchResultsModel::EntryRole).toBool()) return nullptr;
-    const EntryButtons buttons = makeButtons(parent);
-    // The buttons live as long as the row: a reset of the rows destroys them.
-    auto *self = const_cast<SearchResultDelegate *>(this);
-    const QPersistentModelIndex row(index);
-    connect(buttons.copy, &QToolButton::clicked, self, [self, row] {
-        if (row.isValid()) Q_EMIT self->copyClicked(row.row());
-    });
-    connect(buttons.remove, &QToolButton::clicked, self, [self, row] {
-        if (row.isValid()) Q_EMIT self->removeClicked(row.row());
-    });
-    return buttons.box;
+    QWidget *box = nullptr;
+    while (!box && !m_spareButtons.isEmpty())
+        box = m_spareButtons.takeLast();
+    if (box && box->parentWidget() != parent) box->setParent(parent);
+    if (!box) {
+        const EntryButtons buttons = makeButtons(parent);
+        box = buttons.box;
+        // Each click goes for the row the buttons are given to at the time.
+        auto *self = const_cast<SearchResultDelegate *>(this);
+        connect(buttons.copy, &QToolButton::clicked, self, [self, box] {
+            const QPersistentModelIndex row = self->m_buttonRows.value(box);
+            if (row.isValid()) Q_EMIT self->copyClicked(row.row());
+        });
+        connect(buttons.remove, &QToolButton::clicked, self, [self, box] {
+            const QPersistentModelIndex row = self->m_buttonRows.value(box);
+            if (row.isValid()) Q_EMIT self->removeClicked(row.row());
+        });
+        connect(box, &QObject::destroyed, self, [self, box] { self->m_buttonRows.remove(box); });
+    }
+    m_buttonRows.insert(box, QPersistentModelIndex(index));
+    return box;
+}
+
+void SearchResultDelegate::destroyEditor(QWidget *editor, const QModelIndex &index) const
+{
+    if (!m_buttonRows.remove(editor)) {
+        QStyledItemDelegate::destroyEditor(editor, index);
+        return;
+    }
+    // The view has hidden it.
+    m_spareButtons.append(editor);
 }
 
 void SearchResultDelegate::updateEditorGeometry(QWidget *editor, const QStyleOptionViewItem &option,

@@ -21,6 +21,7 @@
 #include <QListView>
 #include <QPainter>
 #include <QPushButton>
+#include <QScrollBar>
 #include <QStackedWidget>
 #include <QTimer>
 #include <QToolButton>
@@ -135,6 +136,7 @@ void SearchView::createWidgets()
     m_list->viewport()->setAutoFillBackground(false);
     m_list->viewport()->setCursor(Qt::PointingHandCursor);
     m_list->setSpacing(1);
+    m_list->viewport()->installEventFilter(this);
     m_rows = new SearchResultsModel(this);
     m_delegate = new SearchResultDelegate(this);
     m_list->setModel(m_rows);
@@ -182,9 +184,7 @@ void SearchView::connectSignals()
 {
     connect(m_field, &QLineEdit::textEdited, this,
             [this](const QString &text) { m_model.setQuery(text); });
-    connect(m_closeButton, &QToolButton::clicked, this, [this] {
-        if (onClose) onClose();
-    });
+    connect(m_closeButton, &QToolButton::clicked, this, &SearchView::closeRequested);
     connect(m_modeGroup, &QButtonGroup::idClicked, this,
             [this](int id) { m_model.setMode(SearchModel::Mode(id)); });
     connect(m_clearButton, &QPushButton::clicked, this, [this] { m_clipboard.clear(); });
@@ -192,6 +192,8 @@ void SearchView::connectSignals()
             [this](const QModelIndex &index) { activate(index.row()); });
     connect(m_delegate, &SearchResultDelegate::copyClicked, this, &SearchView::copyEntry);
     connect(m_delegate, &SearchResultDelegate::removeClicked, this, &SearchView::removeEntry);
+    connect(m_list->verticalScrollBar(), &QScrollBar::valueChanged, this,
+            &SearchView::openButtonsOnScreen);
 
     connect(&m_model, &SearchModel::queryChanged, this, [this](const QString &query) {
         if (m_field->text() != query) m_field->setText(query);
@@ -205,10 +207,13 @@ void SearchView::connectSignals()
     });
     connect(&m_model, &SearchModel::selectionChanged, this, &SearchView::showSelection);
     connect(&m_model, &SearchModel::focusRequestChanged, this, &SearchView::focusField);
-    connect(&m_notes, &NoteController::stackChanged, this, [this] {
+    // Typing changes the notes searched as much as a new stack does.
+    auto notesChanged = [this] {
         ++m_stackRevision;
         rebuild();
-    });
+    };
+    connect(&m_notes, &NoteController::stackChanged, this, notesChanged);
+    connect(&m_notes, &NoteController::currentTextChanged, this, notesChanged);
     connect(&m_clipboard, &ClipboardMonitor::historyChanged, this, [this] {
         ++m_historyRevision;
         rebuild();
@@ -278,10 +283,10 @@ void SearchView::activate(int index)
     if (index < 0 || index >= count()) return;
     if (m_model.mode() == SearchModel::Mode::clipboard) {
         const QString text = m_clipboardRows.at(index).text;
-        if (onInsert) onInsert(text);
+        Q_EMIT insertRequested(text);
     } else {
         const NoteSearchResult result = m_noteRows.at(index);
-        if (onOpenNote) onOpenNote(result);
+        Q_EMIT openNoteRequested(result);
     }
 }
 
@@ -326,14 +331,37 @@ void SearchView::rebuild()
     m_results->setCurrentIndex(0);
     // Note rows are all one height: the list then measures one row, not 50.
     if (m_list->uniformItemSizes() == clipboardMode) m_list->setUniformItemSizes(!clipboardMode);
-    if (clipboardMode) {
+    if (clipboardMode)
         m_rows->showEntries(m_clipboardRows, now);
-        for (int i = 0; i < rows; ++i)
-            m_list->openPersistentEditor(m_rows->index(i));
-    } else {
+    else
         m_rows->showNotes(m_noteRows, now);
-    }
+    m_laidOutWidth = m_list->viewport()->width();
     showSelection();
+    openButtonsOnScreen();
+}
+
+void SearchView::openButtonsOnScreen()
+{
+    if (m_model.mode() != SearchModel::Mode::clipboard) return;
+    const int rows = m_rows->rowCount();
+    const QRect screen = m_list->viewport()->rect();
+    auto rect = [this](int row) { return m_list->visualRect(m_rows->index(row)); };
+    // Rows lie from top to bottom: the first one on screen is the first
+    // that ends below its top.
+    int first = 0;
+    for (int count = rows; count > 0;) {
+        const int half = count / 2;
+        if (rect(first + half).bottom() < screen.top()) {
+            first += half + 1;
+            count -= half + 1;
+        } else {
+            count = half;
+        }
+    }
+    for (int row = first; row < rows && rect(row).top() <= screen.bottom(); ++row) {
+        const QModelIndex index = m_rows->index(row);
+        if (!m_list->isPersistentEditorOpen(index)) m_list->openPersistentEditor(index);
+    }
 }
 
 void SearchView::copyEntry(int row)
@@ -375,6 +403,20 @@ void SearchView::focusField()
 
 bool SearchView::eventFilter(QObject *watched, QEvent *event)
 {
+    if (watched == m_list->viewport() && event->type() == QEvent::Resize) {
+        // A hidden overlay is laid out when it shows.
+        if (isHidden()) return QWidget::eventFilter(watched, event);
+        // A copy's rows are as tall as its wrapped text: a new width (the
+        // scroll bar came or went, the panel was resized) lays them out
+        // again, which the list does not do by itself.
+        if (m_model.mode() == SearchModel::Mode::clipboard && m_rows->rowCount() > 0 &&
+            m_list->viewport()->width() != m_laidOutWidth) {
+            m_laidOutWidth = m_list->viewport()->width();
+            m_list->doItemsLayout();
+        }
+        openButtonsOnScreen();
+        return QWidget::eventFilter(watched, event);
+    }
     if (watched == m_field &&
         (event->type() == QEvent::KeyPress || event->type() == QEvent::ShortcutOverride)) {
         auto *key = static_cast<QKeyEvent *>(event);
@@ -396,7 +438,7 @@ bool SearchView::eventFilter(QObject *watched, QEvent *event)
             moveSelection(-1);
             break;
         case Qt::Key_Escape:
-            if (onClose) onClose();
+            Q_EMIT closeRequested();
             break;
         default:
             activate(m_model.selection());

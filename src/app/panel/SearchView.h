@@ -29,12 +29,13 @@ class SearchResultsModel;
 
 // The overlay over the note panel that finds a note, or an earlier copy in
 // the clipboard history, as the user types. It never closes itself: the host
-// closes it after one of the three callbacks.
+// closes it after one of its three signals.
 //
 // The rows are kept per query, mode and revision of the notes and of the
 // history, so that redraws and arrow keys do not search again; relative dates
 // are written for the rows on screen after each rebuild, since they are
-// relative to that moment. The list draws its rows (no widget per row).
+// relative to that moment. The list draws its rows; a copy's two buttons are
+// widgets, made for the rows on screen only.
 //
 // The notes are folded for the search ahead of the first query, a few
 // milliseconds at a time while the application is idle after start-up:
@@ -51,10 +52,6 @@ public:
     SearchView(SearchModel &model, NoteController &notes, ClipboardMonitor &clipboard,
                AppSettings &settings, QWidget *parent = nullptr);
 
-    std::function<void(const NoteSearchResult &)> onOpenNote;
-    // The entry's text, untrimmed.
-    std::function<void(const QString &)> onInsert;
-    std::function<void()> onClose;
     // The moment relative dates are counted from; tests fix it.
     std::function<QDateTime()> clock = [] { return QDateTime::currentDateTime(); };
 
@@ -84,6 +81,12 @@ public Q_SLOTS:
     // Lays out the results again from the (cached) rows.
     void rebuild();
 
+Q_SIGNALS:
+    void openNoteRequested(const NoteSearchResult &result);
+    // The entry's text, untrimmed.
+    void insertRequested(const QString &text);
+    void closeRequested();
+
 protected:
     bool eventFilter(QObject *watched, QEvent *event) override;
     void showEvent(QShowEvent *event) override;
@@ -96,6 +99,9 @@ private:
     void ensureRows();
     void moveSelection(int delta);
     void showSelection();
+    // Gives the copies on screen their buttons (rows scrolled away keep
+    // theirs until the rows change).
+    void openButtonsOnScreen();
     void focusField();
     void copyEntry(int row);
     void removeEntry(int row);
@@ -125,6 +131,8 @@ private:
     QPushButton *m_clearButton = nullptr;
     QLabel *m_glass = nullptr;
     QColor m_background;
+    // The list's width as last laid out: a copy's height depends on it.
+    int m_laidOutWidth = -1;
 
     // The cache of rows and what they were computed for.
     struct Key {

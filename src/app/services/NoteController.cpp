@@ -102,7 +102,7 @@ void NoteController::updateText(const QString &text)
     if (m_stack.current().text == text) return;
     m_stack.updateCurrentText(text, m_clock());
     markChanged();
-    Q_EMIT stackChanged(m_stack);
+    Q_EMIT currentTextChanged(m_stack.current().text);
     scheduleSave();
 }
 

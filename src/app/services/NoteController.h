@@ -65,7 +65,8 @@ public:
     // persistence line: start-up's word when another process writes the file.
     void disableSaving(const QString &reason);
 
-    // The editor's whole new text; an unchanged text does nothing.
+    // The editor's whole new text; an unchanged text does nothing. Announced
+    // as currentTextChanged, not as a new stack.
     void updateText(const QString &text);
     // Writes now when saving is on and something changed, and returns once
     // the newest stack is on disk or has failed to get there (the message
@@ -87,7 +88,14 @@ public:
     void modifyStack(const std::function<void(NoteStack &stack, const QDateTime &now)> &operation);
 
 Q_SIGNALS:
+    // The stack took another shape: a note came, went or came back, another
+    // one became current, or a stack operation ran (modifyStack). Views load
+    // the current note again.
     void stackChanged(const NoteStack &stack);
+    // updateText changed the current note's text, `text` as given (the
+    // editor's own string when it reported an edit): the notes and the
+    // current index are as they were.
+    void currentTextChanged(const QString &text);
     void persistenceErrorChanged(const QString &persistenceError);
 
 private:

@@ -329,9 +329,8 @@ private Q_SLOTS:
     {
         NoteEditor editor(PlainTextView::Mode::file);
         QList<std::optional<JsonValidationIssue>> reports;
-        editor.onJsonIssue = [&](const std::optional<JsonValidationIssue> &issue) {
-            reports.append(issue);
-        };
+        connect(&editor, &NoteEditor::jsonChecked, this,
+                [&](const std::optional<JsonValidationIssue> &issue) { reports.append(issue); });
         NoteEditor::State state;
         state.noteId = QUuid::createUuid();
         state.text = QStringLiteral("{\"a\": }");

@@ -32,19 +32,20 @@ class TestNoteEditor : public QObject {
     Q_OBJECT
 private Q_SLOTS:
     // The first update loads whatever the id; later ones load another note
-    // or replace the same note's text; the callbacks get what the view saw.
-    void updatesAndCallbacks()
+    // or replace the same note's text; the signals carry what the view saw.
+    void updatesAndSignals()
     {
         Shown s;
         QTRY_VERIFY(s.editor.textView()->hasFocus());
         QList<QPair<QUuid, QString>> changes;
-        int escapes = 0;
         QList<NoteCommand::Kind> commands;
-        s.editor.onChange = [&](const QUuid &id, const QString &text) {
-            changes.append({id, text});
-        };
-        s.editor.onEscape = [&] { ++escapes; };
-        s.editor.onCommand = [&](NoteCommand c) { commands.append(c.kind()); };
+        connect(&s.editor, &NoteEditor::textEdited, this,
+                [&](const QUuid &id, const QString &text) {
+                    changes.append({id, text});
+                });
+        connect(&s.editor, &NoteEditor::commandRequested, this,
+                [&](NoteCommand c) { commands.append(c.kind()); });
+        QSignalSpy escapes(&s.editor, &NoteEditor::escapePressed);
 
         const QUuid id = QUuid::createUuid();
         NoteEditor::State state{id,    QStringLiteral("sum\n1"), false, true,
@@ -61,7 +62,7 @@ private Q_SLOTS:
         QTest::keyClicks(s.editor.textView(), QStringLiteral("3"));
         QCOMPARE(changes, (QList<QPair<QUuid, QString>>{{id, QStringLiteral("sum\n123")}}));
         QTest::keyClick(s.editor.textView(), Qt::Key_Escape);
-        QCOMPARE(escapes, 1);
+        QCOMPARE(escapes.size(), 1);
         QTest::keyClick(s.editor.textView(), Qt::Key_J, Qt::ControlModifier);
         QCOMPARE(commands, QList<NoteCommand::Kind>{NoteCommand::Newest});
 

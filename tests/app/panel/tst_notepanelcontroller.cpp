@@ -17,6 +17,7 @@
 #include <QLineEdit>
 #include <QRegularExpression>
 #include <QScreen>
+#include <QSignalSpy>
 #include <QTest>
 #include <QWindow>
 
@@ -136,10 +137,12 @@ private Q_SLOTS:
         QTRY_VERIFY(p.text()->hasFocus());
         p.text()->moveCursor(QTextCursor::End);
         QTest::keyClicks(p.text(), QStringLiteral("z"));
+        QSignalSpy closed(p.panel(), &NotePanel::closed);
         if (byEscape)
             QTest::keyClick(p.text(), Qt::Key_Escape);
         else
             p.panel()->close();
+        QCOMPARE(closed.size(), byEscape ? 0 : 1);
         QVERIFY(p.panel()->isHidden());
         QVERIFY(!f.notes->isDirty());
         QVERIFY(f.store->contains(NotePanelController::frameKey));
@@ -184,8 +187,9 @@ private Q_SLOTS:
                  QStringLiteral("Ab"));
     }
 
-    // First show: the default size, centred; the frame comes back after a
-    // restart over the same settings; garbage under the key centres it.
+    // First show: the default size, centred; a move is saved a moment later,
+    // and the frame comes back after a restart over the same settings;
+    // garbage under the key centres it.
     void frame()
     {
         PanelFixture f;
@@ -202,6 +206,8 @@ private Q_SLOTS:
             QCOMPARE(p.panel()->size(), NotePanel::defaultSize);
             QVERIFY(centred(p.panel()));
             p.panel()->setGeometry(30, 40, 500, 300);
+            QTRY_COMPARE(f.store->value(NotePanelController::frameKey).toByteArray(),
+                         p.panel()->saveGeometry());
             p.controller.hide();
             moved = p.panel()->geometry();
         }

@@ -210,6 +210,107 @@ private Q_SLOTS:
         QVERIFY(f.notes->hasPendingSave());
     }
 
+    // Typing changes the note and leaves the editor as the user left it: its
+    // text, its caret, its undo history. The footer follows: the newer button
+    // once the newest note is no longer blank, the summary. The stack is not
+    // announced anew, so nothing loads the note into the editor again.
+    void typingLeavesTheEditorAlone()
+    {
+        PanelFixture f(PanelFixture::stackOf({"A"}, 0));
+        f.notes->perform(NoteCommand::NewNote);
+        Shown s(f);
+        QVERIFY(!s.button("newerButton")->isEnabled());
+        QVERIFY(s.summaryButton()->isHidden());
+        PlainTextView *text = s.view.editor()->textView();
+        text->setFocus();
+        QSignalSpy reloads(f.notes.get(), &NoteController::stackChanged);
+        QTest::keyClicks(text, QStringLiteral("somme"));
+        QTest::keyClick(text, Qt::Key_Return);
+        QTest::keyClicks(text, QStringLiteral("12"));
+        QCOMPARE(f.notes->stack().current().text, QStringLiteral("somme\n12"));
+        QVERIFY(s.button("newerButton")->isEnabled());
+        QCOMPARE(s.label("counterLabel")->text(), QStringLiteral("2 / 2"));
+        QTRY_COMPARE(s.summaryButton()->text(), QStringLiteral("Somme  12"));
+
+        // In the middle of a line the caret stays where the key left it.
+        text->moveCursor(QTextCursor::Left);
+        QTest::keyClicks(text, QStringLiteral("0"));
+        QCOMPARE(text->text(), QStringLiteral("somme\n102"));
+        QCOMPARE(text->textCursor().position(), 8);
+        QCOMPARE(f.notes->stack().current().text, QStringLiteral("somme\n102"));
+        QTRY_COMPARE(s.summaryButton()->text(), QStringLiteral("Somme  102"));
+
+        // Undo and redo go edit by edit, and the note follows them.
+        QTest::keyClick(text, Qt::Key_Z, Qt::ControlModifier);
+        QCOMPARE(text->text(), QStringLiteral("somme\n12"));
+        QCOMPARE(f.notes->stack().current().text, QStringLiteral("somme\n12"));
+        QTRY_COMPARE(s.summaryButton()->text(), QStringLiteral("Somme  12"));
+        QTest::keyClick(text, Qt::Key_Z, Qt::ControlModifier | Qt::ShiftModifier);
+        QCOMPARE(text->text(), QStringLiteral("somme\n102"));
+        QVERIFY(text->document()->isUndoAvailable());
+        QCOMPARE(reloads.size(), 0);
+    }
+
+    // A change of the current note that does not come from the editor
+    // reaches it: another note loads (caret at its end, nothing to undo);
+    // a new text of the same note, by a stack operation or given to the
+    // controller as if typed, replaces the old one in place, and undo brings
+    // the old one back.
+    void outsideChangesReachTheEditor_data()
+    {
+        QTest::addColumn<QString>("change");
+        QTest::addColumn<QString>("shown");
+        QTest::addColumn<bool>("undoable");
+        // clang-format off
+        QTest::newRow("older note")          << "older"   << "B"     << false;
+        QTest::newRow("search result")       << "select"  << "A"     << false;
+        QTest::newRow("deleted, restored")   << "restore" << "Cx"    << false;
+        QTest::newRow("new note")            << "new"     << ""      << false;
+        QTest::newRow("text from elsewhere") << "text"    << "autre" << true;
+        QTest::newRow("text not typed")      << "update"  << "autre" << true;
+        // clang-format on
+    }
+    void outsideChangesReachTheEditor()
+    {
+        QFETCH(QString, change);
+        QFETCH(QString, shown);
+        QFETCH(bool, undoable);
+        PanelFixture f(PanelFixture::stackOf({"A", "B", "C"}, 2));
+        Shown s(f);
+        PlainTextView *text = s.view.editor()->textView();
+        text->setFocus();
+        text->moveCursor(QTextCursor::End);
+        QTest::keyClicks(text, QStringLiteral("x"));
+        QCOMPARE(f.notes->stack().current().text, QStringLiteral("Cx"));
+        if (change == u"older") {
+            f.notes->perform(NoteCommand::Older);
+        } else if (change == u"select") {
+            QVERIFY(f.notes->select(f.notes->stack().notes().first().id));
+        } else if (change == u"restore") {
+            f.notes->perform(NoteCommand::Delete);
+            QCOMPARE(text->text(), QStringLiteral("B"));
+            f.notes->perform(NoteCommand::Restore);
+        } else if (change == u"new") {
+            f.notes->perform(NoteCommand::NewNote);
+        } else if (change == u"update") {
+            f.notes->updateText(QStringLiteral("autre"));
+        } else {
+            f.notes->modifyStack([](NoteStack &stack, const QDateTime &now) {
+                stack.updateCurrentText(QStringLiteral("autre"), now);
+            });
+        }
+        QCOMPARE(text->text(), shown);
+        QCOMPARE(f.notes->stack().current().text, shown);
+        QCOMPARE(text->document()->isUndoAvailable(), undoable);
+        if (undoable) {
+            QTest::keyClick(text, Qt::Key_Z, Qt::ControlModifier);
+            QCOMPARE(text->text(), QStringLiteral("Cx"));
+            QCOMPARE(f.notes->stack().current().text, QStringLiteral("Cx"));
+        } else {
+            QCOMPARE(text->textCursor().position(), int(shown.size()));
+        }
+    }
+
     // Shift+Return is a plain Return: the list goes on, and the note holds
     // a line feed, never U+2028 (Qt's break inside a line).
     void shiftReturnContinuesTheList()
@@ -332,7 +433,8 @@ private Q_SLOTS:
         PanelFixture f;
         Shown s(f);
         QList<NoteCommand::Kind> commands;
-        s.view.onCommand = [&](NoteCommand c) { commands.append(c.kind()); };
+        connect(&s.view, &NoteView::commandRequested, this,
+                [&](NoteCommand c) { commands.append(c.kind()); });
         s.button("searchButton")->click();
         s.button("captureButton")->click();
         QCOMPARE(commands,

@@ -13,6 +13,7 @@
 #include <QLineEdit>
 #include <QListView>
 #include <QPushButton>
+#include <QRandomGenerator>
 #include <QScrollBar>
 #include <QSignalSpy>
 #include <QTest>
@@ -72,6 +73,47 @@ void copy(PanelFixture &f, const QString &text)
 {
     f.clipboardSource.copyText(text);
     f.clipboard->poll();
+}
+
+// The history on, holding `texts` (the last one the newest).
+void copyAll(PanelFixture &f, const QStringList &texts)
+{
+    f.settings->setClipboardHistory(true);
+    f.clipboard->setLimit(int(texts.size()));
+    f.clipboard->setEnabled(true);
+    for (const QString &text : texts)
+        copy(f, text);
+}
+
+// Rows of the list that show at least a pixel on screen.
+QList<int> rowsOnScreen(const QListView *list)
+{
+    QList<int> rows;
+    for (int row = 0; row < list->model()->rowCount(); ++row)
+        if (list->visualRect(list->model()->index(row, 0)).intersects(list->viewport()->rect()))
+            rows.append(row);
+    return rows;
+}
+
+// The copy buttons that exist, once the ones let go are deleted.
+qsizetype copyButtons(const QListView *list)
+{
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    return list->viewport()->findChildren<QToolButton *>(QStringLiteral("copyEntryButton")).size();
+}
+
+// A text of `words` random words, with a line break now and then.
+QString randomCopy(QRandomGenerator &random, int words)
+{
+    static const QStringList pool{
+        "rapport", "jeudi",  "salle", "B", "chiffres", "mars", "https://example.org/ondrel",
+        "42 €",    "équipe", "x"};
+    QString text;
+    for (int i = 0; i < words; ++i) {
+        if (i > 0) text += random.bounded(8) == 0 ? u'\n' : u' ';
+        text += pool.at(random.bounded(int(pool.size())));
+    }
+    return text;
 }
 
 } // namespace
@@ -208,12 +250,11 @@ private Q_SLOTS:
         QCOMPARE(o.model.query(), QStringLiteral("zé"));
         QCOMPARE(o.model.selection(), 0);
 
-        int closes = 0;
-        o.view.onClose = [&] { ++closes; };
+        QSignalSpy closes(&o.view, &SearchView::closeRequested);
         o.key(Qt::Key_Escape);
-        QCOMPARE(closes, 1);
+        QCOMPARE(closes.size(), 1);
         o.view.findChild<QToolButton *>(QStringLiteral("closeSearchButton"))->click();
-        QCOMPARE(closes, 2);
+        QCOMPARE(closes.size(), 2);
     }
 
     // Opening the overlay again in the mode it shows (the command again,
@@ -261,7 +302,8 @@ private Q_SLOTS:
         QCOMPARE(o.text(0, SearchResultsModel::CaptionRole), QStringLiteral("Note 3 · hier"));
         QCOMPARE(o.text(0, Qt::AccessibleDescriptionRole), QStringLiteral("Note 3 · hier"));
         QList<QUuid> opened;
-        o.view.onOpenNote = [&](const NoteSearchResult &r) { opened.append(r.noteId); };
+        connect(&o.view, &SearchView::openNoteRequested, this,
+                [&](const NoteSearchResult &r) { opened.append(r.noteId); });
         o.click(1);
         QCOMPARE(opened, QList<QUuid>{f.notes->stack().notes().at(0).id});
         o.model.setSelection(7);
@@ -284,7 +326,8 @@ private Q_SLOTS:
         QCOMPARE(o.text(1), QStringLiteral("older"));
         QCOMPARE(o.text(1, SearchResultsModel::CaptionRole), QStringLiteral("maintenant"));
         QStringList inserted;
-        o.view.onInsert = [&](const QString &t) { inserted.append(t); };
+        connect(&o.view, &SearchView::insertRequested, this,
+                [&](const QString &t) { inserted.append(t); });
         o.key(Qt::Key_Down);
         o.key(Qt::Key_Return);
         QCOMPARE(inserted, QStringList{QStringLiteral("  older\n")});
@@ -566,6 +609,127 @@ private Q_SLOTS:
         const int shortRow = o.view.list()->visualRect(o.row(0)).height();
         const int longRow = o.view.list()->visualRect(o.row(1)).height();
         QCOMPARE(longRow - shortRow, QFontMetrics(o.view.list()->font()).height());
+    }
+
+    // A copy's buttons are made for the rows on screen, not for every row: a
+    // filter key makes a handful of widgets, however many copies there are.
+    // A row scrolled into view gets its own, and they act on its entry.
+    void entryButtonsOnScreenOnly()
+    {
+        PanelFixture f;
+        QStringList texts;
+        for (int i = 0; i < 50; ++i)
+            texts.append(QStringLiteral("copie %1").arg(i));
+        copyAll(f, texts);
+        Overlay o(f, Mode::clipboard);
+        QCOMPARE(o.view.count(), 50);
+        const qsizetype onScreen = rowsOnScreen(o.view.list()).size();
+        QVERIFY(onScreen > 0 && onScreen < 20);
+        QCOMPARE(copyButtons(o.view.list()), onScreen);
+        typeText(o.view.field(), QStringLiteral("c"));
+        QCOMPARE(o.view.count(), 50);
+        QCOMPARE(copyButtons(o.view.list()), onScreen);
+
+        o.model.setSelection(49);
+        QTRY_VERIFY(rowsOnScreen(o.view.list()).contains(49));
+        QToolButton *oldest = o.button(49, "copyEntryButton");
+        QVERIFY(oldest);
+        QTRY_VERIFY(oldest->isVisible());
+        oldest->click();
+        QCOMPARE(QGuiApplication::clipboard()->text(), QStringLiteral("copie 0"));
+    }
+
+    // Each copy's text is laid out once for a width: filter keys, arrows and
+    // paints find its lines again. A new width lays the rows out anew, and a
+    // copy that took two lines may then take one.
+    void entryLinesLaidOutOncePerWidth()
+    {
+        PanelFixture f;
+        QStringList texts;
+        for (int i = 0; i < 30; ++i)
+            texts.append(QStringLiteral("copie %1 ").arg(i) +
+                         QStringLiteral("assez longue pour la ligne ").repeated(i % 3));
+        copyAll(f, texts);
+        Overlay o(f, Mode::clipboard);
+        auto *delegate = qobject_cast<SearchResultDelegate *>(o.view.list()->itemDelegate());
+        QVERIFY(delegate);
+        o.view.list()->viewport()->grab();
+        const int laidOut = delegate->entryLayouts();
+        QVERIFY(laidOut >= 30);
+        typeText(o.view.field(), QStringLiteral("lo"));
+        QTest::keyClick(o.view.field(), Qt::Key_Backspace);
+        QTest::keyClick(o.view.field(), Qt::Key_Backspace);
+        o.key(Qt::Key_Down);
+        o.view.list()->viewport()->grab();
+        QCOMPARE(o.view.count(), 30);
+        QCOMPARE(delegate->entryLayouts(), laidOut);
+
+        // The newest copy is the longest, the third newest the shortest.
+        const int twoLines = o.view.list()->visualRect(o.row(0)).height();
+        QVERIFY(twoLines > o.view.list()->visualRect(o.row(2)).height());
+        o.view.resize(1600, 460);
+        QTRY_VERIFY(o.view.list()->visualRect(o.row(0)).height() < twoLines);
+        QVERIFY(delegate->entryLayouts() > laidOut);
+    }
+
+    // Against rows measured afresh: after random filter keys, erasures,
+    // widths, removals and new copies, each row is as tall as a new delegate
+    // measures it, and each row on screen has buttons within it that act on
+    // its own entry.
+    void entryRowsMatchFreshLayout()
+    {
+        PanelFixture f;
+        QRandomGenerator random(20250312);
+        QStringList texts;
+        for (int i = 0; i < 40; ++i)
+            texts.append(randomCopy(random, 1 + random.bounded(30)));
+        copyAll(f, texts);
+        Overlay o(f, Mode::clipboard);
+        QListView *list = o.view.list();
+        SearchResultDelegate fresh;
+        for (int step = 0; step < 80; ++step) {
+            const int action = random.bounded(6);
+            const QString query = o.view.field()->text();
+            if (action == 0 && query.size() < 3) {
+                typeText(o.view.field(), QString(QStringLiteral("aeiorst ").at(random.bounded(8))));
+            } else if (action == 1 && !query.isEmpty()) {
+                QTest::keyClick(o.view.field(), Qt::Key_Backspace);
+            } else if (action == 2) {
+                o.view.resize(260 + random.bounded(600), 300 + random.bounded(400));
+            } else if (action == 3 && o.view.count() > 0) {
+                const int row = random.bounded(int(o.view.count()));
+                f.clipboard->remove(o.view.clipboardRows().at(row).id);
+            } else if (action == 4) {
+                copy(f, randomCopy(random, 1 + random.bounded(30)));
+            } else {
+                o.model.setSelection(random.bounded(int(std::max<qsizetype>(1, o.view.count()))));
+            }
+            QCOMPARE(list->model()->rowCount(), int(o.view.count()));
+            for (int row = 0; row < list->model()->rowCount(); ++row) {
+                QStyleOptionViewItem option;
+                option.initFrom(list);
+                option.font = list->font();
+                option.widget = list;
+                option.rect = list->visualRect(o.row(row));
+                QCOMPARE(option.rect.height(), fresh.sizeHint(option, o.row(row)).height());
+                if (row > 0)
+                    QVERIFY2(
+                        list->visualRect(o.row(row - 1)).bottom() < option.rect.top(),
+                        qPrintable(QStringLiteral("step %1, row %2 overlaps").arg(step).arg(row)));
+            }
+            const QList<int> shown = rowsOnScreen(list);
+            for (int row : shown) {
+                QToolButton *button = o.button(row, "copyEntryButton");
+                QVERIFY2(button, qPrintable(QStringLiteral("step %1, row %2").arg(step).arg(row)));
+                const QRect at(button->mapTo(list->viewport(), QPoint(0, 0)), button->size());
+                QVERIFY(list->visualRect(o.row(row)).contains(at));
+            }
+            if (!shown.isEmpty() && step % 10 == 0) {
+                const int row = shown.at(random.bounded(int(shown.size())));
+                o.button(row, "copyEntryButton")->click();
+                QCOMPARE(QGuiApplication::clipboard()->text(), o.view.clipboardRows().at(row).text);
+            }
+        }
     }
 
     // Relative dates in French, in the largest unit that is not zero;

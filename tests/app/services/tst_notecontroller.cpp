@@ -343,34 +343,43 @@ private Q_SLOTS:
         seed();
         const auto c = make();
         QSignalSpy changes(c.get(), &NoteController::stackChanged);
+        QSignalSpy edits(c.get(), &NoteController::currentTextChanged);
         c->updateText(QStringLiteral("C"));
         QVERIFY(!c->isDirty());
         QVERIFY(!c->hasPendingSave());
         QCOMPARE(changes.size(), 0);
+        QCOMPARE(edits.size(), 0);
     }
 
+    // An edit is announced as a change of the current note's text, with
+    // that text; the notes and which one is current stay as they were, so
+    // nothing announces a new stack (views would load the note again).
     void editStampsAndAnnounces()
     {
         seed();
         const auto c = make();
+        const QList<Note> before = c->stack().notes();
         QSignalSpy changes(c.get(), &NoteController::stackChanged);
+        QSignalSpy edits(c.get(), &NoteController::currentTextChanged);
         c->updateText(QStringLiteral("C2"));
-        QCOMPARE(changes.size(), 1);
-        const auto announced = changes.at(0).at(0).value<NoteStack>();
-        QCOMPARE(announced.current().text, QStringLiteral("C2"));
-        QCOMPARE(announced.current().modifiedAt, fixedNow);
-        QCOMPARE(c->stack(), announced);
+        QCOMPARE(changes.size(), 0);
+        QCOMPARE(edits.size(), 1);
+        QCOMPARE(edits.at(0).at(0).toString(), QStringLiteral("C2"));
+        QCOMPARE(c->stack().current().text, QStringLiteral("C2"));
+        QCOMPARE(c->stack().current().modifiedAt, fixedNow);
+        QCOMPARE(c->stack().current().id, before.last().id);
+        QCOMPARE(c->stack().count(), before.size());
     }
 
     // Typing must not copy the whole list of notes: a slot that follows the
-    // stack by reference leaves the list unshared, so edits stay in place.
+    // edits by reference leaves the list unshared, so edits stay in place.
     void typingDoesNotCopyTheNotes()
     {
         seed();
         const auto c = make();
         qsizetype seen = 0;
-        connect(c.get(), &NoteController::stackChanged,
-                [&](const NoteStack &stack) { seen += stack.current().text.size(); });
+        connect(c.get(), &NoteController::currentTextChanged,
+                [&](const QString &text) { seen += text.size(); });
         const Note *notes = c->stack().notes().constData();
         for (const char *text : {"C1", "C12", "C123"})
             c->updateText(QString::fromLatin1(text));
@@ -430,10 +439,12 @@ private Q_SLOTS:
         const auto c = make();
         QVERIFY(QFile::remove(m_path));
         QSignalSpy changes(c.get(), &NoteController::stackChanged);
+        QSignalSpy edits(c.get(), &NoteController::currentTextChanged);
         c->perform(NoteCommand::Kind(command));
         QTRY_VERIFY(!c->isDirty());
         QCOMPARE(written(), writes);
         QCOMPARE(changes.size(), writes ? 1 : 0);
+        QCOMPARE(edits.size(), 0);
         QCOMPARE(c->stack().current().text, currentText);
         QCOMPARE(c->stack().count(), count);
         if (writes) QCOMPARE(TestSupport::readFile(m_path), NoteRepository::encode(c->stack()));
