@@ -35,6 +35,15 @@ bool moveTime(const QString &path, int seconds)
     return ::utimensat(AT_FDCWD, QFile::encodeName(path).constData(), times, 0) == 0;
 }
 
+// Gives a file back a modification time it had.
+bool restoreTime(const QString &path, const struct timespec &modified)
+{
+    struct timespec times[2];
+    times[0].tv_nsec = UTIME_OMIT;
+    times[1] = modified;
+    return ::utimensat(AT_FDCWD, QFile::encodeName(path).constData(), times, 0) == 0;
+}
+
 } // namespace
 
 class TestNoteController : public QObject {
@@ -262,6 +271,7 @@ private Q_SLOTS:
         QTest::newRow("renamed into place") << "rename" << true;
         QTest::newRow("rewritten in place") << "rewrite" << true;
         QTest::newRow("rewritten in place, same size") << "same size" << true;
+        QTest::newRow("rewritten in place, same size and time") << "same size and time" << true;
         QTest::newRow("created after a fresh start") << "create" << true;
         QTest::newRow("touched") << "touch" << false;
         QTest::newRow("removed") << "remove" << false;
@@ -288,9 +298,9 @@ private Q_SLOTS:
             QCOMPARE(::rename(QFile::encodeName(temporary).constData(),
                               QFile::encodeName(m_path).constData()),
                      0);
-        } else if (change == u"rewrite" || change == u"same size" || change == u"create") {
-            const auto inode = statusOf(m_path).st_ino;
-            if (change == u"same size") {
+        } else if (change == u"rewrite" || change.startsWith(u"same size") || change == u"create") {
+            const struct stat before = statusOf(m_path);
+            if (change.startsWith(u"same size")) {
                 theirs = ours;
                 theirs.replace("mine", "MINE");
             }
@@ -298,9 +308,14 @@ private Q_SLOTS:
             QVERIFY(file.open(QIODevice::ReadWrite | QIODevice::Truncate));
             QCOMPARE(file.write(theirs), theirs.size());
             file.close();
-            if (change != u"create") QCOMPARE(statusOf(m_path).st_ino, inode);
-            // However close to our save, a real writer moves the time on.
+            if (change != u"create") QCOMPARE(statusOf(m_path).st_ino, before.st_ino);
+            // However close to our save, a real writer moves the time on;
+            // some put it back.
             if (change == u"same size") QVERIFY(moveTime(m_path, 1));
+            if (change == u"same size and time") {
+                QVERIFY(restoreTime(m_path, before.st_mtim));
+                QCOMPARE(statusOf(m_path).st_size, before.st_size);
+            }
         } else if (change == u"touch") {
             theirs = ours;
             QVERIFY(moveTime(m_path, 1));
