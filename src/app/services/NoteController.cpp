@@ -1,52 +1,52 @@
 #include "app/services/NoteController.h"
 
 #include "app/services/LogCategories.h"
-#include "app/services/NoteSaveQueue.h"
 
 #include <QFileInfo>
 
 #include <algorithm>
 
 namespace {
-// After the last edit.
-constexpr qint64 saveDelayMs = 600;
-// After the first unsaved edit, however steady the typing.
-constexpr qint64 maxSaveDelayMs = 3000;
-// Between tries while saves fail.
-constexpr int retryDelayMs = 5000;
+QDateTime systemNow()
+{
+    return QDateTime::currentDateTimeUtc();
+}
 } // namespace
 
 NoteController::NoteController(NoteRepository repository, QObject *parent)
-    : NoteController(
-          std::move(repository), [] { return QDateTime::currentDateTimeUtc(); }, parent)
+    : NoteController(std::move(repository), Options(), PendingLoad(), parent)
 {}
 
 NoteController::NoteController(NoteRepository repository, Clock clock, QObject *parent)
-    : NoteController(std::move(repository), std::move(clock), PendingLoad(), parent)
+    : NoteController(std::move(repository), Options{std::move(clock), {}, {}}, PendingLoad(),
+                     parent)
+{}
+
+NoteController::NoteController(NoteRepository repository, Options options, QObject *parent)
+    : NoteController(std::move(repository), std::move(options), PendingLoad(), parent)
 {}
 
 NoteController::NoteController(NoteRepository repository, PendingLoad load, QObject *parent)
-    : NoteController(
-          std::move(repository), [] { return QDateTime::currentDateTimeUtc(); }, std::move(load),
-          parent)
+    : NoteController(std::move(repository), Options(), std::move(load), parent)
 {}
 
 NoteController::PendingLoad NoteController::loadAhead(const NoteRepository &repository)
 {
-    return std::async(std::launch::async,
-                      [repository] { return repository.load(QDateTime::currentDateTimeUtc()); });
+    return std::async(std::launch::async, [repository] { return repository.load(systemNow()); });
 }
 
-NoteController::NoteController(NoteRepository repository, Clock clock, PendingLoad load,
+NoteController::NoteController(NoteRepository repository, Options options, PendingLoad load,
                                QObject *parent)
-    : QObject(parent), m_repository(std::move(repository)), m_clock(std::move(clock))
+    : QObject(parent), m_repository(std::move(repository)),
+      m_clock(options.clock ? std::move(options.clock) : Clock(systemNow)),
+      m_delays(options.delays), m_writer(std::move(options.writer))
 {
     m_pendingSave.setSingleShot(true);
     // A coarse timer may fire up to 5% early.
     m_pendingSave.setTimerType(Qt::PreciseTimer);
     connect(&m_pendingSave, &QTimer::timeout, this, &NoteController::startSave);
     m_retry.setSingleShot(true);
-    m_retry.setInterval(retryDelayMs);
+    m_retry.setInterval(m_delays.retry);
     connect(&m_retry, &QTimer::timeout, this, &NoteController::retryFailedSave);
 
     try {
@@ -109,8 +109,8 @@ void NoteController::updateText(const QString &text)
 void NoteController::scheduleSave()
 {
     if (!m_firstUnsavedEdit.isValid()) m_firstUnsavedEdit.start();
-    const qint64 left = maxSaveDelayMs - m_firstUnsavedEdit.elapsed();
-    m_pendingSave.start(int(std::clamp<qint64>(left, 0, saveDelayMs)));
+    const qint64 left = m_delays.afterFirstEdit - m_firstUnsavedEdit.elapsed();
+    m_pendingSave.start(int(std::clamp<qint64>(left, 0, m_delays.afterEdit)));
 }
 
 void NoteController::startSave()
@@ -119,10 +119,12 @@ void NoteController::startSave()
     m_firstUnsavedEdit.invalidate();
     if (!m_canSave || !isDirty() || m_queuedGeneration == m_generation) return;
     if (!m_saves) {
-        m_saves = std::make_unique<NoteSaveQueue>(m_repository, m_loadedStamp, [this] {
+        auto ready = [this] {
             // From the saving thread: the outcome is applied on this one.
             QMetaObject::invokeMethod(this, &NoteController::takeOutcomes, Qt::QueuedConnection);
-        });
+        };
+        m_saves = m_writer ? std::make_unique<NoteSaveQueue>(std::move(m_writer), ready)
+                           : std::make_unique<NoteSaveQueue>(m_repository, m_loadedStamp, ready);
     }
     m_saves->submit({m_stack, m_generation, m_clock()});
     m_queuedGeneration = m_generation;

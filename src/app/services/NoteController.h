@@ -1,6 +1,7 @@
 #pragma once
 
 #include "app/services/NoteCommand.h"
+#include "app/services/NoteSaveQueue.h"
 #include "core/notes/NoteRepository.h"
 #include "core/notes/NoteStack.h"
 
@@ -12,8 +13,6 @@
 #include <functional>
 #include <future>
 #include <memory>
-
-class NoteSaveQueue;
 
 // The one owner of the note stack while the application runs: loads the notes
 // file at creation, applies editor text and commands, and saves through the
@@ -32,9 +31,25 @@ public:
     // A load of the notes file that runs on a thread of its own.
     using PendingLoad = std::future<NoteRepository::LoadResult>;
 
+    // How long saves wait, in milliseconds.
+    struct Delays {
+        int afterEdit = 600;       // after the last edit
+        int afterFirstEdit = 3000; // at most, after the first unsaved edit
+        int retry = 5000;          // after a failed save
+    };
+    // What tests change: the clock that stamps notes, the delays, and what
+    // writes a snapshot on the saving thread (null: the repository's
+    // checked save).
+    struct Options {
+        Clock clock;
+        Delays delays;
+        NoteSaveQueue::Writer writer;
+    };
+
     // Loads the notes file at once. The clock stamps notes (tests inject one).
     explicit NoteController(NoteRepository repository, QObject *parent = nullptr);
     NoteController(NoteRepository repository, Clock clock, QObject *parent = nullptr);
+    NoteController(NoteRepository repository, Options options, QObject *parent = nullptr);
     // Takes the outcome of loadAhead() over `repository`, waiting for it.
     NoteController(NoteRepository repository, PendingLoad load, QObject *parent = nullptr);
     // Waits for the writes handed to the saving thread; starts none.
@@ -99,7 +114,7 @@ Q_SIGNALS:
     void persistenceErrorChanged(const QString &persistenceError);
 
 private:
-    NoteController(NoteRepository repository, Clock clock, PendingLoad load, QObject *parent);
+    NoteController(NoteRepository repository, Options options, PendingLoad load, QObject *parent);
     // The stack changed: it needs a save.
     void markChanged() { ++m_generation; }
     void scheduleSave();
@@ -111,6 +126,8 @@ private:
 
     NoteRepository m_repository;
     Clock m_clock;
+    Delays m_delays;
+    NoteSaveQueue::Writer m_writer; // null: the repository's checked save
     NoteStack m_stack;
     QString m_persistenceError;
     bool m_canSave = true;

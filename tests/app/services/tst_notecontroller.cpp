@@ -1,5 +1,6 @@
 #include "app/services/NoteController.h"
 
+#include "app/services/HeldNoteWriter.h"
 #include "support/TestSupport.h"
 
 #include <QDir>
@@ -11,12 +12,19 @@
 #include <QTest>
 #include <QTimeZone>
 
+#include <thread>
+
 #include <fcntl.h>
 #include <sys/stat.h>
 
 namespace {
 
 const QDateTime fixedNow(QDate(2024, 3, 5), QTime(13, 7, 9), Qt::UTC);
+
+// Waits a tenth of the program's, in the same order. A check that nothing
+// is written later waits `pastDelaysMs`, longer than any of them.
+constexpr NoteController::Delays quick{60, 300, 500};
+constexpr int pastDelaysMs = 200;
 
 struct stat statusOf(const QString &path)
 {
@@ -52,9 +60,12 @@ class TestNoteController : public QObject {
     std::unique_ptr<QTemporaryDir> m_dir;
     QString m_path;
 
-    std::unique_ptr<NoteController> make()
+    std::unique_ptr<NoteController> make(NoteController::Delays delays = quick,
+                                         NoteSaveQueue::Writer writer = {})
     {
-        return std::make_unique<NoteController>(NoteRepository(m_path), [] { return fixedNow; });
+        return std::make_unique<NoteController>(
+            NoteRepository(m_path),
+            NoteController::Options{[] { return fixedNow; }, delays, std::move(writer)});
     }
     bool written() const { return QFileInfo::exists(m_path); }
     // Saves a stack of notes "A", "B", "C" (C current) as the existing file.
@@ -143,7 +154,8 @@ private Q_SLOTS:
         c->updateText(QStringLiteral("typed"));
         c->perform(NoteCommand::NewNote);
         c->saveNow();
-        QTest::qWait(700);
+        QVERIFY(!c->hasPendingSave());
+        QTest::qWait(pastDelaysMs);
         QCOMPARE(c->stack().count(), 2);
         if (situation == u"taken")
             QCOMPARE(TestSupport::readFile(m_path), QByteArray("garbage"));
@@ -197,10 +209,11 @@ private Q_SLOTS:
         QCOMPARE(QFileInfo::exists(m_path), situation != u"unreadable");
     }
 
-    // Three edits 200 ms apart write once, 600 ms after the last one.
+    // Three edits 200 ms apart write once, 600 ms after the last one: the
+    // program's own delays.
     void debouncedSave()
     {
-        const auto c = make();
+        const auto c = make(NoteController::Delays());
         QElapsedTimer sinceLastEdit;
         auto notWrittenYet = [&] {
             // Meaningful only while the last edit is less than 600 ms old.
@@ -231,21 +244,24 @@ private Q_SLOTS:
         QVERIFY(!written());
     }
 
-    // Typing without a pause is saved too: at the latest 3 s after the first
-    // unsaved edit, while the typing goes on; the end of the typing is saved
-    // 600 ms after the last key.
+    // Typing without a pause is saved too: at the latest a while after the
+    // first unsaved edit (3 s in the program), while the typing goes on; the
+    // end of the typing is saved a moment after the last key (600 ms).
     void steadyTypingIsSaved()
     {
-        const auto c = make();
+        // A key every 10 ms; a pause of 250 ms ends the typing, a write
+        // comes 600 ms after the first unsaved key.
+        const NoteController::Delays delays{250, 600, quick.retry};
+        const auto c = make(delays);
         QElapsedTimer typing;
         typing.start();
         QString text;
         qint64 firstWrite = -1;
         QString firstSaved;
-        while (typing.elapsed() < 4500) {
+        while (typing.elapsed() < delays.afterFirstEdit * 3 / 2) {
             text += u'x';
             c->updateText(text);
-            QTest::qWait(100);
+            QTest::qWait(10);
             if (firstWrite < 0 && written()) {
                 firstWrite = typing.elapsed();
                 const auto saved = NoteRepository::decode(TestSupport::readFile(m_path));
@@ -253,8 +269,8 @@ private Q_SLOTS:
                 firstSaved = saved->current().text;
             }
         }
-        QVERIFY2(firstWrite >= 0, "nothing was saved during 4.5 s of typing");
-        QVERIFY2(firstWrite >= 3000, qPrintable(QString::number(firstWrite)));
+        QVERIFY2(firstWrite >= 0, "nothing was saved while typing");
+        QVERIFY2(firstWrite >= delays.afterFirstEdit, qPrintable(QString::number(firstWrite)));
         QVERIFY(!firstSaved.isEmpty() && text.startsWith(firstSaved) && firstSaved != text);
         QTRY_COMPARE(NoteRepository::decode(TestSupport::readFile(m_path))->current().text, text);
         QTRY_VERIFY(!c->isDirty());
@@ -424,7 +440,7 @@ private Q_SLOTS:
         QVERIFY(written());
         QVERIFY(!c->hasPendingSave());
         QVERIFY(QFile::remove(m_path));
-        QTest::qWait(700);
+        QTest::qWait(pastDelaysMs);
         QVERIFY(!written());
     }
 
@@ -547,7 +563,8 @@ private Q_SLOTS:
     {
         QFETCH(bool, asked);
         m_path = m_dir->filePath(QStringLiteral("sub/notes.json"));
-        const auto c = make();
+        // Asked, the try must not wait for the timer: an hour.
+        const auto c = make({quick.afterEdit, quick.afterFirstEdit, asked ? 3600'000 : 50});
         const QString folder = m_dir->filePath(QStringLiteral("sub"));
         QVERIFY(TestSupport::writeFile(folder, "x"));
         QTest::ignoreMessage(QtCriticalMsg, QRegularExpression(QStringLiteral("^Enregistrement")));
@@ -564,7 +581,7 @@ private Q_SLOTS:
         QElapsedTimer clock;
         clock.start();
         if (asked) c->retryFailedSave();
-        QTRY_VERIFY_WITH_TIMEOUT(written(), 10000);
+        QTRY_VERIFY(written());
         if (asked) QVERIFY2(clock.elapsed() < 2000, qPrintable(QString::number(clock.elapsed())));
         QTRY_VERIFY(c->persistenceError().isEmpty());
         QVERIFY(!c->isDirty());
@@ -573,7 +590,7 @@ private Q_SLOTS:
         // With nothing failing, asking writes nothing.
         QVERIFY(QFile::remove(m_path));
         c->retryFailedSave();
-        QTest::qWait(100);
+        QTest::qWait(pastDelaysMs);
         QVERIFY(!written());
     }
 
@@ -582,25 +599,24 @@ private Q_SLOTS:
     // returns once the newest text is on disk.
     void savesRunOffTheCallersThread()
     {
-        QList<Note> notes;
-        const QString text(2000, u'n');
-        // 20 MB: writing it takes long enough that the checks below run
-        // before it ends.
-        for (int i = 0; i < 10000; ++i)
-            notes.append(Note(QUuid::createUuid(), text + QString::number(i), fixedNow));
-        NoteRepository(m_path).save(NoteStack(notes));
-        const auto c = make();
+        seed();
+        HeldNoteWriter held;
+        const auto c = make(quick, held.writer(m_path));
         const auto before = statusOf(m_path).st_ino;
 
         c->perform(NoteCommand::NewNote);
+        QVERIFY(held.waitForStarted(1));
         QCOMPARE(statusOf(m_path).st_ino, before);
         QVERIFY(c->isSaving());
         c->updateText(QStringLiteral("dernier mot"));
+        std::thread releaser([&] { held.release(); });
         c->saveNow();
+        releaser.join();
+        QCOMPARE(held.missed(), 0);
         QVERIFY(!c->isSaving());
         QVERIFY(!c->isDirty());
         QCOMPARE(TestSupport::readFile(m_path), NoteRepository::encode(c->stack()));
-        QCOMPARE(c->stack().count(), 10001);
+        QCOMPARE(c->stack().count(), 4);
     }
 
     // A disk that takes no more than 8 KiB per file: a note too long to fit
