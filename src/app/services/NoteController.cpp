@@ -46,7 +46,8 @@ NoteController::NoteController(NoteRepository repository, Options options, Pendi
     m_pendingSave.setTimerType(Qt::PreciseTimer);
     connect(&m_pendingSave, &QTimer::timeout, this, &NoteController::startSave);
     m_retry.setSingleShot(true);
-    m_retry.setInterval(m_delays.retry);
+    m_retry.setTimerType(Qt::PreciseTimer);
+    m_retryWait = m_delays.retry;
     connect(&m_retry, &QTimer::timeout, this, &NoteController::retryFailedSave);
 
     try {
@@ -158,6 +159,8 @@ void NoteController::takeOutcomes()
         if (outcome.ok) {
             m_savedGeneration = std::max(m_savedGeneration, outcome.generation);
             m_retry.stop();
+            m_retryWait = m_delays.retry;
+            m_loggedFailure.clear();
             if (!m_keptPath.isEmpty()) {
                 setPersistenceError(QStringLiteral("Le fichier de notes a été modifié par un autre "
                                                    "programme : sa version est gardée dans %1.")
@@ -170,8 +173,14 @@ void NoteController::takeOutcomes()
             if (m_queuedGeneration == outcome.generation) m_queuedGeneration = 0;
             setPersistenceError(QStringLiteral("Enregistrement impossible : ") + outcome.message,
                                 true);
-            qCCritical(lcNotes, "Enregistrement impossible : %s", qUtf8Printable(outcome.detail));
-            m_retry.start();
+            // A full disk fails alike for hours: its line is written once.
+            if (outcome.detail != m_loggedFailure) {
+                m_loggedFailure = outcome.detail;
+                qCCritical(lcNotes, "Enregistrement impossible : %s",
+                           qUtf8Printable(outcome.detail));
+            }
+            m_retry.start(m_retryWait);
+            m_retryWait = std::min(m_retryWait * 2, m_delays.longestRetry);
         }
     }
 }

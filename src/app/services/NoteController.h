@@ -20,8 +20,10 @@
 // one, so that steady typing is saved too) or at once. The file is encoded
 // and written on a thread of its own from a snapshot of the stack; saveNow()
 // waits for it. A file that another program changed meanwhile is kept under
-// a backup name first. A failed save is tried again every few seconds, and
-// when asked (retryFailedSave), until one succeeds. Main thread only.
+// a backup name first. A failed save is tried again after a few seconds,
+// then less and less often up to once a minute, and at once when asked
+// (retryFailedSave), until one succeeds; the log tells each distinct failure
+// once. Main thread only.
 class NoteController : public QObject {
     Q_OBJECT
     Q_PROPERTY(NoteStack stack READ stack NOTIFY stackChanged)
@@ -35,7 +37,8 @@ public:
     struct Delays {
         int afterEdit = 600;       // after the last edit
         int afterFirstEdit = 3000; // at most, after the first unsaved edit
-        int retry = 5000;          // after a failed save
+        int retry = 5000;          // after a failed save, doubling at each
+        int longestRetry = 60000;  // failure in a row up to this
     };
     // What tests change: the clock that stamps notes, the delays, and what
     // writes a snapshot on the saving thread (null: the repository's
@@ -146,5 +149,9 @@ private:
     QTimer m_pendingSave;
     QElapsedTimer m_firstUnsavedEdit; // invalid when no edit waits for a save
     QTimer m_retry;
+    // The wait before the next try after a failure, and the failure the log
+    // last told (empty after a success).
+    int m_retryWait = 0;
+    QString m_loggedFailure;
     std::unique_ptr<NoteSaveQueue> m_saves; // made at the first save
 };

@@ -12,6 +12,8 @@
 #include <QTest>
 #include <QTimeZone>
 
+#include <algorithm>
+#include <mutex>
 #include <thread>
 
 #include <fcntl.h>
@@ -23,7 +25,7 @@ const QDateTime fixedNow(QDate(2024, 3, 5), QTime(13, 7, 9), Qt::UTC);
 
 // Waits a tenth of the program's, in the same order. A check that nothing
 // is written later waits `pastDelaysMs`, longer than any of them.
-constexpr NoteController::Delays quick{60, 300, 500};
+constexpr NoteController::Delays quick{60, 300, 500, 6000};
 constexpr int pastDelaysMs = 200;
 
 struct stat statusOf(const QString &path)
@@ -51,6 +53,70 @@ bool restoreTime(const QString &path, const struct timespec &modified)
     times[1] = modified;
     return ::utimensat(AT_FDCWD, QFile::encodeName(path).constData(), times, 0) == 0;
 }
+
+// A disk whose writes fail with a cause the test sets, or else go through the
+// repository's plain save. It notes when each write was tried.
+class ScriptedDisk {
+public:
+    ScriptedDisk() { m_clock.start(); }
+
+    NoteSaveQueue::Writer writer(const QString &path)
+    {
+        return [this, repository = NoteRepository(path)](const NoteSaveQueue::Request &request,
+                                                         NoteSaveQueue::Outcome &outcome) {
+            std::lock_guard lock(m_mutex);
+            m_tries << m_clock.elapsed();
+            if (m_cause.isEmpty()) {
+                repository.save(request.stack);
+                outcome.ok = true;
+            } else {
+                outcome.message = m_cause;
+                outcome.detail = m_cause + QStringLiteral(" (errno)");
+            }
+        };
+    }
+    void fail(const QString &cause)
+    {
+        std::lock_guard lock(m_mutex);
+        m_cause = cause;
+    }
+    // When each write was tried, in ms.
+    QList<qint64> tries()
+    {
+        std::lock_guard lock(m_mutex);
+        return m_tries;
+    }
+
+private:
+    std::mutex m_mutex;
+    QString m_cause;
+    QList<qint64> m_tries;
+    QElapsedTimer m_clock;
+};
+
+// The lines of the "ondrel.notes" category while it lives (the program
+// logs from the main thread only); the others go on to the test's log.
+class NotesLog {
+public:
+    NotesLog()
+    {
+        s_lines.clear();
+        s_previous = qInstallMessageHandler(handler);
+    }
+    ~NotesLog() { qInstallMessageHandler(s_previous); }
+    static const QStringList &lines() { return s_lines; }
+
+private:
+    static void handler(QtMsgType type, const QMessageLogContext &context, const QString &text)
+    {
+        if (qstrcmp(context.category, "ondrel.notes") == 0)
+            s_lines << text;
+        else
+            s_previous(type, context, text);
+    }
+    static inline QStringList s_lines;
+    static inline QtMessageHandler s_previous = nullptr;
+};
 
 } // namespace
 
@@ -251,7 +317,7 @@ private Q_SLOTS:
     {
         // A key every 10 ms; a pause of 250 ms ends the typing, a write
         // comes 600 ms after the first unsaved key.
-        const NoteController::Delays delays{250, 600, quick.retry};
+        const NoteController::Delays delays{250, 600, quick.retry, quick.longestRetry};
         const auto c = make(delays);
         QElapsedTimer typing;
         typing.start();
@@ -564,15 +630,16 @@ private Q_SLOTS:
         QFETCH(bool, asked);
         m_path = m_dir->filePath(QStringLiteral("sub/notes.json"));
         // Asked, the try must not wait for the timer: an hour.
-        const auto c = make({quick.afterEdit, quick.afterFirstEdit, asked ? 3600'000 : 50});
+        const int retry = asked ? 3600'000 : 50;
+        const auto c = make({quick.afterEdit, quick.afterFirstEdit, retry, retry});
         const QString folder = m_dir->filePath(QStringLiteral("sub"));
         QVERIFY(TestSupport::writeFile(folder, "x"));
         QTest::ignoreMessage(QtCriticalMsg, QRegularExpression(QStringLiteral("^Enregistrement")));
         c->updateText(QStringLiteral("x"));
         c->saveNow();
         QVERIFY(c->persistenceError().startsWith(u"Enregistrement impossible : "));
-        // Still failing: asking again changes nothing.
-        QTest::ignoreMessage(QtCriticalMsg, QRegularExpression(QStringLiteral("^Enregistrement")));
+        // Still failing: asking again changes nothing, and the log does not
+        // say it again (repeatedFailureIsToldOnce).
         c->retryFailedSave();
         QTRY_VERIFY(!c->isSaving());
         QVERIFY(c->persistenceError().startsWith(u"Enregistrement impossible : "));
@@ -592,6 +659,57 @@ private Q_SLOTS:
         c->retryFailedSave();
         QTest::qWait(pastDelaysMs);
         QVERIFY(!written());
+    }
+
+    // A disk that stays full: one line in the log however many tries fail
+    // alike, one more for another cause, and the tries come less and less
+    // often, up to the longest wait (a minute in the program). After a
+    // success the next failure is told again, and tried again soon.
+    void repeatedFailureIsToldOnce()
+    {
+        const NoteController::Delays delays{10, 100, 10, 80};
+        ScriptedDisk disk;
+        const auto c = make(delays, disk.writer(m_path));
+        const NotesLog log;
+        disk.fail(QStringLiteral("disque plein"));
+        c->updateText(QStringLiteral("x"));
+        // Waits that kept doubling would take 5 s for the tenth.
+        QTRY_VERIFY_WITH_TIMEOUT(disk.tries().size() >= 10, 3000);
+        QList<qint64> tries = disk.tries();
+        for (int i = 1; i < 10; ++i) {
+            const qint64 wait = std::min(delays.retry << (i - 1), delays.longestRetry);
+            QVERIFY2(tries[i] - tries[i - 1] >= wait * 9 / 10,
+                     qPrintable(QStringLiteral("try %1 came %2 ms after the one before, not %3")
+                                    .arg(i)
+                                    .arg(tries[i] - tries[i - 1])
+                                    .arg(wait)));
+        }
+        QCOMPARE(log.lines(), QStringList{"Enregistrement impossible : disque plein (errno)"});
+        QCOMPARE(c->persistenceError(), QStringLiteral("Enregistrement impossible : disque plein"));
+
+        disk.fail(QStringLiteral("quota dépassé"));
+        QTRY_COMPARE(log.lines().size(), 2);
+        const qsizetype seen = disk.tries().size();
+        QTRY_VERIFY(disk.tries().size() >= seen + 3);
+        QCOMPARE(log.lines().last(),
+                 QStringLiteral("Enregistrement impossible : quota dépassé (errno)"));
+        QCOMPARE(log.lines().size(), 2);
+
+        disk.fail(QString());
+        QTRY_VERIFY(!c->isDirty());
+        QVERIFY(c->persistenceError().isEmpty());
+        disk.fail(QStringLiteral("quota dépassé"));
+        c->updateText(QStringLiteral("xy"));
+        QTRY_COMPARE(log.lines().size(), 3);
+        QCOMPARE(log.lines().last(),
+                 QStringLiteral("Enregistrement impossible : quota dépassé (errno)"));
+        const qsizetype failed = disk.tries().size();
+        QTRY_VERIFY(disk.tries().size() > failed);
+        tries = disk.tries();
+        QVERIFY2(tries[failed] - tries[failed - 1] < delays.longestRetry,
+                 qPrintable(QString::number(tries[failed] - tries[failed - 1])));
+        disk.fail(QString());
+        QTRY_VERIFY(!c->isDirty());
     }
 
     // A save is encoded and written on a thread of its own: a command returns
