@@ -89,9 +89,11 @@ public:
     // Writes now when saving is on and something changed, and returns once
     // the newest stack is on disk or has failed to get there (the message
     // then shows); cancels the delayed save. For what must not end before
-    // the notes are safe: quitting, the end of the session, a signal,
-    // hiding the panel.
+    // the notes are safe: quitting, the end of the session, a signal.
     void saveNow();
+    // The same without waiting: hands the stack to the saving thread and
+    // returns (hiding the panel, which a stalled disk must not hold up).
+    void startSave();
     // After a failed save, tries again now (the user is back: a window
     // gained the focus); nothing otherwise. Does not wait.
     void retryFailedSave();
@@ -121,8 +123,6 @@ private:
     // The stack changed: it needs a save.
     void markChanged() { ++m_generation; }
     void scheduleSave();
-    // Hands the stack to the saving thread when it needs a save; does not wait.
-    void startSave();
     // Applies what the saving thread reported.
     void takeOutcomes();
     void setPersistenceError(const QString &message, bool saveFailure = false);
