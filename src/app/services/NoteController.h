@@ -14,6 +14,8 @@
 #include <future>
 #include <memory>
 
+class NotesFileLock;
+
 // The one owner of the note stack while the application runs: loads the notes
 // file at creation, applies editor text and commands, and saves through the
 // repository 600 ms after the last edit (3 s at most after the first unsaved
@@ -28,6 +30,7 @@ class NoteController : public QObject {
     Q_OBJECT
     Q_PROPERTY(NoteStack stack READ stack NOTIFY stackChanged)
     Q_PROPERTY(QString persistenceError READ persistenceError NOTIFY persistenceErrorChanged)
+    Q_PROPERTY(bool canSave READ canSave NOTIFY canSaveChanged)
 public:
     using Clock = std::function<QDateTime()>;
     // A load of the notes file that runs on a thread of its own.
@@ -69,7 +72,7 @@ public:
     const QString &filePath() const { return m_repository.filePath(); }
     const NoteRepository &repository() const { return m_repository; }
     // False for the rest of the process after a load that left the file in
-    // place, and after disableSaving().
+    // place, and while waitForLock() waits.
     bool canSave() const { return m_canSave; }
     // The stack holds changes that are not on disk yet (also while they are
     // being written).
@@ -79,9 +82,14 @@ public:
     // A snapshot is being written, or waits for the write under way.
     bool isSaving() const;
 
-    // Turns saving off for the rest of the process, with `reason` as the
-    // persistence line: start-up's word when another process writes the file.
-    void disableSaving(const QString &reason);
+    // Turns saving off until this process holds `lock` (not held at start:
+    // another process writes the file, or its folder is not writable), with
+    // the lock's refusal as the persistence line. The lock is tried again
+    // as a failed save is (by the timer, and by retryFailedSave()). Once it
+    // is taken the file is read again, and takes the place of the stack
+    // when it changed meanwhile; saving comes back and the line says so.
+    // `lock` outlives the controller.
+    void waitForLock(NotesFileLock &lock);
 
     // The editor's whole new text; an unchanged text does nothing. Announced
     // as currentTextChanged, not as a new stack.
@@ -95,7 +103,9 @@ public:
     // returns (hiding the panel, which a stalled disk must not hold up).
     void startSave();
     // After a failed save, tries again now (the user is back: a window
-    // gained the focus); nothing otherwise. Does not wait.
+    // gained the focus), and the same for the lock waitForLock() waits for;
+    // nothing otherwise. Does not wait for the saving thread (the lock,
+    // once taken, has the file read again here).
     void retryFailedSave();
     // Stack commands save at once, even when the stack did not change; Search,
     // Clipboard and CaptureText belong to the panel and the shell.
@@ -117,6 +127,7 @@ Q_SIGNALS:
     // current index are as they were.
     void currentTextChanged(const QString &text);
     void persistenceErrorChanged(const QString &persistenceError);
+    void canSaveChanged(bool canSave);
 
 private:
     NoteController(NoteRepository repository, Options options, PendingLoad load, QObject *parent);
@@ -125,7 +136,19 @@ private:
     void scheduleSave();
     // Applies what the saving thread reported.
     void takeOutcomes();
-    void setPersistenceError(const QString &message, bool saveFailure = false);
+    // What the persistence line tells, and so when it goes.
+    enum class Line {
+        lasting,     // until another replaces it
+        saveFailure, // a failed save: the next success clears it
+        resumed,     // saving came back: the next success clears it
+    };
+    void setPersistenceError(const QString &message, Line line = Line::lasting);
+    void setCanSave(bool on);
+    // Tries the lock waitForLock() waits for, and takes the file over once
+    // it is held.
+    void tryTakeLock();
+    // The next try after a failure, each wait twice the one before.
+    void retryLater();
 
     NoteRepository m_repository;
     Clock m_clock;
@@ -134,8 +157,9 @@ private:
     NoteStack m_stack;
     QString m_persistenceError;
     bool m_canSave = true;
-    // The message shown is about a failed save: the next success clears it.
-    bool m_showsSaveFailure = false;
+    Line m_line = Line::lasting;
+    // The lock that saving waits for; null once held, or when none is.
+    NotesFileLock *m_lock = nullptr;
     // Changes are counted: the stack is saved when the count written matches.
     quint64 m_generation = 0;
     quint64 m_savedGeneration = 0;

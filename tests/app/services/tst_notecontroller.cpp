@@ -1,6 +1,7 @@
 #include "app/services/NoteController.h"
 
 #include "app/services/HeldNoteWriter.h"
+#include "app/services/NotesFileLock.h"
 #include "support/TestSupport.h"
 
 #include <QDir>
@@ -710,6 +711,89 @@ private Q_SLOTS:
                  qPrintable(QString::number(tries[failed] - tries[failed - 1])));
         disk.fail(QString());
         QTRY_VERIFY(!c->isDirty());
+    }
+
+    // A notes folder not writable at start (mode 0500) keeps the notes
+    // read-only. Once it is writable again the lock is taken as failed saves
+    // are retried (by the timer, or at once when asked: the panel
+    // activated), the file is read again if it changed meanwhile, saving
+    // comes back and the persistence line says so until the next save.
+    // Modes bind only a user who is not root: the child runs as one.
+    void savingComesBackWithTheFolder_data()
+    {
+        QTest::addColumn<bool>("asked");
+        QTest::addColumn<bool>("changed");
+        QTest::addColumn<QString>("line");
+        const QString resumed =
+            QStringLiteral("Enregistrement réactivé : les notes sont de nouveau enregistrées.");
+        const QString reread =
+            QStringLiteral("Enregistrement réactivé : le fichier de notes avait changé, il a été "
+                           "relu.");
+        QTest::newRow("by itself") << false << false << resumed;
+        QTest::newRow("when asked") << true << false << resumed;
+        QTest::newRow("file changed meanwhile") << true << true << reread;
+    }
+    void savingComesBackWithTheFolder()
+    {
+        QFETCH(bool, asked);
+        QFETCH(bool, changed);
+        QFETCH(QString, line);
+        seed();
+        const QString folder = m_dir->path();
+        const auto run = TestSupport::runUnprivileged(folder, [&] {
+            QStringList seen;
+            const auto state = [&](const NoteController &c) {
+                seen << (c.canSave() ? "saving" : "read-only") << c.persistenceError()
+                     << c.stack().current().text;
+            };
+            QFile::setPermissions(folder, QFile::ReadOwner | QFile::ExeOwner);
+            NotesFileLock lock(m_path);
+            // Asked, the try must not wait for the timer: an hour.
+            const int retry = asked ? 3600'000 : 20;
+            NoteController c(
+                NoteRepository(m_path),
+                NoteController::Options{[] { return fixedNow; },
+                                        {quick.afterEdit, quick.afterFirstEdit, retry, retry},
+                                        {}});
+            c.waitForLock(lock);
+            state(c);
+            if (changed) {
+                // Another program's version, written in place.
+                QFile file(m_path);
+                if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate))
+                    return QByteArray("open");
+                file.write(NoteRepository::encode(NoteStack(
+                    {Note(QUuid::createUuid(), QStringLiteral("changée ailleurs"), fixedNow)})));
+            }
+            QFile::setPermissions(folder, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+            if (asked) {
+                c.retryFailedSave();
+                seen << "in time";
+            } else {
+                seen << (QTest::qWaitFor([&] { return c.canSave(); }, 5000) ? "in time" : "late");
+            }
+            state(c);
+            c.updateText(QStringLiteral("écrite ensuite"));
+            c.saveNow();
+            state(c);
+            const auto saved = NoteRepository::decode(TestSupport::readFile(m_path));
+            seen << (saved ? saved->current().text + u' ' + QString::number(saved->count())
+                           : QStringLiteral("unreadable"));
+            seen << QDir(folder).entryList(QDir::Files | QDir::Hidden).join(u',');
+            return seen.join(u'|').toUtf8();
+        });
+        QVERIFY2(run.exited && run.exitCode == 0, run.output.constData());
+        const QString refused =
+            QStringLiteral("Verrou des notes impossible à créer (%1 : accès refusé) : "
+                           "enregistrement désactivé.")
+                .arg(NotesFileLock::lockFileFor(m_path));
+        const QString shown = changed ? QStringLiteral("changée ailleurs") : QStringLiteral("C");
+        QCOMPARE(QString::fromUtf8(run.output).split(u'|'),
+                 (QStringList{"read-only", refused, "C",        // at start
+                              "in time", "saving", line, shown, // once writable
+                              "saving", "", "écrite ensuite",   // saved
+                              changed ? "écrite ensuite 1" : "écrite ensuite 3",
+                              "notes.json,notes.json.lock"}));
     }
 
     // A save is encoded and written on a thread of its own: a command returns
