@@ -8,6 +8,8 @@
 #include "app/panel/NoteView.h"
 #include "app/panel/SearchModel.h"
 #include "app/services/NoteController.h"
+#include "core/io/ContentHash.h"
+#include "core/io/RegularFile.h"
 #include "core/notes/NoteRepository.h"
 
 #include <QApplication>
@@ -80,7 +82,8 @@ void BM_NotesSave(benchmark::State &state)
 }
 
 // The save the program makes, on its saving thread: the same, plus the hash of
-// the bytes written and a look at the file on disk before the replace.
+// the bytes written and the file on disk read back and compared before the
+// replace.
 void BM_NotesSaveChecked(benchmark::State &state)
 {
     QTemporaryDir dir;
@@ -91,6 +94,22 @@ void BM_NotesSaveChecked(benchmark::State &state)
     for (auto _ : state)
         repo.save(stack, benchNow, known, &kept);
     if (!kept.isEmpty()) state.SkipWithError("a version was kept");
+}
+
+// The part of that save which compares the file on disk with the bytes last
+// written, before every replace: the whole file read back and hashed.
+void BM_NotesCompareWithDisk(benchmark::State &state)
+{
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("notes.json"));
+    NoteRepository(path).save(heavyStack());
+    qsizetype bytes = 0;
+    for (auto _ : state) {
+        const RegularFile::Result file = RegularFile::read(path, RegularFile::noLimit);
+        bytes = file.data.size();
+        benchmark::DoNotOptimize(ContentHash::of(file.data));
+    }
+    state.SetBytesProcessed(state.iterations() * bytes);
 }
 
 void BM_NotesLoad(benchmark::State &state)
@@ -195,6 +214,7 @@ void BM_KeystrokeWhileSaving(benchmark::State &state)
 BENCHMARK(BM_NotesEncode)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_NotesSave)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_NotesSaveChecked)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_NotesCompareWithDisk)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_NotesLoad)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_NoteControllerUpdateText)->Arg(1)->Arg(10000)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_KeystrokeWhileSaving)->Arg(0)->Arg(1)->Iterations(300)->Unit(benchmark::kMillisecond);

@@ -3,6 +3,7 @@
 #include "support/TestProcess.h"
 
 #include <QDir>
+#include <QDirIterator>
 #include <QFile>
 #include <QProcess>
 
@@ -10,6 +11,7 @@
 #include <cerrno>
 #include <csignal>
 #include <grp.h>
+#include <pwd.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -202,6 +204,24 @@ ChildRun runAs(const Identity &identity, const std::function<QByteArray()> &body
             return QByteArray();
         },
         body);
+}
+
+ChildRun runUnprivileged(const QString &folder, const std::function<QByteArray()> &body)
+{
+    if (::geteuid() != 0)
+        return runForked(
+            "runUnprivileged", [] { return QByteArray(); }, body);
+    const struct passwd *nobody = ::getpwnam("nobody");
+    const Identity identity{nobody ? unsigned(nobody->pw_uid) : 65534u,
+                            nobody ? unsigned(nobody->pw_gid) : 65534u};
+    const QByteArray root = QFile::encodeName(folder);
+    bool given = ::lchown(root.constData(), identity.uid, identity.gid) == 0;
+    QDirIterator it(folder, QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot,
+                    QDirIterator::Subdirectories);
+    while (given && it.hasNext())
+        given = ::lchown(QFile::encodeName(it.next()).constData(), identity.uid, identity.gid) == 0;
+    if (!given) return {false, -1, "chown " + root + " failed"};
+    return runAs(identity, body);
 }
 
 } // namespace TestSupport

@@ -72,6 +72,11 @@ struct Identity {
 // output "switching users failed" otherwise.
 ChildRun runAs(const Identity &identity, const std::function<QByteArray()> &body,
                qint64 fileSizeLimit = -1);
+// Runs `body` in a forked copy of this process as a user whom file modes
+// bind. Root ignores them: under root the child runs as "nobody" (runAs),
+// and `folder` with all it holds is given to that user first (the parent,
+// root, can still remove it). Under another user the child keeps it.
+ChildRun runUnprivileged(const QString &folder, const std::function<QByteArray()> &body);
 
 // Runs a tool (xdotool, setxkbmap…) in the test's environment to its end,
 // its output forwarded to the test's; true when it exited with 0 within

@@ -142,7 +142,7 @@ void NotePanelController::connectSignals()
     connect(m_noteView, &NoteView::closeSearchRequested, this, &NotePanelController::closeSearch);
     connect(m_panel.get(), &NotePanel::closed, this, [this] {
         saveFrame();
-        m_notes.saveNow();
+        m_notes.startSave();
     });
     connect(m_panel.get(), &NotePanel::frameChanged, this, [this] {
         if (m_frameRestored && m_panel->isVisible()) m_frameTimer.start();
@@ -201,7 +201,7 @@ void NotePanelController::hide()
 {
     if (m_panel->isVisible()) saveFrame();
     m_panel->hide();
-    m_notes.saveNow();
+    m_notes.startSave();
 }
 
 void NotePanelController::toggle(std::optional<bool> wasActive, quint32 timestamp)

@@ -55,7 +55,8 @@ public:
     // gets the focus unless the overlay is open. `timestamp` is the
     // triggering event's server time (0: none known).
     void show(quint32 timestamp = 0);
-    // Hides the panel, saving its frame and the notes at once.
+    // Hides the panel, saving its frame, and starts saving the notes at once
+    // (without waiting for the disk).
     void hide();
     // Hidden: shown. Shown and active: hidden and saved. Shown but not
     // active: made active. `wasActive` overrides hasKeyboardFocus().

@@ -1,52 +1,74 @@
 #include "app/services/NoteController.h"
 
 #include "app/services/LogCategories.h"
-#include "app/services/NoteSaveQueue.h"
+#include "app/services/NotesFileLock.h"
 
 #include <QFileInfo>
 
 #include <algorithm>
 
 namespace {
-// After the last edit.
-constexpr qint64 saveDelayMs = 600;
-// After the first unsaved edit, however steady the typing.
-constexpr qint64 maxSaveDelayMs = 3000;
-// Between tries while saves fail.
-constexpr int retryDelayMs = 5000;
+
+QDateTime systemNow()
+{
+    return QDateTime::currentDateTimeUtc();
+}
+
+QString recoveredLine(const NoteRepository::LoadResult &result)
+{
+    return QStringLiteral("Le fichier de notes était illisible ; il a été mis de côté (%1).")
+        .arg(QFileInfo(result.backupPath()).fileName());
+}
+
+QString unreadableLine(const NoteFileError &error)
+{
+    return QStringLiteral("Notes illisibles : enregistrement désactivé pour ne rien écraser (%1).")
+        .arg(error.message());
+}
+
+// Whether two reads of the file found other bytes (a file and none, too).
+bool otherBytes(const FileStamp &a, const FileStamp &b)
+{
+    return a.exists != b.exists || a.size != b.size || a.contentHash != b.contentHash;
+}
+
 } // namespace
 
 NoteController::NoteController(NoteRepository repository, QObject *parent)
-    : NoteController(
-          std::move(repository), [] { return QDateTime::currentDateTimeUtc(); }, parent)
+    : NoteController(std::move(repository), Options(), PendingLoad(), parent)
 {}
 
 NoteController::NoteController(NoteRepository repository, Clock clock, QObject *parent)
-    : NoteController(std::move(repository), std::move(clock), PendingLoad(), parent)
+    : NoteController(std::move(repository), Options{std::move(clock), {}, {}}, PendingLoad(),
+                     parent)
+{}
+
+NoteController::NoteController(NoteRepository repository, Options options, QObject *parent)
+    : NoteController(std::move(repository), std::move(options), PendingLoad(), parent)
 {}
 
 NoteController::NoteController(NoteRepository repository, PendingLoad load, QObject *parent)
-    : NoteController(
-          std::move(repository), [] { return QDateTime::currentDateTimeUtc(); }, std::move(load),
-          parent)
+    : NoteController(std::move(repository), Options(), std::move(load), parent)
 {}
 
 NoteController::PendingLoad NoteController::loadAhead(const NoteRepository &repository)
 {
-    return std::async(std::launch::async,
-                      [repository] { return repository.load(QDateTime::currentDateTimeUtc()); });
+    return std::async(std::launch::async, [repository] { return repository.load(systemNow()); });
 }
 
-NoteController::NoteController(NoteRepository repository, Clock clock, PendingLoad load,
+NoteController::NoteController(NoteRepository repository, Options options, PendingLoad load,
                                QObject *parent)
-    : QObject(parent), m_repository(std::move(repository)), m_clock(std::move(clock))
+    : QObject(parent), m_repository(std::move(repository)),
+      m_clock(options.clock ? std::move(options.clock) : Clock(systemNow)),
+      m_delays(options.delays), m_writer(std::move(options.writer))
 {
     m_pendingSave.setSingleShot(true);
     // A coarse timer may fire up to 5% early.
     m_pendingSave.setTimerType(Qt::PreciseTimer);
     connect(&m_pendingSave, &QTimer::timeout, this, &NoteController::startSave);
     m_retry.setSingleShot(true);
-    m_retry.setInterval(retryDelayMs);
+    m_retry.setTimerType(Qt::PreciseTimer);
+    m_retryWait = m_delays.retry;
     connect(&m_retry, &QTimer::timeout, this, &NoteController::retryFailedSave);
 
     try {
@@ -55,16 +77,12 @@ NoteController::NoteController(NoteRepository repository, Clock clock, PendingLo
         m_stack = result.stack();
         m_loadedStamp = result.stamp();
         if (result.kind() == NoteRepository::LoadResult::Recovered)
-            m_persistenceError =
-                QStringLiteral("Le fichier de notes était illisible ; il a été mis de côté (%1).")
-                    .arg(QFileInfo(result.backupPath()).fileName());
+            m_persistenceError = recoveredLine(result);
     } catch (const NoteFileError &error) {
         // The unusable file is still in place: never overwrite it.
         m_stack = NoteStack();
         m_canSave = false;
-        m_persistenceError = QStringLiteral("Notes illisibles : enregistrement désactivé pour ne "
-                                            "rien écraser (%1).")
-                                 .arg(error.message());
+        m_persistenceError = unreadableLine(error);
     }
     if (!m_persistenceError.isEmpty())
         qCCritical(lcNotes, "%s", qUtf8Printable(m_persistenceError));
@@ -76,11 +94,18 @@ NoteController::~NoteController()
     m_saves.reset();
 }
 
-void NoteController::setPersistenceError(const QString &message, bool saveFailure)
+void NoteController::setPersistenceError(const QString &message, Line line)
 {
     m_persistenceError = message;
-    m_showsSaveFailure = saveFailure;
+    m_line = line;
     Q_EMIT persistenceErrorChanged(m_persistenceError);
+}
+
+void NoteController::setCanSave(bool on)
+{
+    if (m_canSave == on) return;
+    m_canSave = on;
+    Q_EMIT canSaveChanged(m_canSave);
 }
 
 bool NoteController::isSaving() const
@@ -88,13 +113,66 @@ bool NoteController::isSaving() const
     return m_saves && m_saves->isBusy();
 }
 
-void NoteController::disableSaving(const QString &reason)
+void NoteController::waitForLock(NotesFileLock &lock)
 {
+    m_lock = &lock;
     m_pendingSave.stop();
+    setCanSave(false);
+    qCCritical(lcNotes, "%s", qUtf8Printable(lock.refusal()));
+    setPersistenceError(lock.refusal());
+    retryLater();
+}
+
+void NoteController::tryTakeLock()
+{
+    if (!m_lock->retake()) {
+        // Another holder, or another cause: the line follows.
+        if (m_lock->refusal() != m_persistenceError) setPersistenceError(m_lock->refusal());
+        retryLater();
+        return;
+    }
+    m_lock = nullptr;
     m_retry.stop();
-    m_canSave = false;
-    qCCritical(lcNotes, "%s", qUtf8Printable(reason));
-    setPersistenceError(reason);
+    m_retryWait = m_delays.retry;
+    // As the file's writer now: an unusable file is moved aside.
+    QString line = QStringLiteral("Enregistrement réactivé : les notes sont de nouveau "
+                                  "enregistrées.");
+    Line kind = Line::resumed;
+    try {
+        const NoteRepository::LoadResult result = m_repository.load(m_clock());
+        if (result.kind() == NoteRepository::LoadResult::Recovered ||
+            otherBytes(result.stamp(), m_loadedStamp)) {
+            // What was shown, read-only, is not what the file holds now.
+            m_stack = result.stack();
+            markChanged();
+            m_savedGeneration = m_generation;
+            Q_EMIT stackChanged(m_stack);
+            if (result.kind() == NoteRepository::LoadResult::Recovered) {
+                line = recoveredLine(result);
+                kind = Line::lasting;
+            } else {
+                line = QStringLiteral("Enregistrement réactivé : le fichier de notes avait "
+                                      "changé, il a été relu.");
+            }
+        }
+        m_loadedStamp = result.stamp();
+    } catch (const NoteFileError &error) {
+        // The unusable file could not be moved aside: still never overwrite it.
+        qCCritical(lcNotes, "%s", qUtf8Printable(unreadableLine(error)));
+        setPersistenceError(unreadableLine(error));
+        return;
+    }
+    qCInfo(lcNotes, "%s", qUtf8Printable(line));
+    setCanSave(true);
+    setPersistenceError(line, kind);
+    // Commands given meanwhile (a note made, another chosen) on an unchanged file.
+    startSave();
+}
+
+void NoteController::retryLater()
+{
+    m_retry.start(m_retryWait);
+    m_retryWait = std::min(m_retryWait * 2, m_delays.longestRetry);
 }
 
 void NoteController::updateText(const QString &text)
@@ -109,8 +187,8 @@ void NoteController::updateText(const QString &text)
 void NoteController::scheduleSave()
 {
     if (!m_firstUnsavedEdit.isValid()) m_firstUnsavedEdit.start();
-    const qint64 left = maxSaveDelayMs - m_firstUnsavedEdit.elapsed();
-    m_pendingSave.start(int(std::clamp<qint64>(left, 0, saveDelayMs)));
+    const qint64 left = m_delays.afterFirstEdit - m_firstUnsavedEdit.elapsed();
+    m_pendingSave.start(int(std::clamp<qint64>(left, 0, m_delays.afterEdit)));
 }
 
 void NoteController::startSave()
@@ -119,10 +197,12 @@ void NoteController::startSave()
     m_firstUnsavedEdit.invalidate();
     if (!m_canSave || !isDirty() || m_queuedGeneration == m_generation) return;
     if (!m_saves) {
-        m_saves = std::make_unique<NoteSaveQueue>(m_repository, m_loadedStamp, [this] {
+        auto ready = [this] {
             // From the saving thread: the outcome is applied on this one.
             QMetaObject::invokeMethod(this, &NoteController::takeOutcomes, Qt::QueuedConnection);
-        });
+        };
+        m_saves = m_writer ? std::make_unique<NoteSaveQueue>(std::move(m_writer), ready)
+                           : std::make_unique<NoteSaveQueue>(m_repository, m_loadedStamp, ready);
     }
     m_saves->submit({m_stack, m_generation, m_clock()});
     m_queuedGeneration = m_generation;
@@ -141,7 +221,10 @@ void NoteController::retryFailedSave()
     // The outcome of a try may still be on its way: a failure counted as
     // still queued would make this one wait for the timer.
     takeOutcomes();
-    if (m_showsSaveFailure) startSave();
+    if (m_lock)
+        tryTakeLock();
+    else if (m_line == Line::saveFailure)
+        startSave();
 }
 
 void NoteController::takeOutcomes()
@@ -156,20 +239,27 @@ void NoteController::takeOutcomes()
         if (outcome.ok) {
             m_savedGeneration = std::max(m_savedGeneration, outcome.generation);
             m_retry.stop();
+            m_retryWait = m_delays.retry;
+            m_loggedFailure.clear();
             if (!m_keptPath.isEmpty()) {
                 setPersistenceError(QStringLiteral("Le fichier de notes a été modifié par un autre "
                                                    "programme : sa version est gardée dans %1.")
                                         .arg(std::exchange(m_keptPath, {})));
-            } else if (m_showsSaveFailure) {
+            } else if (m_line != Line::lasting) {
                 setPersistenceError(QString());
             }
         } else {
             // Tried again by the timer, the focus or the next edit.
             if (m_queuedGeneration == outcome.generation) m_queuedGeneration = 0;
             setPersistenceError(QStringLiteral("Enregistrement impossible : ") + outcome.message,
-                                true);
-            qCCritical(lcNotes, "Enregistrement impossible : %s", qUtf8Printable(outcome.detail));
-            m_retry.start();
+                                Line::saveFailure);
+            // A full disk fails alike for hours: its line is written once.
+            if (outcome.detail != m_loggedFailure) {
+                m_loggedFailure = outcome.detail;
+                qCCritical(lcNotes, "Enregistrement impossible : %s",
+                           qUtf8Printable(outcome.detail));
+            }
+            retryLater();
         }
     }
 }

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "app/services/NoteCommand.h"
+#include "app/services/NoteSaveQueue.h"
 #include "core/notes/NoteRepository.h"
 #include "core/notes/NoteStack.h"
 
@@ -13,7 +14,7 @@
 #include <future>
 #include <memory>
 
-class NoteSaveQueue;
+class NotesFileLock;
 
 // The one owner of the note stack while the application runs: loads the notes
 // file at creation, applies editor text and commands, and saves through the
@@ -21,20 +22,40 @@ class NoteSaveQueue;
 // one, so that steady typing is saved too) or at once. The file is encoded
 // and written on a thread of its own from a snapshot of the stack; saveNow()
 // waits for it. A file that another program changed meanwhile is kept under
-// a backup name first. A failed save is tried again every few seconds, and
-// when asked (retryFailedSave), until one succeeds. Main thread only.
+// a backup name first. A failed save is tried again after a few seconds,
+// then less and less often up to once a minute, and at once when asked
+// (retryFailedSave), until one succeeds; the log tells each distinct failure
+// once. Main thread only.
 class NoteController : public QObject {
     Q_OBJECT
     Q_PROPERTY(NoteStack stack READ stack NOTIFY stackChanged)
     Q_PROPERTY(QString persistenceError READ persistenceError NOTIFY persistenceErrorChanged)
+    Q_PROPERTY(bool canSave READ canSave NOTIFY canSaveChanged)
 public:
     using Clock = std::function<QDateTime()>;
     // A load of the notes file that runs on a thread of its own.
     using PendingLoad = std::future<NoteRepository::LoadResult>;
 
+    // How long saves wait, in milliseconds.
+    struct Delays {
+        int afterEdit = 600;       // after the last edit
+        int afterFirstEdit = 3000; // at most, after the first unsaved edit
+        int retry = 5000;          // after a failed save, doubling at each
+        int longestRetry = 60000;  // failure in a row up to this
+    };
+    // What tests change: the clock that stamps notes, the delays, and what
+    // writes a snapshot on the saving thread (null: the repository's
+    // checked save).
+    struct Options {
+        Clock clock;
+        Delays delays;
+        NoteSaveQueue::Writer writer;
+    };
+
     // Loads the notes file at once. The clock stamps notes (tests inject one).
     explicit NoteController(NoteRepository repository, QObject *parent = nullptr);
     NoteController(NoteRepository repository, Clock clock, QObject *parent = nullptr);
+    NoteController(NoteRepository repository, Options options, QObject *parent = nullptr);
     // Takes the outcome of loadAhead() over `repository`, waiting for it.
     NoteController(NoteRepository repository, PendingLoad load, QObject *parent = nullptr);
     // Waits for the writes handed to the saving thread; starts none.
@@ -51,7 +72,7 @@ public:
     const QString &filePath() const { return m_repository.filePath(); }
     const NoteRepository &repository() const { return m_repository; }
     // False for the rest of the process after a load that left the file in
-    // place, and after disableSaving().
+    // place, and while waitForLock() waits.
     bool canSave() const { return m_canSave; }
     // The stack holds changes that are not on disk yet (also while they are
     // being written).
@@ -61,9 +82,14 @@ public:
     // A snapshot is being written, or waits for the write under way.
     bool isSaving() const;
 
-    // Turns saving off for the rest of the process, with `reason` as the
-    // persistence line: start-up's word when another process writes the file.
-    void disableSaving(const QString &reason);
+    // Turns saving off until this process holds `lock` (not held at start:
+    // another process writes the file, or its folder is not writable), with
+    // the lock's refusal as the persistence line. The lock is tried again
+    // as a failed save is (by the timer, and by retryFailedSave()). Once it
+    // is taken the file is read again, and takes the place of the stack
+    // when it changed meanwhile; saving comes back and the line says so.
+    // `lock` outlives the controller.
+    void waitForLock(NotesFileLock &lock);
 
     // The editor's whole new text; an unchanged text does nothing. Announced
     // as currentTextChanged, not as a new stack.
@@ -71,11 +97,15 @@ public:
     // Writes now when saving is on and something changed, and returns once
     // the newest stack is on disk or has failed to get there (the message
     // then shows); cancels the delayed save. For what must not end before
-    // the notes are safe: quitting, the end of the session, a signal,
-    // hiding the panel.
+    // the notes are safe: quitting, the end of the session, a signal.
     void saveNow();
+    // The same without waiting: hands the stack to the saving thread and
+    // returns (hiding the panel, which a stalled disk must not hold up).
+    void startSave();
     // After a failed save, tries again now (the user is back: a window
-    // gained the focus); nothing otherwise. Does not wait.
+    // gained the focus), and the same for the lock waitForLock() waits for;
+    // nothing otherwise. Does not wait for the saving thread (the lock,
+    // once taken, has the file read again here).
     void retryFailedSave();
     // Stack commands save at once, even when the stack did not change; Search,
     // Clipboard and CaptureText belong to the panel and the shell.
@@ -97,25 +127,39 @@ Q_SIGNALS:
     // current index are as they were.
     void currentTextChanged(const QString &text);
     void persistenceErrorChanged(const QString &persistenceError);
+    void canSaveChanged(bool canSave);
 
 private:
-    NoteController(NoteRepository repository, Clock clock, PendingLoad load, QObject *parent);
+    NoteController(NoteRepository repository, Options options, PendingLoad load, QObject *parent);
     // The stack changed: it needs a save.
     void markChanged() { ++m_generation; }
     void scheduleSave();
-    // Hands the stack to the saving thread when it needs a save; does not wait.
-    void startSave();
     // Applies what the saving thread reported.
     void takeOutcomes();
-    void setPersistenceError(const QString &message, bool saveFailure = false);
+    // What the persistence line tells, and so when it goes.
+    enum class Line {
+        lasting,     // until another replaces it
+        saveFailure, // a failed save: the next success clears it
+        resumed,     // saving came back: the next success clears it
+    };
+    void setPersistenceError(const QString &message, Line line = Line::lasting);
+    void setCanSave(bool on);
+    // Tries the lock waitForLock() waits for, and takes the file over once
+    // it is held.
+    void tryTakeLock();
+    // The next try after a failure, each wait twice the one before.
+    void retryLater();
 
     NoteRepository m_repository;
     Clock m_clock;
+    Delays m_delays;
+    NoteSaveQueue::Writer m_writer; // null: the repository's checked save
     NoteStack m_stack;
     QString m_persistenceError;
     bool m_canSave = true;
-    // The message shown is about a failed save: the next success clears it.
-    bool m_showsSaveFailure = false;
+    Line m_line = Line::lasting;
+    // The lock that saving waits for; null once held, or when none is.
+    NotesFileLock *m_lock = nullptr;
     // Changes are counted: the stack is saved when the count written matches.
     quint64 m_generation = 0;
     quint64 m_savedGeneration = 0;
@@ -129,5 +173,9 @@ private:
     QTimer m_pendingSave;
     QElapsedTimer m_firstUnsavedEdit; // invalid when no edit waits for a save
     QTimer m_retry;
+    // The wait before the next try after a failure, and the failure the log
+    // last told (empty after a success).
+    int m_retryWait = 0;
+    QString m_loggedFailure;
     std::unique_ptr<NoteSaveQueue> m_saves; // made at the first save
 };

@@ -33,7 +33,7 @@ constexpr int unnamedWaitMs = 2000;
 
 NotesFileLock::NotesFileLock(QString notesFile) : m_notesFile(std::move(notesFile))
 {
-    take();
+    take(true);
 }
 
 QString NotesFileLock::lockFileFor(const QString &notesFile)
@@ -46,14 +46,21 @@ bool NotesFileLock::isHeld() const
     return m_lock && m_lock->isHeld();
 }
 
-void NotesFileLock::take()
+bool NotesFileLock::retake()
+{
+    if (!isHeld()) take(false);
+    return isHeld();
+}
+
+void NotesFileLock::take(bool patient)
 {
     const QString path = lockFileFor(m_notesFile);
     if (const QString why = makeFolder(QFileInfo(m_notesFile).absolutePath()); !why.isEmpty()) {
         m_refusal = cannotLock(path, why);
         return;
     }
-    m_lock = std::make_unique<LifelongLock>(path);
+    // One object across tries: it times a lock file that names nobody.
+    if (!m_lock) m_lock = std::make_unique<LifelongLock>(path);
     const QDeadlineTimer unnamed(unnamedWaitMs);
     for (;;) {
         switch (m_lock->tryTake()) {
@@ -69,7 +76,7 @@ void NotesFileLock::take()
             break;
         }
         const LifelongLock::Holder &holder = m_lock->holder();
-        if (holder.pid > 0 || unnamed.hasExpired()) {
+        if (holder.pid > 0 || !patient || unnamed.hasExpired()) {
             const QString unknown = QStringLiteral("inconnu");
             m_refusal = QStringLiteral("Les notes sont ouvertes par un autre Ondrel (machine %1, "
                                        "processus %2) : enregistrement désactivé.")

@@ -10,8 +10,8 @@
 // ("<notes file>.lock", mode 0600, see LifelongLock), taken before the first
 // load and held for the life of the object, whatever instance folder,
 // session or machine the process runs in: a process that cannot take it
-// must neither save the notes nor move an unreadable file aside. Main
-// thread only.
+// must neither save the notes nor move an unreadable file aside, until a
+// later try takes it (retake). Main thread only.
 class NotesFileLock {
 public:
     // Takes the lock of `notesFile` (absolute), making the notes folder
@@ -25,11 +25,15 @@ public:
     const QString &notesFile() const { return m_notesFile; }
     // Whether this process may write the notes file.
     bool isHeld() const;
+    // Tries again to take the lock, without waiting (a folder that has
+    // become writable, a holder that has quit); whether it is held now.
+    bool retake();
     // Why not, in French, for the persistence line; empty when held.
     const QString &refusal() const { return m_refusal; }
 
 private:
-    void take();
+    // `patient`: a lock file that names nobody yet is waited for.
+    void take(bool patient);
 
     QString m_notesFile;
     std::unique_ptr<LifelongLock> m_lock;

@@ -118,7 +118,7 @@ NoteController &AppDelegate::notes()
         if (!m_environment.notesLoad.valid()) m_environment.notesLoad = loadNotesAhead(lock);
         m_notes = new NoteController(NoteRepository(lock.notesFile()),
                                      std::move(m_environment.notesLoad), this);
-        if (!lock.isHeld()) m_notes->disableSaving(lock.refusal());
+        if (!lock.isHeld()) m_notes->waitForLock(*m_environment.notesLock);
     }
     return *m_notes;
 }
@@ -172,8 +172,14 @@ void AppDelegate::createPanel()
                                       *m_environment.windowSystem, this);
     // The shared actions' keys work in the panel too (Ctrl+Q, Ctrl+O, Ctrl+,).
     m_actions->addTo(m_panel->panel());
-    // Another process writes the notes: they are shown, not edited.
-    if (!m_environment.notesLock->isHeld()) m_panel->textView()->setReadOnly(true);
+    // Another process writes the notes, or their folder is not writable:
+    // they are shown, not edited, until this one takes the lock.
+    if (!m_environment.notesLock->isHeld()) {
+        PlainTextView *view = m_panel->textView();
+        view->setReadOnly(true);
+        connect(m_notes, &NoteController::canSaveChanged, view,
+                [view](bool canSave) { view->setReadOnly(!canSave); });
+    }
     // The "Système" theme follows the desktop; the other windows follow the
     // application palette by themselves.
     connect(m_appearance, &SystemAppearance::darkChanged, m_panel,

@@ -130,8 +130,9 @@ public:
     SettingsWindow *settingsWindow() const { return m_settingsWindow; }
     // Made at the first read: the notes file comes from ONDREL_NOTES_FILE
     // when set, else the default; the themes folder is "Themes" beside it.
-    // Without the notes file's lock the notes are read-only: shown, never
-    // saved, with the reason as the persistence line.
+    // Without the notes file's lock the notes are read-only: shown, not
+    // saved, with the reason as the persistence line, until the lock is
+    // taken (NoteController::waitForLock).
     NoteController &notes();
     ThemeStore &themes();
 

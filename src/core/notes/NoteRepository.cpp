@@ -309,15 +309,18 @@ QString NoteRepository::keepOtherVersion(const QDateTime &now, FileStamp &known)
         throw cannot(QStringLiteral("accès"), errno);
     }
     if (!S_ISREG(st.st_mode)) throw notRegularFile(m_filePath);
-    if (known.exists && FileStamp::fromStatus(st).sameAttributes(known)) return QString();
 
+    // The bytes are compared every time: a rewrite in place that keeps the
+    // size and puts the time back (or lands within a coarse time stamp)
+    // leaves every attribute as it was.
     const RegularFile::Result other = RegularFile::readNative(name, RegularFile::noLimit);
     if (other.status == RegularFile::Status::Missing) return QString();
     if (!other.ok()) throw cannot(QStringLiteral("lecture"), other.error ? other.error : EIO);
     FileStamp seen = other.stamp;
     seen.contentHash = ContentHash::of(other.data);
     if (known.exists && seen.size == known.size && seen.contentHash == known.contentHash) {
-        // Touched, or the same bytes written back: nothing of theirs to lose.
+        // Ours, touched, or the same bytes written back: nothing of theirs
+        // to lose.
         known = seen;
         return QString();
     }

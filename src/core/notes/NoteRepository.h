@@ -87,7 +87,8 @@ public:
     // The same, for a process that holds the file: `known` is the file as
     // this process last read or wrote it (LoadResult::stamp(), then what
     // this call leaves in it). Just before the new bytes take the file's
-    // place, the file on disk is compared with `known`; when another program
+    // place, the file on disk is read and its bytes compared with `known`
+    // (whatever its attributes say); when another program
     // changed or created it, its bytes are first kept under a backup name
     // (backupFileName, never replacing a file) whose path lands in *kept.
     // On success `known` describes the bytes written. On failure

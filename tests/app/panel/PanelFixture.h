@@ -39,7 +39,8 @@ struct PanelFixture {
         themes.reset();
         store = std::make_unique<QSettings>(settingsPath(), QSettings::IniFormat);
         settings = std::make_unique<AppSettings>(store.get(), layout);
-        notes = std::make_unique<NoteController>(NoteRepository(notesPath()), [] { return now; });
+        notes = std::make_unique<NoteController>(
+            NoteRepository(notesPath()), NoteController::Options{[] { return now; }, {}, writer});
         themes = std::make_unique<ThemeStore>(dir.filePath(QStringLiteral("Themes")), revealer);
         clipboard = std::make_unique<ClipboardMonitor>(clipboardSource);
     }
@@ -55,6 +56,9 @@ struct PanelFixture {
     }
 
     static inline QDateTime now = fixedNow();
+    // What the next makeServices() writes the notes with (null: the program's
+    // writer).
+    NoteSaveQueue::Writer writer;
     QTemporaryDir dir;
     FakeKeyboardLayout layout;
     FakeFileRevealer revealer;

@@ -7,6 +7,7 @@
 #include "app/panel/PanelTintView.h"
 #include "app/panel/SearchModel.h"
 #include "app/panel/SearchView.h"
+#include "app/services/HeldNoteWriter.h"
 #include "app/shared/EditorPalette.h"
 #include "support/TestSupport.h"
 
@@ -100,7 +101,7 @@ private Q_SLOTS:
 
         p.controller.toggle(true);
         QVERIFY(p.panel()->isHidden());
-        QVERIFY(!f.notes->isDirty());
+        QTRY_VERIFY(!f.notes->isDirty());
         QCOMPARE(NoteRepository(f.notesPath()).load(PanelFixture::now).stack().current().text,
                  QStringLiteral("Ab"));
 
@@ -117,6 +118,50 @@ private Q_SLOTS:
         QApplication::setActiveWindow(nullptr);
         p.controller.toggle();
         QVERIFY(p.panel()->isHidden());
+    }
+
+    // Hiding starts the save and returns at once: a disk that does not
+    // answer (a stalled network home) never holds up the hot key, Escape or
+    // the close button. The save ends by itself.
+    void hidingDoesNotWaitForTheDisk_data()
+    {
+        QTest::addColumn<QString>("how");
+        // clang-format off
+        QTest::newRow("hot key") << "toggle";
+        QTest::newRow("escape")  << "escape";
+        QTest::newRow("close")   << "close";
+        // clang-format on
+    }
+    void hidingDoesNotWaitForTheDisk()
+    {
+        QFETCH(QString, how);
+        HeldNoteWriter held;
+        PanelFixture f(PanelFixture::stackOf({"A"}, 0));
+        f.writer = held.writer(f.notesPath());
+        f.makeServices();
+        Panel p(f);
+        const auto onDisk = [&] {
+            return NoteRepository(f.notesPath()).load(PanelFixture::now).stack().current().text;
+        };
+        p.controller.show();
+        QTRY_VERIFY(p.text()->hasFocus());
+        p.text()->moveCursor(QTextCursor::End);
+        QTest::keyClicks(p.text(), QStringLiteral("b"));
+        if (how == u"toggle")
+            p.controller.toggle(true);
+        else if (how == u"escape")
+            QTest::keyClick(p.text(), Qt::Key_Escape);
+        else
+            p.panel()->close();
+        QVERIFY(p.panel()->isHidden());
+        QVERIFY(held.waitForStarted(1));
+        QCOMPARE(held.missed(), 0);
+        QVERIFY(f.notes->isSaving());
+        QCOMPARE(onDisk(), QStringLiteral("A"));
+
+        held.release();
+        QTRY_VERIFY(!f.notes->isDirty());
+        QCOMPARE(onDisk(), QStringLiteral("Ab"));
     }
 
     // Escape in the editor and the close button hide the panel and save.
@@ -144,7 +189,7 @@ private Q_SLOTS:
             p.panel()->close();
         QCOMPARE(closed.size(), byEscape ? 0 : 1);
         QVERIFY(p.panel()->isHidden());
-        QVERIFY(!f.notes->isDirty());
+        QTRY_VERIFY(!f.notes->isDirty());
         QVERIFY(f.store->contains(NotePanelController::frameKey));
     }
 

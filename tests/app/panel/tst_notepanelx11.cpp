@@ -117,6 +117,7 @@ private Q_SLOTS:
         QVERIFY(f.notes->isDirty());
         c.toggle();
         QVERIFY(c.panel()->isHidden());
+        QTRY_VERIFY(!f.notes->isDirty());
         QCOMPARE(NoteRepository(f.notesPath()).load(PanelFixture::now).stack().current().text,
                  QStringLiteral("A edited"));
 

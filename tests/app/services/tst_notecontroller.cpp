@@ -1,5 +1,7 @@
 #include "app/services/NoteController.h"
 
+#include "app/services/HeldNoteWriter.h"
+#include "app/services/NotesFileLock.h"
 #include "support/TestSupport.h"
 
 #include <QDir>
@@ -11,12 +13,21 @@
 #include <QTest>
 #include <QTimeZone>
 
+#include <algorithm>
+#include <mutex>
+#include <thread>
+
 #include <fcntl.h>
 #include <sys/stat.h>
 
 namespace {
 
 const QDateTime fixedNow(QDate(2024, 3, 5), QTime(13, 7, 9), Qt::UTC);
+
+// Waits a tenth of the program's, in the same order. A check that nothing
+// is written later waits `pastDelaysMs`, longer than any of them.
+constexpr NoteController::Delays quick{60, 300, 500, 6000};
+constexpr int pastDelaysMs = 200;
 
 struct stat statusOf(const QString &path)
 {
@@ -35,6 +46,79 @@ bool moveTime(const QString &path, int seconds)
     return ::utimensat(AT_FDCWD, QFile::encodeName(path).constData(), times, 0) == 0;
 }
 
+// Gives a file back a modification time it had.
+bool restoreTime(const QString &path, const struct timespec &modified)
+{
+    struct timespec times[2];
+    times[0].tv_nsec = UTIME_OMIT;
+    times[1] = modified;
+    return ::utimensat(AT_FDCWD, QFile::encodeName(path).constData(), times, 0) == 0;
+}
+
+// A disk whose writes fail with a cause the test sets, or else go through the
+// repository's plain save. It notes when each write was tried.
+class ScriptedDisk {
+public:
+    ScriptedDisk() { m_clock.start(); }
+
+    NoteSaveQueue::Writer writer(const QString &path)
+    {
+        return [this, repository = NoteRepository(path)](const NoteSaveQueue::Request &request,
+                                                         NoteSaveQueue::Outcome &outcome) {
+            std::lock_guard lock(m_mutex);
+            m_tries << m_clock.elapsed();
+            if (m_cause.isEmpty()) {
+                repository.save(request.stack);
+                outcome.ok = true;
+            } else {
+                outcome.message = m_cause;
+                outcome.detail = m_cause + QStringLiteral(" (errno)");
+            }
+        };
+    }
+    void fail(const QString &cause)
+    {
+        std::lock_guard lock(m_mutex);
+        m_cause = cause;
+    }
+    // When each write was tried, in ms.
+    QList<qint64> tries()
+    {
+        std::lock_guard lock(m_mutex);
+        return m_tries;
+    }
+
+private:
+    std::mutex m_mutex;
+    QString m_cause;
+    QList<qint64> m_tries;
+    QElapsedTimer m_clock;
+};
+
+// The lines of the "ondrel.notes" category while it lives (the program
+// logs from the main thread only); the others go on to the test's log.
+class NotesLog {
+public:
+    NotesLog()
+    {
+        s_lines.clear();
+        s_previous = qInstallMessageHandler(handler);
+    }
+    ~NotesLog() { qInstallMessageHandler(s_previous); }
+    static const QStringList &lines() { return s_lines; }
+
+private:
+    static void handler(QtMsgType type, const QMessageLogContext &context, const QString &text)
+    {
+        if (qstrcmp(context.category, "ondrel.notes") == 0)
+            s_lines << text;
+        else
+            s_previous(type, context, text);
+    }
+    static inline QStringList s_lines;
+    static inline QtMessageHandler s_previous = nullptr;
+};
+
 } // namespace
 
 class TestNoteController : public QObject {
@@ -43,9 +127,12 @@ class TestNoteController : public QObject {
     std::unique_ptr<QTemporaryDir> m_dir;
     QString m_path;
 
-    std::unique_ptr<NoteController> make()
+    std::unique_ptr<NoteController> make(NoteController::Delays delays = quick,
+                                         NoteSaveQueue::Writer writer = {})
     {
-        return std::make_unique<NoteController>(NoteRepository(m_path), [] { return fixedNow; });
+        return std::make_unique<NoteController>(
+            NoteRepository(m_path),
+            NoteController::Options{[] { return fixedNow; }, delays, std::move(writer)});
     }
     bool written() const { return QFileInfo::exists(m_path); }
     // Saves a stack of notes "A", "B", "C" (C current) as the existing file.
@@ -134,7 +221,8 @@ private Q_SLOTS:
         c->updateText(QStringLiteral("typed"));
         c->perform(NoteCommand::NewNote);
         c->saveNow();
-        QTest::qWait(700);
+        QVERIFY(!c->hasPendingSave());
+        QTest::qWait(pastDelaysMs);
         QCOMPARE(c->stack().count(), 2);
         if (situation == u"taken")
             QCOMPARE(TestSupport::readFile(m_path), QByteArray("garbage"));
@@ -188,10 +276,11 @@ private Q_SLOTS:
         QCOMPARE(QFileInfo::exists(m_path), situation != u"unreadable");
     }
 
-    // Three edits 200 ms apart write once, 600 ms after the last one.
+    // Three edits 200 ms apart write once, 600 ms after the last one: the
+    // program's own delays.
     void debouncedSave()
     {
-        const auto c = make();
+        const auto c = make(NoteController::Delays());
         QElapsedTimer sinceLastEdit;
         auto notWrittenYet = [&] {
             // Meaningful only while the last edit is less than 600 ms old.
@@ -222,21 +311,24 @@ private Q_SLOTS:
         QVERIFY(!written());
     }
 
-    // Typing without a pause is saved too: at the latest 3 s after the first
-    // unsaved edit, while the typing goes on; the end of the typing is saved
-    // 600 ms after the last key.
+    // Typing without a pause is saved too: at the latest a while after the
+    // first unsaved edit (3 s in the program), while the typing goes on; the
+    // end of the typing is saved a moment after the last key (600 ms).
     void steadyTypingIsSaved()
     {
-        const auto c = make();
+        // A key every 10 ms; a pause of 250 ms ends the typing, a write
+        // comes 600 ms after the first unsaved key.
+        const NoteController::Delays delays{250, 600, quick.retry, quick.longestRetry};
+        const auto c = make(delays);
         QElapsedTimer typing;
         typing.start();
         QString text;
         qint64 firstWrite = -1;
         QString firstSaved;
-        while (typing.elapsed() < 4500) {
+        while (typing.elapsed() < delays.afterFirstEdit * 3 / 2) {
             text += u'x';
             c->updateText(text);
-            QTest::qWait(100);
+            QTest::qWait(10);
             if (firstWrite < 0 && written()) {
                 firstWrite = typing.elapsed();
                 const auto saved = NoteRepository::decode(TestSupport::readFile(m_path));
@@ -244,8 +336,8 @@ private Q_SLOTS:
                 firstSaved = saved->current().text;
             }
         }
-        QVERIFY2(firstWrite >= 0, "nothing was saved during 4.5 s of typing");
-        QVERIFY2(firstWrite >= 3000, qPrintable(QString::number(firstWrite)));
+        QVERIFY2(firstWrite >= 0, "nothing was saved while typing");
+        QVERIFY2(firstWrite >= delays.afterFirstEdit, qPrintable(QString::number(firstWrite)));
         QVERIFY(!firstSaved.isEmpty() && text.startsWith(firstSaved) && firstSaved != text);
         QTRY_COMPARE(NoteRepository::decode(TestSupport::readFile(m_path))->current().text, text);
         QTRY_VERIFY(!c->isDirty());
@@ -262,6 +354,7 @@ private Q_SLOTS:
         QTest::newRow("renamed into place") << "rename" << true;
         QTest::newRow("rewritten in place") << "rewrite" << true;
         QTest::newRow("rewritten in place, same size") << "same size" << true;
+        QTest::newRow("rewritten in place, same size and time") << "same size and time" << true;
         QTest::newRow("created after a fresh start") << "create" << true;
         QTest::newRow("touched") << "touch" << false;
         QTest::newRow("removed") << "remove" << false;
@@ -288,9 +381,9 @@ private Q_SLOTS:
             QCOMPARE(::rename(QFile::encodeName(temporary).constData(),
                               QFile::encodeName(m_path).constData()),
                      0);
-        } else if (change == u"rewrite" || change == u"same size" || change == u"create") {
-            const auto inode = statusOf(m_path).st_ino;
-            if (change == u"same size") {
+        } else if (change == u"rewrite" || change.startsWith(u"same size") || change == u"create") {
+            const struct stat before = statusOf(m_path);
+            if (change.startsWith(u"same size")) {
                 theirs = ours;
                 theirs.replace("mine", "MINE");
             }
@@ -298,9 +391,14 @@ private Q_SLOTS:
             QVERIFY(file.open(QIODevice::ReadWrite | QIODevice::Truncate));
             QCOMPARE(file.write(theirs), theirs.size());
             file.close();
-            if (change != u"create") QCOMPARE(statusOf(m_path).st_ino, inode);
-            // However close to our save, a real writer moves the time on.
+            if (change != u"create") QCOMPARE(statusOf(m_path).st_ino, before.st_ino);
+            // However close to our save, a real writer moves the time on;
+            // some put it back.
             if (change == u"same size") QVERIFY(moveTime(m_path, 1));
+            if (change == u"same size and time") {
+                QVERIFY(restoreTime(m_path, before.st_mtim));
+                QCOMPARE(statusOf(m_path).st_size, before.st_size);
+            }
         } else if (change == u"touch") {
             theirs = ours;
             QVERIFY(moveTime(m_path, 1));
@@ -409,7 +507,7 @@ private Q_SLOTS:
         QVERIFY(written());
         QVERIFY(!c->hasPendingSave());
         QVERIFY(QFile::remove(m_path));
-        QTest::qWait(700);
+        QTest::qWait(pastDelaysMs);
         QVERIFY(!written());
     }
 
@@ -532,15 +630,17 @@ private Q_SLOTS:
     {
         QFETCH(bool, asked);
         m_path = m_dir->filePath(QStringLiteral("sub/notes.json"));
-        const auto c = make();
+        // Asked, the try must not wait for the timer: an hour.
+        const int retry = asked ? 3600'000 : 50;
+        const auto c = make({quick.afterEdit, quick.afterFirstEdit, retry, retry});
         const QString folder = m_dir->filePath(QStringLiteral("sub"));
         QVERIFY(TestSupport::writeFile(folder, "x"));
         QTest::ignoreMessage(QtCriticalMsg, QRegularExpression(QStringLiteral("^Enregistrement")));
         c->updateText(QStringLiteral("x"));
         c->saveNow();
         QVERIFY(c->persistenceError().startsWith(u"Enregistrement impossible : "));
-        // Still failing: asking again changes nothing.
-        QTest::ignoreMessage(QtCriticalMsg, QRegularExpression(QStringLiteral("^Enregistrement")));
+        // Still failing: asking again changes nothing, and the log does not
+        // say it again (repeatedFailureIsToldOnce).
         c->retryFailedSave();
         QTRY_VERIFY(!c->isSaving());
         QVERIFY(c->persistenceError().startsWith(u"Enregistrement impossible : "));
@@ -549,7 +649,7 @@ private Q_SLOTS:
         QElapsedTimer clock;
         clock.start();
         if (asked) c->retryFailedSave();
-        QTRY_VERIFY_WITH_TIMEOUT(written(), 10000);
+        QTRY_VERIFY(written());
         if (asked) QVERIFY2(clock.elapsed() < 2000, qPrintable(QString::number(clock.elapsed())));
         QTRY_VERIFY(c->persistenceError().isEmpty());
         QVERIFY(!c->isDirty());
@@ -558,8 +658,142 @@ private Q_SLOTS:
         // With nothing failing, asking writes nothing.
         QVERIFY(QFile::remove(m_path));
         c->retryFailedSave();
-        QTest::qWait(100);
+        QTest::qWait(pastDelaysMs);
         QVERIFY(!written());
+    }
+
+    // A disk that stays full: one line in the log however many tries fail
+    // alike, one more for another cause, and the tries come less and less
+    // often, up to the longest wait (a minute in the program). After a
+    // success the next failure is told again, and tried again soon.
+    void repeatedFailureIsToldOnce()
+    {
+        const NoteController::Delays delays{10, 100, 10, 80};
+        ScriptedDisk disk;
+        const auto c = make(delays, disk.writer(m_path));
+        const NotesLog log;
+        disk.fail(QStringLiteral("disque plein"));
+        c->updateText(QStringLiteral("x"));
+        // Waits that kept doubling would take 5 s for the tenth.
+        QTRY_VERIFY_WITH_TIMEOUT(disk.tries().size() >= 10, 3000);
+        QList<qint64> tries = disk.tries();
+        for (int i = 1; i < 10; ++i) {
+            const qint64 wait = std::min(delays.retry << (i - 1), delays.longestRetry);
+            QVERIFY2(tries[i] - tries[i - 1] >= wait * 9 / 10,
+                     qPrintable(QStringLiteral("try %1 came %2 ms after the one before, not %3")
+                                    .arg(i)
+                                    .arg(tries[i] - tries[i - 1])
+                                    .arg(wait)));
+        }
+        QCOMPARE(log.lines(), QStringList{"Enregistrement impossible : disque plein (errno)"});
+        QCOMPARE(c->persistenceError(), QStringLiteral("Enregistrement impossible : disque plein"));
+
+        disk.fail(QStringLiteral("quota dépassé"));
+        QTRY_COMPARE(log.lines().size(), 2);
+        const qsizetype seen = disk.tries().size();
+        QTRY_VERIFY(disk.tries().size() >= seen + 3);
+        QCOMPARE(log.lines().last(),
+                 QStringLiteral("Enregistrement impossible : quota dépassé (errno)"));
+        QCOMPARE(log.lines().size(), 2);
+
+        disk.fail(QString());
+        QTRY_VERIFY(!c->isDirty());
+        QVERIFY(c->persistenceError().isEmpty());
+        disk.fail(QStringLiteral("quota dépassé"));
+        c->updateText(QStringLiteral("xy"));
+        QTRY_COMPARE(log.lines().size(), 3);
+        QCOMPARE(log.lines().last(),
+                 QStringLiteral("Enregistrement impossible : quota dépassé (errno)"));
+        const qsizetype failed = disk.tries().size();
+        QTRY_VERIFY(disk.tries().size() > failed);
+        tries = disk.tries();
+        QVERIFY2(tries[failed] - tries[failed - 1] < delays.longestRetry,
+                 qPrintable(QString::number(tries[failed] - tries[failed - 1])));
+        disk.fail(QString());
+        QTRY_VERIFY(!c->isDirty());
+    }
+
+    // A notes folder not writable at start (mode 0500) keeps the notes
+    // read-only. Once it is writable again the lock is taken as failed saves
+    // are retried (by the timer, or at once when asked: the panel
+    // activated), the file is read again if it changed meanwhile, saving
+    // comes back and the persistence line says so until the next save.
+    // Modes bind only a user who is not root: the child runs as one.
+    void savingComesBackWithTheFolder_data()
+    {
+        QTest::addColumn<bool>("asked");
+        QTest::addColumn<bool>("changed");
+        QTest::addColumn<QString>("line");
+        const QString resumed =
+            QStringLiteral("Enregistrement réactivé : les notes sont de nouveau enregistrées.");
+        const QString reread =
+            QStringLiteral("Enregistrement réactivé : le fichier de notes avait changé, il a été "
+                           "relu.");
+        QTest::newRow("by itself") << false << false << resumed;
+        QTest::newRow("when asked") << true << false << resumed;
+        QTest::newRow("file changed meanwhile") << true << true << reread;
+    }
+    void savingComesBackWithTheFolder()
+    {
+        QFETCH(bool, asked);
+        QFETCH(bool, changed);
+        QFETCH(QString, line);
+        seed();
+        const QString folder = m_dir->path();
+        const auto run = TestSupport::runUnprivileged(folder, [&] {
+            QStringList seen;
+            const auto state = [&](const NoteController &c) {
+                seen << (c.canSave() ? "saving" : "read-only") << c.persistenceError()
+                     << c.stack().current().text;
+            };
+            QFile::setPermissions(folder, QFile::ReadOwner | QFile::ExeOwner);
+            NotesFileLock lock(m_path);
+            // Asked, the try must not wait for the timer: an hour.
+            const int retry = asked ? 3600'000 : 20;
+            NoteController c(
+                NoteRepository(m_path),
+                NoteController::Options{[] { return fixedNow; },
+                                        {quick.afterEdit, quick.afterFirstEdit, retry, retry},
+                                        {}});
+            c.waitForLock(lock);
+            state(c);
+            if (changed) {
+                // Another program's version, written in place.
+                QFile file(m_path);
+                if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate))
+                    return QByteArray("open");
+                file.write(NoteRepository::encode(NoteStack(
+                    {Note(QUuid::createUuid(), QStringLiteral("changée ailleurs"), fixedNow)})));
+            }
+            QFile::setPermissions(folder, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+            if (asked) {
+                c.retryFailedSave();
+                seen << "in time";
+            } else {
+                seen << (QTest::qWaitFor([&] { return c.canSave(); }, 5000) ? "in time" : "late");
+            }
+            state(c);
+            c.updateText(QStringLiteral("écrite ensuite"));
+            c.saveNow();
+            state(c);
+            const auto saved = NoteRepository::decode(TestSupport::readFile(m_path));
+            seen << (saved ? saved->current().text + u' ' + QString::number(saved->count())
+                           : QStringLiteral("unreadable"));
+            seen << QDir(folder).entryList(QDir::Files | QDir::Hidden).join(u',');
+            return seen.join(u'|').toUtf8();
+        });
+        QVERIFY2(run.exited && run.exitCode == 0, run.output.constData());
+        const QString refused =
+            QStringLiteral("Verrou des notes impossible à créer (%1 : accès refusé) : "
+                           "enregistrement désactivé.")
+                .arg(NotesFileLock::lockFileFor(m_path));
+        const QString shown = changed ? QStringLiteral("changée ailleurs") : QStringLiteral("C");
+        QCOMPARE(QString::fromUtf8(run.output).split(u'|'),
+                 (QStringList{"read-only", refused, "C",        // at start
+                              "in time", "saving", line, shown, // once writable
+                              "saving", "", "écrite ensuite",   // saved
+                              changed ? "écrite ensuite 1" : "écrite ensuite 3",
+                              "notes.json,notes.json.lock"}));
     }
 
     // A save is encoded and written on a thread of its own: a command returns
@@ -567,25 +801,24 @@ private Q_SLOTS:
     // returns once the newest text is on disk.
     void savesRunOffTheCallersThread()
     {
-        QList<Note> notes;
-        const QString text(2000, u'n');
-        // 20 MB: writing it takes long enough that the checks below run
-        // before it ends.
-        for (int i = 0; i < 10000; ++i)
-            notes.append(Note(QUuid::createUuid(), text + QString::number(i), fixedNow));
-        NoteRepository(m_path).save(NoteStack(notes));
-        const auto c = make();
+        seed();
+        HeldNoteWriter held;
+        const auto c = make(quick, held.writer(m_path));
         const auto before = statusOf(m_path).st_ino;
 
         c->perform(NoteCommand::NewNote);
+        QVERIFY(held.waitForStarted(1));
         QCOMPARE(statusOf(m_path).st_ino, before);
         QVERIFY(c->isSaving());
         c->updateText(QStringLiteral("dernier mot"));
+        std::thread releaser([&] { held.release(); });
         c->saveNow();
+        releaser.join();
+        QCOMPARE(held.missed(), 0);
         QVERIFY(!c->isSaving());
         QVERIFY(!c->isDirty());
         QCOMPARE(TestSupport::readFile(m_path), NoteRepository::encode(c->stack()));
-        QCOMPARE(c->stack().count(), 10001);
+        QCOMPARE(c->stack().count(), 4);
     }
 
     // A disk that takes no more than 8 KiB per file: a note too long to fit

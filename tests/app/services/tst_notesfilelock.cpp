@@ -111,6 +111,42 @@ private Q_SLOTS:
         if (holder == u"nobody") QCOMPARE(TestSupport::fileMode(QFileInfo(notes).path()), 0700u);
     }
 
+    // A notes folder the user may not write (mode 0500) refuses the lock
+    // with the reason; once the folder is writable again, the next try
+    // takes it. Modes bind only a user who is not root: the child runs as
+    // one.
+    void takenOnceTheFolderIsWritable()
+    {
+        QTemporaryDir dir;
+        const QString folder = dir.filePath(QStringLiteral("Ondrel"));
+        QVERIFY(QDir().mkpath(folder));
+        const QString notes = folder + QStringLiteral("/notes.json");
+        const QString lockFile = NotesFileLock::lockFileFor(notes);
+        const auto run = TestSupport::runUnprivileged(dir.path(), [&] {
+            QStringList seen;
+            const auto held = [](bool on) { return on ? "held" : "refused"; };
+            QFile::setPermissions(folder, QFile::ReadOwner | QFile::ExeOwner);
+            NotesFileLock lock(notes);
+            seen << held(lock.isHeld()) << lock.refusal();
+            seen << held(lock.retake()) << lock.refusal();
+            QFile::setPermissions(folder, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+            seen << held(lock.retake()) << lock.refusal();
+            qint64 pid = 0;
+            QLockFile(lockFile).getLockInfo(&pid, nullptr, nullptr);
+            seen << (pid == ::getpid() ? "names this process" : "names another")
+                 << QString::number(TestSupport::fileMode(lockFile), 8);
+            return seen.join(u'|').toUtf8();
+        });
+        QVERIFY2(run.exited && run.exitCode == 0, run.output.constData());
+        const QString refused =
+            QStringLiteral("Verrou des notes impossible à créer (%1 : accès refusé) : "
+                           "enregistrement désactivé.")
+                .arg(lockFile);
+        QCOMPARE(QString::fromUtf8(run.output).split(u'|'),
+                 (QStringList{"refused", refused, "refused", refused, "held", "",
+                              "names this process", "600"}));
+    }
+
     // The lock goes with its object; a folder that cannot be made refuses
     // saving with the reason.
     void releaseAndFailure()

@@ -489,6 +489,45 @@ private Q_SLOTS:
         QVERIFY(!QFileInfo::exists(lockFile));
     }
 
+    // The second process becomes the writer once the first has quit: when
+    // its panel is activated it takes the lock, reads again the notes that
+    // the first saved meanwhile, leaves read-only mode, says so, and what
+    // is then typed reaches the file.
+    void readOnlyUntilTheLockIsFree()
+    {
+        auto first = make();
+        first->launch();
+        first->notes().updateText(QStringLiteral("avant"));
+        first->notes().saveNow();
+        auto second = make();
+        second->launch();
+        PlainTextView *view = second->panel()->textView();
+        QVERIFY(view->isReadOnly());
+        QCOMPARE(view->text(), QStringLiteral("avant"));
+        first->notes().updateText(QStringLiteral("après"));
+        first->quit();
+        first.reset();
+
+        QWidget elsewhere;
+        elsewhere.show();
+        elsewhere.activateWindow();
+        QTRY_VERIFY(!second->panel()->panel()->isActiveWindow());
+        second->panel()->panel()->activateWindow();
+        QTRY_VERIFY(!view->isReadOnly());
+        QCOMPARE(view->text(), QStringLiteral("après"));
+        auto *shown =
+            second->panel()->panel()->findChild<QLabel *>(QStringLiteral("persistenceErrorLabel"));
+        QVERIFY(shown);
+        QTRY_COMPARE(shown->text(), QStringLiteral("Enregistrement réactivé : le fichier de notes "
+                                                   "avait changé, il a été relu."));
+        view->setFocus();
+        view->moveCursor(QTextCursor::End);
+        QTest::keyClicks(view, QStringLiteral(" tout"));
+        second->quit();
+        QVERIFY(TestSupport::readFile(second->notes().filePath()).contains("après tout"));
+        QVERIFY(shown->text().isEmpty());
+    }
+
     // A notes file that cannot be read is moved aside by the lock's holder
     // only; the lock beside it leaves the themes and the backup names alone.
     void unreadableNotesAndTheLock()
