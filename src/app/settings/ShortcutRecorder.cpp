@@ -4,6 +4,7 @@
 #include "app/settings/PaddedButton.h"
 #include "app/shared/EditorPalette.h"
 #include "app/shared/SymbolIcons.h"
+#include "core/desktop/KeyLabel.h"
 #include "platform/KeyboardLayout.h"
 #include "platform/VirtualKeyTable.h"
 
@@ -252,7 +253,8 @@ void ShortcutRecorder::refresh()
         m_recordButton->setText(m_placeholder);
     else
         m_recordButton->setText(m_shown->label(m_layout.character(m_shown->keyCode)));
-    m_recordButton->setToolTip(m_recording ? QStringLiteral("Échap pour annuler")
+    m_recordButton->setToolTip(m_recording ? KeyLabel::keyName(Qt::Key_Escape) +
+                                                 QStringLiteral(" pour annuler")
                                            : QStringLiteral("Cliquer pour changer"));
     m_resetButton->setVisible(m_shown.has_value() && !m_recording);
 }

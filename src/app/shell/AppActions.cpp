@@ -1,5 +1,7 @@
 #include "app/shell/AppActions.h"
 
+#include "core/desktop/KeyLabel.h"
+
 #include <QAction>
 #include <QKeySequence>
 #include <QMenu>
@@ -40,35 +42,10 @@ QAction *AppActions::make(const char *objectName, const QString &title,
 {
     auto *action = new QAction(this);
     action->setObjectName(QLatin1StringView(objectName));
-    action->setText(keys ? title + u'\t' + keyLabel(*keys) : title);
+    action->setText(keys ? title + u'\t' + KeyLabel::text(*keys) : title);
     if (keys) action->setShortcut(QKeySequence(*keys));
     action->setShortcutContext(Qt::WindowShortcut);
     return action;
-}
-
-QString AppActions::keyLabel(QKeyCombination combination)
-{
-    QString label;
-    const Qt::KeyboardModifiers mods = combination.keyboardModifiers();
-    if (mods & Qt::ControlModifier) label += QLatin1StringView("Ctrl+");
-    if (mods & Qt::AltModifier) label += QLatin1StringView("Alt+");
-    if (mods & Qt::ShiftModifier) label += QLatin1StringView("Shift+");
-    if (mods & Qt::MetaModifier) label += QLatin1StringView("Super+");
-    switch (combination.key()) {
-    case Qt::Key_Left:
-        return label + u'←';
-    case Qt::Key_Right:
-        return label + u'→';
-    case Qt::Key_Up:
-        return label + u'↑';
-    case Qt::Key_Down:
-        return label + u'↓';
-    // As the shortcut labels of the settings and the panel write it.
-    case Qt::Key_Backspace:
-        return label + u'⌫';
-    default:
-        return label + QKeySequence(combination.key()).toString(QKeySequence::PortableText);
-    }
 }
 
 QList<QAction *> AppActions::all() const

@@ -7,6 +7,7 @@
 #include "app/services/Updater.h"
 #include "app/shell/AppActions.h"
 #include "app/shell/AppDelegate.h"
+#include "core/desktop/KeyLabel.h"
 #include "core/desktop/KeyShortcut.h"
 #include "platform/KeyboardLayout.h"
 
@@ -25,7 +26,7 @@ namespace {
 QString keyText(const QAction *action)
 {
     const QKeySequence keys = action->shortcut();
-    return keys.isEmpty() ? QString() : AppActions::keyLabel(keys[0]);
+    return keys.isEmpty() ? QString() : KeyLabel::text(keys[0]);
 }
 
 // A global shortcut beside its entry: nothing for a key with a fixed name

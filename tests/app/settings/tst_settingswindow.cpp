@@ -8,7 +8,6 @@
 #include "app/services/Updater.h"
 #include "app/settings/ShortcutRecorder.h"
 #include "app/shared/EditorPalette.h"
-#include "app/shell/AppActions.h"
 #include "app/shell/LoginItem.h"
 #include "core/calc/EcbRates.h"
 #include "fakes/FakeAutostartService.h"
@@ -23,6 +22,7 @@
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
+#include <QFormLayout>
 #include <QGroupBox>
 #include <QLabel>
 #include <QLineEdit>
@@ -246,15 +246,41 @@ void TestSettingsWindow::settingsWriteKeepsThemeRows()
     QVERIFY(f.window->findChildren<QLabel *>(u"themeError"_s).isEmpty());
 }
 
-// The shortcut list names each key as the menus and the tray do.
+// The shortcut list and the help lines name each key as the menus and the
+// tray do: the words of Qt's French translation, the arrows as glyphs.
 void TestSettingsWindow::keyLabelsMatchTheMenus()
 {
     Fixture f;
-    const auto values = f.window->findChildren<QLabel *>(u"shortcutValue"_s);
-    const QList<NoteCommand> commands = NoteCommand::all();
-    QVERIFY(values.size() >= commands.size());
-    for (qsizetype i = 0; i < commands.size(); ++i)
-        QCOMPARE(values.at(i)->text(), AppActions::keyLabel(commands.at(i).shortcut()));
+    auto *list = f.window->findChild<QFormLayout *>(u"shortcutsList"_s);
+    QVERIFY(list);
+    QStringList rows;
+    for (int row = 0; row < list->rowCount(); ++row) {
+        auto *title = qobject_cast<QLabel *>(list->itemAt(row, QFormLayout::LabelRole)->widget());
+        auto *value = qobject_cast<QLabel *>(list->itemAt(row, QFormLayout::FieldRole)->widget());
+        rows << title->text() + u" = "_s + value->text();
+    }
+    QCOMPARE(rows, (QStringList{
+                       u"Note précédente = Ctrl+Alt+←"_s,
+                       u"Note suivante = Ctrl+Alt+→"_s,
+                       u"Nouvelle note = Ctrl+N"_s,
+                       u"Aller à la plus récente = Ctrl+J"_s,
+                       u"Supprimer la note = Ctrl+Alt+Effacement"_s,
+                       u"Restaurer la note supprimée = Ctrl+Alt+Z"_s,
+                       u"Rechercher dans les notes = Ctrl+Maj+F"_s,
+                       u"Historique du presse-papiers = Ctrl+Maj+V"_s,
+                       u"Capturer du texte à l’écran = Ctrl+Maj+T"_s,
+                       u"Masquer le panneau = Échap"_s,
+                       u"Changer de note = Glisser à deux doigts"_s,
+                       u"Continuer / terminer une liste = Entrée"_s,
+                       u"Indenter / désindenter un élément = Tab / Maj+Tab"_s,
+                       u"Cocher une case = Clic sur [ ]"_s,
+                       u"Palette de mots-clés = / en début de ligne"_s,
+                       u"Copier un résultat = Clic dans la colonne de droite"_s,
+                       u"Masquer / révéler les valeurs .env = Ctrl+Maj+M"_s,
+                   }));
+    QVERIFY(f.find<QLabel>(u"maskEnvHelp"_s)->text().contains(u" Ctrl+Maj+M (menu Fichier)."_s));
+    QVERIFY(f.find<QLabel>(u"clipboardHelp"_s)->text().endsWith(u" Ctrl+Maj+V pour l’ouvrir."_s));
+    QVERIFY(f.find<QLabel>(u"hotKeyHelp"_s)->text().contains(u" Échap annule. "_s));
 }
 
 // The recorder's trailing button shows the bundled monochrome icon, in the

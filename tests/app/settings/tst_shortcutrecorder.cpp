@@ -221,6 +221,9 @@ private Q_SLOTS:
         QCOMPARE(w->recordButton()->toolTip(), u"Cliquer pour changer"_s);
         QVERIFY(!w->resetButton()->isVisible());
 
+        // Named keys as the menus write them.
+        w->settings.setHotKey(KeyShortcut{121, M::command | M::shift});
+        QCOMPARE(w->recordButton()->text(), u"Ctrl+Maj+Page suiv"_s);
         w->settings.setHotKey(ctrlAltK);
         QCOMPARE(w->recordButton()->text(), u"Ctrl+Alt+K"_s);
         QVERIFY(w->resetButton()->isVisible());

@@ -29,16 +29,16 @@ private Q_SLOTS:
         QTest::newRow("open")      << "openAction"             << "Ouvrir…\tCtrl+O"                                   << ctrl(Qt::Key_O);
         QTest::newRow("save")      << "saveAction"             << "Enregistrer\tCtrl+S"                               << ctrl(Qt::Key_S);
         QTest::newRow("revert")    << "revertAction"           << "Revenir à la version enregistrée"                  << none;
-        QTest::newRow("env")       << "toggleEnvMaskingAction" << "Masquer / afficher les valeurs .env\tCtrl+Shift+M" << ctrl(Qt::Key_M, Qt::ShiftModifier);
+        QTest::newRow("env")       << "toggleEnvMaskingAction" << "Masquer / afficher les valeurs .env\tCtrl+Maj+M"   << ctrl(Qt::Key_M, Qt::ShiftModifier);
         QTest::newRow("older")     << "noteOlderAction"        << "Note précédente\tCtrl+Alt+←"                       << ctrl(Qt::Key_Left, Qt::AltModifier);
         QTest::newRow("newer")     << "noteNewerAction"        << "Note suivante\tCtrl+Alt+→"                         << ctrl(Qt::Key_Right, Qt::AltModifier);
         QTest::newRow("new")       << "noteNewNoteAction"      << "Nouvelle note\tCtrl+N"                             << ctrl(Qt::Key_N);
         QTest::newRow("newest")    << "noteNewestAction"       << "Aller à la plus récente\tCtrl+J"                   << ctrl(Qt::Key_J);
-        QTest::newRow("delete")    << "noteDeleteAction"       << "Supprimer la note\tCtrl+Alt+⌫"                     << ctrl(Qt::Key_Backspace, Qt::AltModifier);
+        QTest::newRow("delete")    << "noteDeleteAction"       << "Supprimer la note\tCtrl+Alt+Effacement"            << ctrl(Qt::Key_Backspace, Qt::AltModifier);
         QTest::newRow("restore")   << "noteRestoreAction"      << "Restaurer la note supprimée\tCtrl+Alt+Z"           << ctrl(Qt::Key_Z, Qt::AltModifier);
-        QTest::newRow("search")    << "noteSearchAction"       << "Rechercher dans les notes\tCtrl+Shift+F"           << ctrl(Qt::Key_F, Qt::ShiftModifier);
-        QTest::newRow("clipboard") << "noteClipboardAction"    << "Historique du presse-papiers\tCtrl+Shift+V"        << ctrl(Qt::Key_V, Qt::ShiftModifier);
-        QTest::newRow("capture")   << "noteCaptureTextAction"  << "Capturer du texte à l’écran\tCtrl+Shift+T"         << ctrl(Qt::Key_T, Qt::ShiftModifier);
+        QTest::newRow("search")    << "noteSearchAction"       << "Rechercher dans les notes\tCtrl+Maj+F"             << ctrl(Qt::Key_F, Qt::ShiftModifier);
+        QTest::newRow("clipboard") << "noteClipboardAction"    << "Historique du presse-papiers\tCtrl+Maj+V"          << ctrl(Qt::Key_V, Qt::ShiftModifier);
+        QTest::newRow("capture")   << "noteCaptureTextAction"  << "Capturer du texte à l’écran\tCtrl+Maj+T"           << ctrl(Qt::Key_T, Qt::ShiftModifier);
         QTest::newRow("panel")     << "togglePanelAction"      << "Afficher / masquer Ondrel"                         << none;
         // clang-format on
     }
@@ -53,23 +53,6 @@ private Q_SLOTS:
         QVERIFY(actions.all().contains(action));
         QCOMPARE(action->text(), text);
         QCOMPARE(action->shortcut(), keys);
-    }
-
-    void keyLabel_data()
-    {
-        QTest::addColumn<QKeyCombination>("keys");
-        QTest::addColumn<QString>("label");
-        // clang-format off
-        QTest::newRow("super up") << QKeyCombination(Qt::MetaModifier | Qt::AltModifier, Qt::Key_Up) << "Alt+Super+↑";
-        QTest::newRow("down")     << QKeyCombination(Qt::ControlModifier, Qt::Key_Down)               << "Ctrl+↓";
-        QTest::newRow("space")    << QKeyCombination(Qt::ShiftModifier, Qt::Key_Space)                << "Shift+Space";
-        // clang-format on
-    }
-    void keyLabel()
-    {
-        QFETCH(QKeyCombination, keys);
-        QFETCH(QString, label);
-        QCOMPARE(AppActions::keyLabel(keys), label);
     }
 
     // The menu bar of a text-file window: no item for a new document, and

@@ -125,8 +125,8 @@ private Q_SLOTS:
         open(status->menu());
         QCOMPARE(texts(status->menu()),
                  (QStringList{"Afficher Ondrel\tAlt+A", "Nouvelle note\tCtrl+N",
-                              "Rechercher dans les notes…\tCtrl+Shift+F",
-                              "Historique du presse-papiers…\tCtrl+Shift+V",
+                              "Rechercher dans les notes…\tCtrl+Maj+F",
+                              "Historique du presse-papiers…\tCtrl+Maj+V",
                               "Capturer du texte à l’écran…", "Ouvrir un fichier…\tCtrl+O", "-",
                               "Garder au premier plan", "Réglages…\tCtrl+,",
                               "Rechercher les mises à jour…", "-", "Quitter Ondrel\tCtrl+Q"}));
@@ -158,8 +158,8 @@ private Q_SLOTS:
         QTest::newRow("chosen Q position, fr")     << "fr"   << 12  << alt             << -1  << none           << "Alt+A"         << "";
         QTest::newRow("F5")                        << "us"   << 96  << ctrl            << -1  << none           << ""              << "";
         QTest::newRow("left arrow")                << "us"   << 123 << (ctrl | alt)    << -1  << none           << ""              << "";
-        QTest::newRow("Super")                     << "us"   << 40  << (super | shift) << -1  << none           << "Shift+Super+K" << "";
-        QTest::newRow("capture Ctrl+Shift+T")      << "us"   << -1  << none            << 17  << (ctrl | shift) << "Alt+A"         << "Ctrl+Shift+T";
+        QTest::newRow("Super")                     << "us"   << 40  << (super | shift) << -1  << none           << "Maj+Super+K"   << "";
+        QTest::newRow("capture Ctrl+Shift+T")      << "us"   << -1  << none            << 17  << (ctrl | shift) << "Alt+A"         << "Ctrl+Maj+T";
         QTest::newRow("capture on é")              << "fr"   << -1  << none            << 19  << (ctrl | alt)   << "Alt+A"         << "Ctrl+Alt+É";
         QTest::newRow("capture F13")               << "us"   << -1  << none            << 105 << none           << "Alt+A"         << "";
         QTest::newRow("capture key types nothing") << "us"   << -1  << none            << 50  << ctrl           << "Alt+A"         << "";
