@@ -298,7 +298,8 @@ private Q_SLOTS:
         m_fixture->hotKeyService = std::move(system.hotKeyService);
         auto delegate = m_fixture->make({}, {{0, QStringLiteral("a")}});
         delegate->launch();
-        const QString why = QStringLiteral("Alt+A est indisponible (InstallEventHandler -1)");
+        const QString why = QStringLiteral("Raccourci indisponible : les raccourcis globaux "
+                                           "demandent une session X11 ou XWayland.");
         QVERIFY(delegate->settings().hotKeyError().value_or(QString()).startsWith(why));
         delegate->showSettings();
         auto *line = delegate->settingsWindow()->findChild<QLabel *>(QStringLiteral("hotKeyError"));
