@@ -24,7 +24,8 @@ public:
 
     bool isDark() const { return m_dark; }
 
-    // The palette of a forced appearance, for the themes that choose one.
+    // The palette of a forced appearance, for the themes that choose one,
+    // with its disabled colours.
     static QPalette palette(bool dark);
     // Whether a palette is dark: its window colour has a lightness below half.
     static bool isDarkPalette(const QPalette &palette);
