@@ -3,6 +3,7 @@
 #include "platform/ColorSchemeSource.h"
 
 #include <QApplication>
+#include <QScopedValueRollback>
 
 namespace {
 
@@ -21,27 +22,72 @@ SystemAppearance::SystemAppearance(ColorSchemeSource *source, QObject *parent)
     : QObject(parent), m_source(source), m_platformPalette(QApplication::palette())
 {
     m_dark = isDarkPalette(m_platformPalette);
-    if (!m_source) return;
-    connect(m_source, &ColorSchemeSource::schemeChanged, this, &SystemAppearance::apply);
-    apply();
+    // Without the fixed palette in force, the platform's changes reach the
+    // application palette; under it, only the windows hear of a new desktop
+    // theme, once each. Both arrive through the application's events.
+    m_themeChange.setSingleShot(true);
+    m_themeChange.setInterval(0);
+    connect(&m_themeChange, &QTimer::timeout, this, &SystemAppearance::rereadPlatformPalette);
+    qApp->installEventFilter(this);
+    if (m_source)
+        connect(m_source, &ColorSchemeSource::schemeChanged, this, [this] { apply(false); });
+    apply(false);
 }
 
 SystemAppearance::~SystemAppearance()
 {
-    if (m_replaced) QApplication::setPalette(m_platformPalette);
+    if (m_replaced) setApplicationPalette(m_platformPalette);
 }
 
-void SystemAppearance::apply()
+void SystemAppearance::setApplicationPalette(const QPalette &palette)
+{
+    const QScopedValueRollback setting(m_setting, true);
+    QApplication::setPalette(palette);
+}
+
+void SystemAppearance::apply(bool platformChanged)
 {
     const bool platformDark = isDarkPalette(m_platformPalette);
-    const bool dark = m_source->prefersDark(platformDark);
+    const bool dark = m_source ? m_source->prefersDark(platformDark) : platformDark;
     const bool replace = dark != platformDark;
-    if (replace || m_replaced)
-        QApplication::setPalette(replace ? palette(dark) : m_platformPalette);
+    if (replace || m_replaced) setApplicationPalette(replace ? palette(dark) : m_platformPalette);
     m_replaced = replace;
-    if (dark == m_dark) return;
+    const bool flipped = dark != m_dark;
     m_dark = dark;
-    Q_EMIT darkChanged(dark);
+    if (flipped) Q_EMIT darkChanged(dark);
+    if (flipped || platformChanged) Q_EMIT appearanceChanged();
+}
+
+void SystemAppearance::applicationPaletteChanged()
+{
+    if (m_setting) return;
+    m_platformPalette = QApplication::palette();
+    // Whatever was in force before, this palette is the one now.
+    m_replaced = false;
+    apply(true);
+}
+
+bool SystemAppearance::eventFilter(QObject *watched, QEvent *event)
+{
+    if (event->type() == QEvent::ApplicationPaletteChange && watched == qApp)
+        applicationPaletteChanged();
+    else if (event->type() == QEvent::ThemeChange && m_replaced)
+        m_themeChange.start();
+    return QObject::eventFilter(watched, event);
+}
+
+void SystemAppearance::rereadPlatformPalette()
+{
+    if (!m_replaced) return;
+    // A palette that sets no colour takes every one from the platform.
+    QPalette platform = m_platformPalette;
+    platform.setResolveMask(0);
+    setApplicationPalette(platform);
+    const QPalette now = QApplication::palette();
+    const bool changed = now != m_platformPalette;
+    m_platformPalette = now;
+    m_replaced = false;
+    apply(changed);
 }
 
 QPalette SystemAppearance::palette(bool dark)

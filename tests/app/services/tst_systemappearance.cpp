@@ -7,6 +7,7 @@
 #include <QApplication>
 #include <QCheckBox>
 #include <QPushButton>
+#include <QSignalSpy>
 #include <QTest>
 #include <QVBoxLayout>
 
@@ -105,6 +106,64 @@ private Q_SLOTS:
         QVERIFY2(boxOff < boxOn * 0.6, qPrintable(u"%1 : %2"_s.arg(boxOff).arg(boxOn)));
         // Still there to be read.
         QVERIFY2(off >= 1.8, qPrintable(QString::number(off)));
+    }
+
+    // The platform's palette is followed while the program runs: a desktop
+    // that changes its theme changes the appearance, and the fixed palette
+    // comes or goes as the preference and the platform agree or not.
+    void followsThePlatform_data()
+    {
+        QTest::addColumn<Scheme>("preference");
+        QTest::addColumn<bool>("darkAfter");
+        QTest::addColumn<QColor>("windowAfter");
+        const QColor fixedLight = SystemAppearance::palette(false).color(QPalette::Window);
+        // clang-format off
+        QTest::newRow("no preference: the platform decides") << Scheme::noPreference << true  << platformDark;
+        QTest::newRow("light preference stays light")        << Scheme::light        << false << fixedLight;
+        QTest::newRow("dark preference, platform agrees")    << Scheme::dark         << true  << platformDark;
+        // clang-format on
+    }
+    void followsThePlatform()
+    {
+        QFETCH(Scheme, preference);
+        QFETCH(bool, darkAfter);
+        QFETCH(QColor, windowAfter);
+        QWidget window;
+        window.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&window));
+        FakeColorSchemeSource source;
+        source.setScheme(preference);
+        SystemAppearance appearance(&source);
+        QSignalSpy dark(&appearance, &SystemAppearance::darkChanged);
+        const bool darkBefore = appearance.isDark();
+
+        DesktopStyle::setDesktop(platformDark);
+        QTRY_COMPARE(windowColor(), windowAfter);
+        QCOMPARE(appearance.isDark(), darkAfter);
+        QTRY_COMPARE(window.palette().color(QPalette::Window), windowAfter);
+        QCOMPARE(dark.count(), darkBefore == darkAfter ? 0 : 1);
+
+        // And back: a light desktop again.
+        DesktopStyle::setDesktop(platformLight);
+        const QColor light = preference == Scheme::dark
+                                 ? SystemAppearance::palette(true).color(QPalette::Window)
+                                 : platformLight;
+        QTRY_COMPARE(windowColor(), light);
+        QCOMPARE(appearance.isDark(), preference == Scheme::dark);
+    }
+
+    // Gone, it leaves the application with the platform's palette as it is
+    // now.
+    void leavesThePlatformPalette()
+    {
+        {
+            FakeColorSchemeSource source;
+            source.setScheme(Scheme::dark);
+            SystemAppearance appearance(&source);
+            QVERIFY(appearance.isDark());
+            DesktopStyle::setDesktop(QColor(0xf8, 0xf8, 0xf8));
+        }
+        QCOMPARE(windowColor(), QColor(0xf8, 0xf8, 0xf8));
     }
 };
 

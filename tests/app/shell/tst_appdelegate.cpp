@@ -28,6 +28,7 @@
 #include "app/shell/LoginItem.h"
 #include "app/shell/ScreenCapture.h"
 #include "core/calc/EcbRates.h"
+#include "support/DesktopStyle.h"
 #include "support/TestSupport.h"
 
 #include <QAction>
@@ -368,6 +369,40 @@ private Q_SLOTS:
         QVERIFY(isDark(window->palette()));
         delegate.reset();
         QCOMPARE(QApplication::palette(), platform);
+    }
+
+    // With no preference from the desktop, the panel's "Système" look
+    // follows the platform's palette while the program runs: a new desktop
+    // theme, light or dark, reaches the panel, the settings and the editor.
+    void systemThemeFollowsThePlatform()
+    {
+        QApplication::setStyle(new DesktopStyle(QColor(0xf8, 0xf8, 0xf8)));
+        DesktopStyle::followPlatform();
+        const auto restore = qScopeGuard([] {
+            QApplication::setStyle(QStringLiteral("Fusion"));
+            DesktopStyle::followPlatform();
+        });
+        auto delegate = make();
+        delegate->launch();
+        NotePanelController *panel = delegate->panel();
+        delegate->showSettings();
+        const QWidget *settings = delegate->settingsWindow();
+        auto windowOf = [](const QWidget *w) { return w->palette().color(QPalette::Window); };
+        QTRY_COMPARE(windowOf(settings), QColor(0xf8, 0xf8, 0xf8));
+        const QColor panelBefore = windowOf(panel->panel());
+
+        // Another light theme: the panel's colours change with it.
+        DesktopStyle::setDesktop(QColor(0xd8, 0xe4, 0xf0));
+        QTRY_COMPARE(windowOf(settings), QColor(0xd8, 0xe4, 0xf0));
+        QTRY_VERIFY(windowOf(panel->panel()) != panelBefore);
+        QVERIFY(!isDark(panel->panel()->palette()));
+
+        // A dark theme: everything turns dark, the editor's text too.
+        DesktopStyle::setDesktop(QColor(0x20, 0x22, 0x26));
+        QTRY_VERIFY(isDark(panel->panel()->palette()));
+        QTRY_VERIFY(isDark(settings->palette()));
+        QVERIFY(panel->textView()->editorPalette().isDark());
+        QVERIFY(!isDark(panel->textView()->editorPalette().text()));
     }
 
     // Stack commands change the notes and save at once, then bring the
