@@ -443,6 +443,16 @@ QString SettingsWindow::noFileManagerText()
 
 void SettingsWindow::createActions()
 {
+    // Closed by the keys that close a dialog or a document on Linux
+    // desktops, as by its button: hidden, shown again as it was.
+    auto *close = new QAction(u"Fermer"_s, this);
+    close->setObjectName(u"closeSettingsAction"_s);
+    close->setShortcuts({QKeySequence(Qt::Key_Escape),
+                         QKeySequence(QKeyCombination(Qt::ControlModifier, Qt::Key_W))});
+    close->setShortcutContext(Qt::WindowShortcut);
+    connect(close, &QAction::triggered, this, &QWidget::close);
+    addAction(close);
+
     auto action = [this](const QString &name, QPushButton *b, auto &&run) {
         auto *a = new QAction(b->text(), this);
         a->setObjectName(name);

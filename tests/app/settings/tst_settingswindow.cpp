@@ -17,6 +17,8 @@
 #include "platform/session/XdgAutostartService.h"
 #include "support/IconChecks.h"
 
+#include <QAction>
+#include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QDir>
@@ -24,6 +26,7 @@
 #include <QFile>
 #include <QFormLayout>
 #include <QGroupBox>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPointer>
@@ -117,6 +120,8 @@ private Q_SLOTS:
     void loginToggle();
     void loginToggleWithSessionEntry();
     void closingHides();
+    void closingKeys_data();
+    void closingKeys();
     void versionWithoutBuildNumber();
     void compositorNote();
     void buttonsHavePadding();
@@ -655,6 +660,48 @@ void TestSettingsWindow::closingHides()
     QVERIFY(!f.window->isVisible());
     QCoreApplication::processEvents();
     QVERIFY(kept);
+}
+
+// Escape and Ctrl+W close the window as the window manager's button does,
+// from any control; while a recorder listens, Escape only ends the
+// recording.
+void TestSettingsWindow::closingKeys_data()
+{
+    QTest::addColumn<QKeyCombination>("keys");
+    QTest::newRow("Escape") << QKeyCombination(Qt::Key_Escape);
+    QTest::newRow("Ctrl+W") << QKeyCombination(Qt::ControlModifier, Qt::Key_W);
+}
+
+void TestSettingsWindow::closingKeys()
+{
+    QFETCH(QKeyCombination, keys);
+    Fixture f;
+    f.window->show();
+    f.window->activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(f.window.get()));
+    auto *toggle = f.find<QCheckBox>(u"markdown"_s);
+    toggle->setFocus();
+    QTest::keyClick(toggle, keys.key(), keys.keyboardModifiers());
+    QTRY_VERIFY(!f.window->isVisible());
+    // Closed as by its button: hidden, shown again as it was.
+    f.window->show();
+    QVERIFY(QTest::qWaitForWindowExposed(f.window.get()));
+
+    auto *recorder = f.find<ShortcutRecorder>(u"captureHotKey"_s);
+    f.window->activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(f.window.get()));
+    recorder->start();
+    QVERIFY(recorder->isRecording());
+    QWidget *focus = QApplication::focusWidget() ? QApplication::focusWidget() : f.window.get();
+    // The window's keys do not take it from the recorder…
+    QTest::keyClick(focus, Qt::Key_Escape);
+    QVERIFY(f.window->isVisible());
+    // …which ends on Escape as X11 delivers it, with its key code.
+    QKeyEvent escape(QEvent::KeyPress, Qt::Key_Escape, Qt::NoModifier, 9, 0, 0);
+    QApplication::sendEvent(focus, &escape);
+    QVERIFY(!recorder->isRecording());
+    QVERIFY(f.window->isVisible());
+    QVERIFY(f.window->findChild<QAction *>(u"closeSettingsAction"_s));
 }
 
 QTEST_MAIN(TestSettingsWindow)

@@ -39,6 +39,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QLocale>
+#include <QMenu>
 #include <QPushButton>
 #include <QRegularExpression>
 #include <QScopeGuard>
@@ -90,6 +91,16 @@ class TestAppDelegate : public QObject {
     std::unique_ptr<AppDelegate> make(const QVariantMap &stored = {})
     {
         return m_fixture->make(stored, {});
+    }
+
+    // The window of a file `name` holding `bytes`, opened as the file
+    // manager asks; null when none opened.
+    TextFileWindow *openFile(AppDelegate &delegate, const QString &name, const QByteArray &bytes)
+    {
+        const QString file = path(name);
+        if (!TestSupport::writeFile(file, bytes)) return nullptr;
+        delegate.openRequested({file});
+        return delegate.documents().windows().value(0);
     }
 
 private Q_SLOTS:
@@ -330,10 +341,7 @@ private Q_SLOTS:
         auto delegate = make();
         delegate->launch();
         NotePanelController *panel = delegate->panel();
-        const QString file = path(QStringLiteral("a.json"));
-        QVERIFY(TestSupport::writeFile(file, "{}\n"));
-        delegate->openRequested({file});
-        TextFileWindow *window = delegate->documents().windows().value(0);
+        TextFileWindow *window = openFile(*delegate, QStringLiteral("a.json"), "{}\n");
         QVERIFY(window);
         delegate->showSettings();
         const QList<const QWidget *> shown{
@@ -403,6 +411,30 @@ private Q_SLOTS:
         QTRY_VERIFY(isDark(settings->palette()));
         QVERIFY(panel->textView()->editorPalette().isDark());
         QVERIFY(!isDark(panel->textView()->editorPalette().text()));
+    }
+
+    // The menus of a text-file window open with Alt and their letter, and
+    // their entries take theirs: Alt+F then E saves the file.
+    void menuMnemonics()
+    {
+        auto delegate = make();
+        delegate->launch();
+        TextFileWindow *window = openFile(*delegate, QStringLiteral("a.txt"), "a\n");
+        QVERIFY(window);
+        const QString file = path(QStringLiteral("a.txt"));
+        window->activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(window));
+        PlainTextView *text = window->currentView()->editor()->textView();
+        QTRY_VERIFY(text->hasFocus());
+        text->moveCursor(QTextCursor::End);
+        QTest::keyClicks(text, QStringLiteral("b"));
+        QTest::keyClick(text, Qt::Key_F, Qt::AltModifier);
+        auto *menu = window->findChild<QMenu *>(QStringLiteral("fileMenu"));
+        QVERIFY(menu);
+        QTRY_VERIFY(menu->isVisible());
+        QTest::keyClick(menu, Qt::Key_E);
+        QTRY_COMPARE(TestSupport::readFile(file), QByteArray("a\nb"));
+        QVERIFY(!menu->isVisible());
     }
 
     // Stack commands change the notes and save at once, then bring the
