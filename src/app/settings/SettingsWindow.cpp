@@ -217,22 +217,22 @@ void SettingsWindow::createWidgets()
         opacityRow->addWidget(m_opacity);
         opacityRow->addWidget(m_opacityText);
         form->addRow(u"Opacité du fond"_s, opacityRow);
-        l->addLayout(form);
+        // One form for the section's labelled rows, so that they share one
+        // value column; the toggle and its note span it.
         m_blur = toggle(u"blur"_s, u"Flouter l’arrière-plan"_s, box);
-        l->addWidget(m_blur);
+        form->addRow(m_blur);
         m_noCompositor =
             helpLine(u"noCompositor"_s, u"Sans compositeur, le fond reste opaque."_s, box);
         m_noCompositor->hide();
-        l->addWidget(m_noCompositor);
-        auto *themesForm = new QFormLayout;
+        form->addRow(m_noCompositor);
         auto *buttons = new QHBoxLayout;
         m_openThemes = button(u"openThemes"_s, u"Ouvrir le dossier"_s, box);
         m_reloadThemes = button(u"reloadThemes"_s, u"Recharger"_s, box);
         buttons->addWidget(m_openThemes);
         buttons->addWidget(m_reloadThemes);
         buttons->addStretch();
-        themesForm->addRow(u"Thèmes personnels"_s, buttons);
-        l->addLayout(themesForm);
+        form->addRow(u"Thèmes personnels"_s, buttons);
+        l->addLayout(form);
         m_themesRevealError = redCaption(u"themesRevealError"_s, box);
         l->addWidget(m_themesRevealError);
         l->addWidget(helpLine(u"themesHelp"_s,

@@ -122,6 +122,7 @@ private Q_SLOTS:
     void closingHides();
     void closingKeys_data();
     void closingKeys();
+    void appearanceValuesAligned();
     void versionWithoutBuildNumber();
     void compositorNote();
     void buttonsHavePadding();
@@ -702,6 +703,22 @@ void TestSettingsWindow::closingKeys()
     QVERIFY(!recorder->isRecording());
     QVERIFY(f.window->isVisible());
     QVERIFY(f.window->findChild<QAction *>(u"closeSettingsAction"_s));
+}
+
+// The labelled rows of "Apparence" share one value column: the theme
+// buttons start where the theme picker and the opacity slider do.
+void TestSettingsWindow::appearanceValuesAligned()
+{
+    Fixture f;
+    f.window->show();
+    QVERIFY(QTest::qWaitForWindowExposed(f.window.get()));
+    auto *section = f.find<QWidget>(u"sectionAppearance"_s);
+    const auto left = [section](const QString &name) {
+        auto *w = section->findChild<QWidget *>(name);
+        return w ? w->mapTo(section, QPoint(0, 0)).x() : -1;
+    };
+    QCOMPARE(left(u"openThemes"_s), left(u"theme"_s));
+    QCOMPARE(left(u"opacity"_s), left(u"theme"_s));
 }
 
 QTEST_MAIN(TestSettingsWindow)

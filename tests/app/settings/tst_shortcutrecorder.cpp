@@ -243,6 +243,36 @@ private Q_SLOTS:
         QVERIFY(!w->resetButton()->isVisible());
     }
 
+    // Listening does not move the row: the button keeps its place and its
+    // width whatever it shows, the placeholder, a short or a long label, or
+    // the prompt to type.
+    void buttonKeepsItsPlace_data()
+    {
+        QTest::addColumn<Shortcut>("shortcut");
+        QTest::newRow("placeholder") << Shortcut();
+        QTest::newRow("short label") << Shortcut(ctrlAltK);
+        QTest::newRow("long label")
+            << Shortcut(KeyShortcut{121, M::command | M::option | M::shift | M::control});
+    }
+    void buttonKeepsItsPlace()
+    {
+        QFETCH(Shortcut, shortcut);
+        auto w = shownWindow();
+        w->window.resize(600, w->window.height());
+        w->settings.setHotKey(shortcut);
+        QApplication::processEvents();
+        const QRect idle = w->recordButton()->geometry();
+        QVERIFY(w->recordButton()->width() >= w->recordButton()->sizeHint().width());
+        QTest::mouseClick(w->recordButton(), Qt::LeftButton);
+        QVERIFY(w->recorder->isRecording());
+        QApplication::processEvents();
+        QCOMPARE(w->recordButton()->geometry(), idle);
+        QVERIFY(w->recordButton()->width() >= w->recordButton()->sizeHint().width());
+        press(u"Escape"_s);
+        QApplication::processEvents();
+        QCOMPARE(w->recordButton()->geometry(), idle);
+    }
+
     void secondClickCancelsAndKeepsTheMessage()
     {
         auto w = shownWindow();
