@@ -74,10 +74,26 @@ bool canShowWindows()
     return qEnvironmentVariableIsSet("QT_QPA_PLATFORM") || qEnvironmentVariableIsSet("DISPLAY");
 }
 
+QtMessageHandler qtMessageHandler = nullptr;
+
+// Without XDG_RUNTIME_DIR (su, ssh, some display managers) Qt says in
+// English on the standard error, at start-up and later, that it uses its
+// default folder: nothing is wrong then, and Ondrel falls back by itself.
+// Every other message goes on, Qt's words about a runtime folder of the
+// wrong owner or mode among them.
+void dropRuntimeFolderNote(QtMsgType type, const QMessageLogContext &context, const QString &text)
+{
+    if (type == QtWarningMsg &&
+        text.startsWith(QLatin1StringView("QStandardPaths: XDG_RUNTIME_DIR not set")))
+        return;
+    qtMessageHandler(type, context, text);
+}
+
 // The application object with the program's names and icon, and Qt's own
 // dialogs and buttons in French ("Annuler", "Enregistrer").
 std::unique_ptr<QApplication> makeApplication(int &argc, char **argv)
 {
+    if (!qtMessageHandler) qtMessageHandler = qInstallMessageHandler(dropRuntimeFolderNote);
     // Global hot keys, the clipboard poller and the keyboard layout speak X11;
     // under Wayland the application runs through XWayland.
     if (!qEnvironmentVariableIsSet("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "xcb");

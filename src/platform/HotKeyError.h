@@ -20,8 +20,13 @@ struct HotKeyError {
     Kind kind = Kind::register_;
     qint32 status = 0;
 
-    // "InstallEventHandler <status>" or "RegisterEventHotKey <status>".
-    QString description() const;
+    // The cause in the user's words, lower case and without a final stop:
+    // "un autre programme l’utilise déjà", "les raccourcis globaux demandent
+    // une session X11 ou XWayland"…
+    QString reason() const;
+    // Whether the cause lies with the session rather than with the key: no
+    // key at all can be taken.
+    bool concernsEveryKey() const { return kind == Kind::installHandler; }
 
     friend bool operator==(const HotKeyError &, const HotKeyError &) = default;
 };

@@ -287,6 +287,48 @@ private Q_SLOTS:
         QVERIFY(!QFileInfo::exists(session.notesFile() + QStringLiteral(".lock")));
     }
 
+    // Started without XDG_RUNTIME_DIR (su, ssh, some display managers), the
+    // program runs as usual and its standard error stays empty: Qt's
+    // English note about its default folder is no problem of the user's. A
+    // runtime folder others may read is one, and Qt's word about it stays.
+    void quietWithoutRuntimeFolder_data()
+    {
+        QTest::addColumn<int>("runtimeMode"); // -1: no XDG_RUNTIME_DIR
+        QTest::addColumn<QByteArray>("said");
+        QTest::newRow("unset") << -1 << QByteArray();
+        QTest::newRow("readable by others")
+            << 0755 << QByteArray("QStandardPaths: wrong permissions on runtime directory");
+    }
+    void quietWithoutRuntimeFolder()
+    {
+        QFETCH(int, runtimeMode);
+        QFETCH(QByteArray, said);
+        DesktopSession session;
+        QString error;
+        QVERIFY2(session.start(&error), qPrintable(error));
+        // Fallback folders of its own, never the machine's shared ones.
+        const QString temporary = session.home() + QStringLiteral("/tmp");
+        QVERIFY(QDir().mkpath(temporary));
+        session.setEnvironmentVariable(QStringLiteral("TMPDIR"), temporary);
+        QString runtime;
+        if (runtimeMode >= 0) {
+            runtime = session.home() + QStringLiteral("/run-ouvert");
+            QVERIFY(QDir().mkpath(runtime));
+            QVERIFY(::chmod(QFile::encodeName(runtime).constData(), mode_t(runtimeMode)) == 0);
+        }
+        session.setEnvironmentVariable(QStringLiteral("XDG_RUNTIME_DIR"), runtime);
+        QProcess *first = session.launch();
+        const qint64 pid = first->processId();
+        QVERIFY(DesktopSession::waitFor([&] { return session.activeWindowPid() == pid; }));
+        terminate(first);
+        const QByteArray stderrText = first->readAllStandardError();
+        if (said.isEmpty())
+            QVERIFY2(stderrText.isEmpty(), stderrText.constData());
+        else
+            QVERIFY2(stderrText.contains(said), stderrText.constData());
+        QVERIFY2(!stderrText.contains("XDG_RUNTIME_DIR not set"), stderrText.constData());
+    }
+
     // A second launch with a file hands it to the first and ends with 0.
     void secondLaunchWithAFile()
     {

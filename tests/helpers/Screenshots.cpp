@@ -4,14 +4,20 @@
 //
 // The windows are the real ones, made by the application object over the
 // platform fakes, private preference files and a notes file of its own: the
-// panel (a note with Markdown, results and a sum), the search overlay in
-// both modes, the clipboard picker, the settings window (the visible part,
-// the whole form and the shortcut recorder listening), a .env file and a JSON
-// file with the find bar. A translucent panel is drawn over a backdrop, as a
-// compositor would show it.
+// panel (a note with Markdown, results and a sum), the "/" keyword palette
+// over it, the search overlay in both modes, the clipboard picker, the panel
+// of a second instance with its read-only line, the tray menu, the settings
+// window (the visible part, the whole form and the shortcut recorder
+// listening), a .env file, a JSON file with the find bar, a JSON file with an
+// error, and the message boxes of the text-file windows (unsaved changes, a
+// file that cannot be opened). A translucent panel is drawn over a backdrop,
+// as a compositor would show it; a menu over the window it opens from.
 
 #include "app/editor/FindBar.h"
+#include "app/editor/KeywordPalette.h"
 #include "app/editor/NoteEditor.h"
+#include "app/editor/PlainTextView.h"
+#include "app/files/DocumentPrompts.h"
 #include "app/files/OndrelDocumentController.h"
 #include "app/files/TextFileDocument.h"
 #include "app/files/TextFileView.h"
@@ -25,6 +31,7 @@
 #include "app/settings/ShortcutRecorder.h"
 #include "app/shell/AppDelegate.h"
 #include "app/shell/DelegateFixture.h"
+#include "app/shell/StatusItemController.h"
 #include "core/notes/NoteRepository.h"
 #include "fakes/FakeColorSchemeSource.h"
 
@@ -32,9 +39,12 @@
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
+#include <QKeyEvent>
 #include <QLibraryInfo>
 #include <QLineEdit>
 #include <QLocale>
+#include <QMenu>
+#include <QMessageBox>
 #include <QPainter>
 #include <QPushButton>
 #include <QScrollArea>
@@ -63,6 +73,9 @@ const QList<Look> &allLooks()
         {QStringLiteral("sepia"), QStringLiteral("sepia"), false},
         {QStringLiteral("ondrel"), QStringLiteral("tavirel"), true},
         {QStringLiteral("midnight"), QStringLiteral("midnight"), true},
+        // A dark theme chosen on a light desktop: the panel's colours are
+        // its own, unlike the application's.
+        {QStringLiteral("midnight-light-desktop"), QStringLiteral("midnight"), false},
     };
     return looks;
 }
@@ -94,6 +107,13 @@ const char jsonText[] = "{\n"
                         "  \"count\": 42,\n"
                         "  \"tags\": [\"notes\", \"calcul\", null]\n"
                         "}\n";
+
+// A comma missing after "version".
+const char jsonErrorText[] = "{\n"
+                             "  \"name\": \"ondrel\",\n"
+                             "  \"version\": \"0.1.0\"\n"
+                             "  \"private\": true\n"
+                             "}\n";
 
 bool writeFile(const QString &path, const QByteArray &data)
 {
@@ -166,6 +186,34 @@ QImage shoot(QWidget *widget, bool overBackdrop)
     return out;
 }
 
+// A key typed into `widget`, as the keyboard would.
+void typeKey(QWidget *widget, Qt::Key key, const QString &text)
+{
+    QKeyEvent press(QEvent::KeyPress, key, Qt::NoModifier, text);
+    QApplication::sendEvent(widget, &press);
+    QKeyEvent release(QEvent::KeyRelease, key, Qt::NoModifier, text);
+    QApplication::sendEvent(widget, &release);
+}
+
+// A popup drawn over the window it opens from, where it opens.
+QImage over(const QImage &window, const QImage &popup, QPoint at)
+{
+    QImage out = window.convertToFormat(QImage::Format_ARGB32_Premultiplied);
+    QPainter p(&out);
+    p.drawImage(at, popup);
+    return out;
+}
+
+// A menu as it shows once open.
+QImage shootMenu(QMenu *menu)
+{
+    menu->popup(QPoint(0, 0));
+    settle();
+    const QImage image = menu->grab().toImage();
+    menu->hide();
+    return image;
+}
+
 // The whole settings form, every section, as if the window were tall enough.
 QImage shootWholeForm(SettingsWindow *window)
 {
@@ -185,8 +233,10 @@ int shootLook(const Look &look, const QString &outDir)
     writeFile(notesPath, notesFile());
     const QString envPath = fixture.path(QStringLiteral("projet/.env"));
     const QString jsonPath = fixture.path(QStringLiteral("projet/package.json"));
+    const QString jsonErrorPath = fixture.path(QStringLiteral("projet/erreur.json"));
     writeFile(envPath, envText);
     writeFile(jsonPath, jsonText);
+    writeFile(jsonErrorPath, jsonErrorText);
 
     // A dark desktop says so through the settings portal, as GNOME and KDE do.
     auto scheme = std::make_unique<FakeColorSchemeSource>();
@@ -232,6 +282,49 @@ int shootLook(const Look &look, const QString &outDir)
     ok &= save(shoot(panel->panel(), true), outDir, look, QStringLiteral("clipboard-picker"));
     panel->search()->setActive(false);
 
+    // The keyword palette, typed on the note's last, empty line.
+    PlainTextView *text = panel->textView();
+    QImage palette;
+    QPoint paletteAt;
+    text->setPalettePresenter([&](KeywordPalette *menu, QPoint pos, QWidget *view) {
+        menu->ensurePolished();
+        menu->adjustSize();
+        palette = menu->grab().toImage();
+        paletteAt = view->mapTo(panel->panel(), pos);
+    });
+    panel->show();
+    settle();
+    text->moveCursor(QTextCursor::End);
+    typeKey(text, Qt::Key_Slash, QStringLiteral("/"));
+    if (!palette.isNull())
+        ok &= save(over(shoot(panel->panel(), true), palette, paletteAt), outDir, look,
+                   QStringLiteral("keyword-palette"));
+    typeKey(text, Qt::Key_Backspace, QString());
+    text->setPalettePresenter(KeywordPalette::popUp);
+
+    ok &=
+        save(shootMenu(delegate->statusItem()->menu()), outDir, look, QStringLiteral("tray-menu"));
+
+    // A second instance on the same notes shows them read-only and says who
+    // writes them.
+    {
+        auto otherScheme = std::make_unique<FakeColorSchemeSource>();
+        otherScheme->setScheme(look.darkDesktop ? ColorSchemeSource::Scheme::dark
+                                                : ColorSchemeSource::Scheme::light);
+        fixture.colorScheme = std::move(otherScheme);
+        const std::unique_ptr<AppDelegate> other = fixture.make();
+        fixture.windows->compositing = true;
+        other->launch();
+        if (NotePanelController *otherPanel = other->panel()) {
+            otherPanel->panel()->resize(NotePanel::defaultSize);
+            otherPanel->show();
+            settle(400);
+            ok &= save(shoot(otherPanel->panel(), true), outDir, look,
+                       QStringLiteral("panel-read-only"));
+            otherPanel->panel()->hide();
+        }
+    }
+
     delegate->showSettings();
     SettingsWindow *settings = delegate->settingsWindow();
     ok &= save(shoot(settings, false), outDir, look, QStringLiteral("settings"));
@@ -249,13 +342,17 @@ int shootLook(const Look &look, const QString &outDir)
     OndrelDocumentController &documents = delegate->documents();
     documents.openFile(envPath);
     documents.openFile(jsonPath);
-    settle(300);
+    documents.openFile(jsonErrorPath);
+    // The JSON check reports after a pause.
+    settle(800);
     for (TextFileWindow *window : documents.windows()) {
         window->resize(640, 400);
         for (TextFileDocument *document : window->documents()) {
             window->showDocument(document);
-            const QString what = document->fileName() == QStringLiteral(".env")
-                                     ? QStringLiteral("file-env")
+            const QString name = document->fileName();
+            const QString what = name == QStringLiteral(".env") ? QStringLiteral("file-env")
+                                 : name == QStringLiteral("erreur.json")
+                                     ? QStringLiteral("file-json-error")
                                      : QStringLiteral("file-json");
             ok &= save(shoot(window, false), outDir, look, what);
             if (what == QStringLiteral("file-json")) {
@@ -268,6 +365,19 @@ int shootLook(const Look &look, const QString &outDir)
                 ok &= save(shoot(window, false), outDir, look, QStringLiteral("find-bar"));
             }
         }
+    }
+    // The questions and alerts of the text-file windows, as they show.
+    if (TextFileWindow *window = documents.windows().value(0)) {
+        const std::unique_ptr<QMessageBox> review(
+            DocumentPrompts::makeReviewBox(window, QStringLiteral("package.json")));
+        review->show();
+        ok &= save(shoot(review.get(), false), outDir, look, QStringLiteral("message-review"));
+        review->hide();
+        const std::unique_ptr<QMessageBox> alert(DocumentPrompts::makeAlert(
+            window, TextFileDocument::openFailureText(), TextFileDocument::binaryReason()));
+        alert->show();
+        ok &= save(shoot(alert.get(), false), outDir, look, QStringLiteral("message-alert"));
+        alert->hide();
     }
     documents.closeAll();
     return ok ? 0 : 1;

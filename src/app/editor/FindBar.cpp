@@ -1,6 +1,7 @@
 #include "app/editor/FindBar.h"
 
 #include "app/shared/SymbolIcons.h"
+#include "core/desktop/KeyLabel.h"
 
 #include <QAction>
 #include <QHBoxLayout>
@@ -52,8 +53,11 @@ void FindBar::createActions()
     m_next = make("actionFindNext", QStringLiteral("Suivant"));
     m_previous = make("actionFindPrevious", QStringLiteral("Précédent"));
     m_close = make("actionCloseFind", QStringLiteral("Fermer"));
-    m_next->setToolTip(QStringLiteral("Suivant (⏎)"));
-    m_previous->setToolTip(QStringLiteral("Précédent (Shift+⏎)"));
+    m_next->setToolTip(QStringLiteral("Suivant (") + KeyLabel::keyName(Qt::Key_Return) +
+                       QStringLiteral(")"));
+    m_previous->setToolTip(QStringLiteral("Précédent (") +
+                           KeyLabel::text(QKeyCombination(Qt::ShiftModifier, Qt::Key_Return)) +
+                           QStringLiteral(")"));
     m_clear = new QAction(QStringLiteral("Effacer"), this);
     m_clear->setObjectName(QStringLiteral("actionClearFind"));
     m_clear->setVisible(false);

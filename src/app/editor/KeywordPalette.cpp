@@ -6,6 +6,9 @@ KeywordPalette::KeywordPalette(qsizetype slashAt, QWidget *parent)
     : QMenu(parent), m_slashAt(slashAt)
 {
     setObjectName(QStringLiteral("keywordPalette"));
+    // A menu is a window of its own, drawn in the application's colours:
+    // it takes those of the window it opens over (a dark theme's panel).
+    if (parent) setPalette(parent->window()->palette());
     setTitle(QStringLiteral("Mots-clés"));
     setToolTipsVisible(true);
     for (const NoteKeyword keyword : NoteKeyword::allCases()) {

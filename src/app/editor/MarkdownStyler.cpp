@@ -1007,8 +1007,11 @@ int MarkdownStyler::styleId(const Style &style)
 
 QFont MarkdownStyler::fontOf(const Style &style) const
 {
+    // Code is never drawn larger than the text: in a file, whose base font
+    // is monospaced and smaller than the code font, it keeps the base font.
+    const QFont code = pixelSize(codeFont()) > pixelSize(m_baseFont) ? m_baseFont : codeFont();
     QFont font = style.font == 0                 ? m_baseFont
-                 : style.font == codeFontKind    ? codeFont()
+                 : style.font == codeFontKind    ? code
                  : style.font == keywordFontKind ? keywordFont()
                                                  : headingFont(style.font);
     if (style.bold && font.weight() < QFont::Bold) font.setWeight(QFont::Bold);

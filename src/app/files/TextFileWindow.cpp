@@ -4,6 +4,7 @@
 #include "app/files/TextFileDocument.h"
 #include "app/files/TextFileView.h"
 
+#include <QAction>
 #include <QCloseEvent>
 #include <QMenuBar>
 #include <QStatusBar>
@@ -17,6 +18,7 @@ TextFileWindow::TextFileWindow(const DocumentPrompts &prompts, const MenuBarBuil
     setObjectName(QStringLiteral("textFileWindow"));
     setAttribute(Qt::WA_DeleteOnClose);
     createWidgets(buildMenuBar);
+    createActions();
     connectSignals();
 }
 
@@ -33,6 +35,40 @@ void TextFileWindow::createWidgets(const MenuBarBuilder &buildMenuBar)
     m_tabs->setMovable(true);
     m_tabs->setTabBarAutoHide(true);
     setCentralWidget(m_tabs);
+}
+
+void TextFileWindow::createActions()
+{
+    // The keys of tabbed documents on Linux desktops; the commands are the
+    // tab's close button and the tab bar.
+    auto make = [this](const char *name, const QString &text, QList<QKeySequence> keys) {
+        auto *action = new QAction(text, this);
+        action->setObjectName(QLatin1StringView(name));
+        action->setShortcuts(keys);
+        action->setShortcutContext(Qt::WindowShortcut);
+        addAction(action);
+        return action;
+    };
+    const auto ctrl = [](Qt::Key key, Qt::KeyboardModifiers more = {}) {
+        return QKeySequence(QKeyCombination(Qt::ControlModifier | more, key));
+    };
+    QAction *close = make("closeTabAction", QStringLiteral("Fermer l’onglet"), {ctrl(Qt::Key_W)});
+    connect(close, &QAction::triggered, this, [this] {
+        if (TextFileDocument *document = currentDocument()) closeDocument(document);
+    });
+    QAction *next = make("nextTabAction", QStringLiteral("Onglet suivant"),
+                         {ctrl(Qt::Key_PageDown), ctrl(Qt::Key_Tab)});
+    connect(next, &QAction::triggered, this, [this] { moveToTab(1); });
+    QAction *previous = make("previousTabAction", QStringLiteral("Onglet précédent"),
+                             {ctrl(Qt::Key_PageUp), ctrl(Qt::Key_Tab, Qt::ShiftModifier)});
+    connect(previous, &QAction::triggered, this, [this] { moveToTab(-1); });
+}
+
+void TextFileWindow::moveToTab(int step)
+{
+    const int count = m_tabs->count();
+    if (count < 2) return;
+    m_tabs->setCurrentIndex(((m_tabs->currentIndex() + step) % count + count) % count);
 }
 
 void TextFileWindow::connectSignals()

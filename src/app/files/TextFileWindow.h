@@ -65,7 +65,10 @@ protected:
 
 private:
     void createWidgets(const MenuBarBuilder &buildMenuBar);
+    void createActions();
     void connectSignals();
+    // Shows the tab `step` places after the current one, round the ends.
+    void moveToTab(int step);
     void updateTitle();
     void updateTabText(const TextFileDocument *document);
     bool save(TextFileDocument *document);

@@ -8,7 +8,7 @@
 #include "app/services/NoteController.h"
 #include "app/shared/EditorPalette.h"
 #include "app/shared/SymbolIcons.h"
-#include "core/desktop/KeyShortcut.h"
+#include "core/desktop/KeyLabel.h"
 #include "core/eval/KeywordFormatter.h"
 #include "core/eval/NoteKeyword.h"
 
@@ -24,12 +24,10 @@
 
 namespace {
 
-using Mods = KeyShortcut::Modifiers;
-
-// "Ctrl+Alt+←": the project's key labels, from the virtual key codes.
-QString keyLabel(quint32 modifiers, quint32 keyCode, const QString &keyName = QString())
+// "Ctrl+Alt+←": a command's keys as every label writes them.
+QString keyLabel(NoteCommand::Kind command)
 {
-    return KeyShortcut{keyCode, Mods(modifiers)}.label(keyName);
+    return KeyLabel::text(NoteCommand(command).shortcut());
 }
 
 QString withKey(const QString &help, const QString &label)
@@ -40,7 +38,7 @@ QString withKey(const QString &help, const QString &label)
 const QString &olderHelp()
 {
     static const QString text =
-        withKey(QStringLiteral("Note précédente"), keyLabel(Mods::command | Mods::option, 123));
+        withKey(QStringLiteral("Note précédente"), keyLabel(NoteCommand::Older));
     return text;
 }
 
@@ -90,7 +88,7 @@ QString NoteView::summaryText(const KeywordSummary &summary, const QString &loca
 QString NoteView::newerHelp(bool atNewest)
 {
     return withKey(atNewest ? QStringLiteral("Nouvelle note") : QStringLiteral("Note suivante"),
-                   keyLabel(Mods::command | Mods::option, 124));
+                   keyLabel(NoteCommand::Newer));
 }
 
 void NoteView::createWidgets()
@@ -172,19 +170,19 @@ void NoteView::createActions()
     };
     m_olderAction = make(QStringLiteral("actionOlderNote"), olderHelp());
     m_newerAction = make(QStringLiteral("actionNewerNote"), newerHelp(false));
-    m_restoreAction = make(QStringLiteral("actionRestoreNote"),
-                           withKey(QStringLiteral("Restaurer la note supprimée"),
-                                   keyLabel(Mods::command | Mods::option, 6, QStringLiteral("z"))));
-    m_searchAction = make(QStringLiteral("actionSearchNotes"),
-                          withKey(QStringLiteral("Rechercher dans les notes"),
-                                  keyLabel(Mods::command | Mods::shift, 3, QStringLiteral("f"))));
-    m_captureAction = make(QStringLiteral("actionCaptureText"),
-                           withKey(QStringLiteral("Capturer du texte à l’écran"),
-                                   keyLabel(Mods::command | Mods::shift, 17, QStringLiteral("t"))));
+    m_restoreAction = make(
+        QStringLiteral("actionRestoreNote"),
+        withKey(QStringLiteral("Restaurer la note supprimée"), keyLabel(NoteCommand::Restore)));
+    m_searchAction =
+        make(QStringLiteral("actionSearchNotes"),
+             withKey(QStringLiteral("Rechercher dans les notes"), keyLabel(NoteCommand::Search)));
+    m_captureAction = make(
+        QStringLiteral("actionCaptureText"),
+        withKey(QStringLiteral("Capturer du texte à l’écran"), keyLabel(NoteCommand::CaptureText)));
     m_pinAction = make(QStringLiteral("actionPinOnTop"), QStringLiteral("Garder au premier plan"));
-    m_deleteAction = make(
-        QStringLiteral("actionDeleteNote"),
-        withKey(QStringLiteral("Supprimer la note"), keyLabel(Mods::command | Mods::option, 51)));
+    m_deleteAction =
+        make(QStringLiteral("actionDeleteNote"),
+             withKey(QStringLiteral("Supprimer la note"), keyLabel(NoteCommand::Delete)));
 
     auto *row = static_cast<QHBoxLayout *>(m_footer->layout());
     m_olderButton =

@@ -8,6 +8,7 @@
 #include "app/services/NoteController.h"
 #include "app/shared/EditorPalette.h"
 #include "app/shared/SymbolIcons.h"
+#include "core/desktop/KeyLabel.h"
 #include "core/notes/NoteSearch.h"
 
 #include <QButtonGroup>
@@ -83,8 +84,10 @@ void SearchView::createWidgets()
     // In the secondary style, as the glass.
     SymbolIcons::apply(m_closeButton, QStringLiteral("xmark.circle.fill"),
                        QPalette::PlaceholderText);
-    m_closeButton->setToolTip(QStringLiteral("Fermer (Échap)"));
-    m_closeButton->setAccessibleName(QStringLiteral("Fermer (Échap)"));
+    const QString closeHelp =
+        QStringLiteral("Fermer (") + KeyLabel::keyName(Qt::Key_Escape) + QStringLiteral(")");
+    m_closeButton->setToolTip(closeHelp);
+    m_closeButton->setAccessibleName(closeHelp);
     m_closeButton->setFocusPolicy(Qt::NoFocus);
     fieldRow->addWidget(m_glass);
     fieldRow->addWidget(m_field, 1);
@@ -171,7 +174,10 @@ void SearchView::createWidgets()
     m_clearButton->setFlat(true);
     m_clearButton->setFont(SearchResultDelegate::captionFont(font()));
     m_clearButton->setFocusPolicy(Qt::NoFocus);
-    auto *keys = secondaryLabel(QStringLiteral("↑↓ choisir  ⎋ fermer"), this, true);
+    auto *keys = secondaryLabel(KeyLabel::keyName(Qt::Key_Up) + KeyLabel::keyName(Qt::Key_Down) +
+                                    QStringLiteral(" : choisir  ") +
+                                    KeyLabel::keyName(Qt::Key_Escape) + QStringLiteral(" : fermer"),
+                                this, true);
     keys->setObjectName(QStringLiteral("keysLabel"));
     hintRow->addWidget(m_hint);
     hintRow->addStretch(1);
@@ -301,8 +307,9 @@ void SearchView::rebuild()
     m_field->setPlaceholderText(clipboardMode ? QStringLiteral("Rechercher dans les copies")
                                               : QStringLiteral("Rechercher dans les notes"));
     if (m_field->text() != m_model.query()) m_field->setText(m_model.query());
-    m_hint->setText(clipboardMode ? QStringLiteral("⏎ insérer dans la note")
-                                  : QStringLiteral("⏎ ouvrir"));
+    m_hint->setText(
+        KeyLabel::keyName(Qt::Key_Return) +
+        (clipboardMode ? QStringLiteral(" : insérer dans la note") : QStringLiteral(" : ouvrir")));
     m_clearButton->setVisible(clipboardMode && m_settings.clipboardHistory() &&
                               !m_clipboard.history().entries().isEmpty());
 

@@ -10,6 +10,7 @@
 #include "app/settings/ShortcutRecorder.h"
 #include "app/shared/EditorPalette.h"
 #include "core/desktop/ClipboardHistory.h"
+#include "core/desktop/KeyLabel.h"
 #include "platform/FileRevealer.h"
 #include "platform/KeyboardLayout.h"
 #include "platform/WindowSystem.h"
@@ -99,30 +100,10 @@ void showText(QLabel *label, const std::optional<QString> &text)
     label->setVisible(text.has_value() && !text->isEmpty());
 }
 
-// Key labels as the rest of the application writes them.
-QString commandKeyText(NoteCommand command)
+// Keys as every label of the application writes them.
+QString keys(Qt::KeyboardModifiers modifiers, Qt::Key key)
 {
-    switch (command.kind()) {
-    case NoteCommand::Older:
-        return u"Ctrl+Alt+←"_s;
-    case NoteCommand::Newer:
-        return u"Ctrl+Alt+→"_s;
-    case NoteCommand::NewNote:
-        return u"Ctrl+N"_s;
-    case NoteCommand::Newest:
-        return u"Ctrl+J"_s;
-    case NoteCommand::Delete:
-        return u"Ctrl+Alt+⌫"_s;
-    case NoteCommand::Restore:
-        return u"Ctrl+Alt+Z"_s;
-    case NoteCommand::Search:
-        return u"Ctrl+Shift+F"_s;
-    case NoteCommand::Clipboard:
-        return u"Ctrl+Shift+V"_s;
-    case NoteCommand::CaptureText:
-        return u"Ctrl+Shift+T"_s;
-    }
-    return {};
+    return KeyLabel::text(QKeyCombination(modifiers, key));
 }
 
 } // namespace
@@ -236,22 +217,22 @@ void SettingsWindow::createWidgets()
         opacityRow->addWidget(m_opacity);
         opacityRow->addWidget(m_opacityText);
         form->addRow(u"Opacité du fond"_s, opacityRow);
-        l->addLayout(form);
+        // One form for the section's labelled rows, so that they share one
+        // value column; the toggle and its note span it.
         m_blur = toggle(u"blur"_s, u"Flouter l’arrière-plan"_s, box);
-        l->addWidget(m_blur);
+        form->addRow(m_blur);
         m_noCompositor =
             helpLine(u"noCompositor"_s, u"Sans compositeur, le fond reste opaque."_s, box);
         m_noCompositor->hide();
-        l->addWidget(m_noCompositor);
-        auto *themesForm = new QFormLayout;
+        form->addRow(m_noCompositor);
         auto *buttons = new QHBoxLayout;
         m_openThemes = button(u"openThemes"_s, u"Ouvrir le dossier"_s, box);
         m_reloadThemes = button(u"reloadThemes"_s, u"Recharger"_s, box);
         buttons->addWidget(m_openThemes);
         buttons->addWidget(m_reloadThemes);
         buttons->addStretch();
-        themesForm->addRow(u"Thèmes personnels"_s, buttons);
-        l->addLayout(themesForm);
+        form->addRow(u"Thèmes personnels"_s, buttons);
+        l->addLayout(form);
         m_themesRevealError = redCaption(u"themesRevealError"_s, box);
         l->addWidget(m_themesRevealError);
         l->addWidget(helpLine(u"themesHelp"_s,
@@ -340,7 +321,8 @@ void SettingsWindow::createWidgets()
             u"maskEnvHelp"_s,
             u"La valeur après = est masquée à l'écran ; elle reste copiée et enregistrée telle "
             "quelle. Une valeur se révèle au survol de sa ligne et quand le curseur y est. "
-            "Bascule pour la seule fenêtre du fichier : Ctrl+Shift+M (menu Fichier)."_s);
+            "Bascule pour la seule fenêtre du fichier : "_s +
+                keys(Qt::ControlModifier | Qt::ShiftModifier, Qt::Key_M) + u" (menu Fichier)."_s);
     }
     // 8. Raccourci global
     {
@@ -364,8 +346,10 @@ void SettingsWindow::createWidgets()
         l->addLayout(form);
         l->addWidget(helpLine(u"hotKeyHelp"_s,
                               u"Cliquez puis tapez la combinaison (avec Ctrl, Alt ou Super, ou "
-                              "une touche F seule). Échap annule. La capture reconnaît le texte "
-                              "d’une zone de l’écran, en local, et l’insère dans la note."_s,
+                              "une touche F seule). "_s +
+                                  keys({}, Qt::Key_Escape) +
+                                  u" annule. La capture reconnaît le texte d’une zone de "
+                                  "l’écran, en local, et l’insère dans la note."_s,
                               box));
     }
     // 9. Presse-papiers
@@ -384,8 +368,9 @@ void SettingsWindow::createWidgets()
         l->addWidget(helpLine(u"clipboardHelp"_s,
                               u"Texte seulement, en mémoire : rien n’est écrit sur disque et "
                               "l’historique est vidé à la désactivation ou à la fermeture. Les "
-                              "mots de passe copiés depuis un gestionnaire sont ignorés. "
-                              "Ctrl+Shift+V pour l’ouvrir."_s,
+                              "mots de passe copiés depuis un gestionnaire sont ignorés. "_s +
+                                  KeyLabel::text(NoteCommand(NoteCommand::Clipboard).shortcut()) +
+                                  u" pour l’ouvrir."_s,
                               box));
     }
     // 10. Notes
@@ -424,15 +409,17 @@ void SettingsWindow::createWidgets()
             form->addRow(title, v);
         };
         for (NoteCommand command : NoteCommand::all())
-            addRow(command.title(), commandKeyText(command));
-        addRow(u"Masquer le panneau"_s, u"Échap"_s);
+            addRow(command.title(), KeyLabel::text(command.shortcut()));
+        addRow(u"Masquer le panneau"_s, keys({}, Qt::Key_Escape));
         addRow(u"Changer de note"_s, u"Glisser à deux doigts"_s);
-        addRow(u"Continuer / terminer une liste"_s, u"⏎"_s);
-        addRow(u"Indenter / désindenter un élément"_s, u"⇥ / Shift+⇥"_s);
+        addRow(u"Continuer / terminer une liste"_s, keys({}, Qt::Key_Return));
+        addRow(u"Indenter / désindenter un élément"_s,
+               keys({}, Qt::Key_Tab) + u" / "_s + keys(Qt::ShiftModifier, Qt::Key_Tab));
         addRow(u"Cocher une case"_s, u"Clic sur [ ]"_s);
         addRow(u"Palette de mots-clés"_s, u"/ en début de ligne"_s);
         addRow(u"Copier un résultat"_s, u"Clic dans la colonne de droite"_s);
-        addRow(u"Masquer / révéler les valeurs .env"_s, u"Ctrl+Shift+M"_s);
+        addRow(u"Masquer / révéler les valeurs .env"_s,
+               keys(Qt::ControlModifier | Qt::ShiftModifier, Qt::Key_M));
         l->addLayout(form);
     }
     column->addStretch();
@@ -456,6 +443,16 @@ QString SettingsWindow::noFileManagerText()
 
 void SettingsWindow::createActions()
 {
+    // Closed by the keys that close a dialog or a document on Linux
+    // desktops, as by its button: hidden, shown again as it was.
+    auto *close = new QAction(u"Fermer"_s, this);
+    close->setObjectName(u"closeSettingsAction"_s);
+    close->setShortcuts({QKeySequence(Qt::Key_Escape),
+                         QKeySequence(QKeyCombination(Qt::ControlModifier, Qt::Key_W))});
+    close->setShortcutContext(Qt::WindowShortcut);
+    connect(close, &QAction::triggered, this, &QWidget::close);
+    addAction(close);
+
     auto action = [this](const QString &name, QPushButton *b, auto &&run) {
         auto *a = new QAction(b->text(), this);
         a->setObjectName(name);

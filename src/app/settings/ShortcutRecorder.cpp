@@ -4,6 +4,7 @@
 #include "app/settings/PaddedButton.h"
 #include "app/shared/EditorPalette.h"
 #include "app/shared/SymbolIcons.h"
+#include "core/desktop/KeyLabel.h"
 #include "platform/KeyboardLayout.h"
 #include "platform/VirtualKeyTable.h"
 
@@ -16,7 +17,12 @@
 #include <QToolButton>
 #include <QVBoxLayout>
 
+#include <algorithm>
+
 namespace {
+
+// The narrowest the main button gets.
+constexpr int minimumButtonWidth = 110;
 
 constexpr quint32 escapeKey = 53;
 constexpr quint32 backspaceKey = 51;
@@ -85,7 +91,6 @@ void ShortcutRecorder::createWidgets()
 {
     m_recordButton = new PaddedButton(QString(), this);
     m_recordButton->setObjectName(QStringLiteral("recordButton"));
-    m_recordButton->setMinimumWidth(110);
 
     m_resetButton = new QToolButton(this);
     m_resetButton->setObjectName(QStringLiteral("resetButton"));
@@ -195,6 +200,19 @@ void ShortcutRecorder::hideEvent(QHideEvent *event)
     QWidget::hideEvent(event);
 }
 
+// The button's width is measured in the font and style it is shown with.
+void ShortcutRecorder::showEvent(QShowEvent *event)
+{
+    refresh();
+    QWidget::showEvent(event);
+}
+
+void ShortcutRecorder::changeEvent(QEvent *event)
+{
+    if (event->type() == QEvent::FontChange || event->type() == QEvent::StyleChange) refresh();
+    QWidget::changeEvent(event);
+}
+
 bool ShortcutRecorder::eventFilter(QObject *watched, QEvent *event)
 {
     if (!m_recording) return QWidget::eventFilter(watched, event);
@@ -246,13 +264,22 @@ void ShortcutRecorder::setMessage(const std::optional<QString> &message)
 
 void ShortcutRecorder::refresh()
 {
-    if (m_recording)
-        m_recordButton->setText(QStringLiteral("Tapez le raccourci\u2026"));
-    else if (!m_shown)
-        m_recordButton->setText(m_placeholder);
-    else
-        m_recordButton->setText(m_shown->label(m_layout.character(m_shown->keyCode)));
-    m_recordButton->setToolTip(m_recording ? QStringLiteral("Échap pour annuler")
+    const QString prompt = QStringLiteral("Tapez le raccourci\u2026");
+    const QString value =
+        m_shown ? m_shown->label(m_layout.character(m_shown->keyCode)) : m_placeholder;
+    // As wide for the prompt as for the value, so that listening moves
+    // nothing in the row.
+    int width = minimumButtonWidth;
+    for (const QString &text : {prompt, value}) {
+        m_recordButton->setText(text);
+        // What a layout gives the button for this text.
+        width = std::max(
+            {width, m_recordButton->sizeHint().width(), m_recordButton->minimumSizeHint().width()});
+    }
+    m_recordButton->setMinimumWidth(width);
+    m_recordButton->setText(m_recording ? prompt : value);
+    m_recordButton->setToolTip(m_recording ? KeyLabel::keyName(Qt::Key_Escape) +
+                                                 QStringLiteral(" pour annuler")
                                            : QStringLiteral("Cliquer pour changer"));
     m_resetButton->setVisible(m_shown.has_value() && !m_recording);
 }

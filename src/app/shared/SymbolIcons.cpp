@@ -115,7 +115,9 @@ void tint(QAbstractButton *button)
 {
     const QString symbol = button->property(symbolProperty).toString();
     const auto role = QPalette::ColorRole(button->property(roleProperty).toInt());
-    const QIcon shown = icon(symbol, button->palette().color(role));
+    // The enabled colour, whatever state the button is in: the icon holds
+    // its own fainter drawing for when it is disabled.
+    const QIcon shown = icon(symbol, button->palette().color(QPalette::Active, role));
     auto *tool = qobject_cast<QToolButton *>(button);
     if (QAction *action = tool ? tool->defaultAction() : nullptr)
         action->setIcon(shown);

@@ -16,8 +16,8 @@ class QWidget;
 // The application's commands as one set of actions that every window shares:
 // the text-file windows show them in their menu bar, and the panel and the
 // settings window add them so that their keys work there too. Each text
-// carries its key label after a tab, because Qt's French translation would
-// otherwise show "Ctrl+Maj+F" and "Ctrl+Alt+Gauche".
+// carries its key label (KeyLabel) after a tab, because Qt's own would write
+// the arrows as words ("Ctrl+Alt+Gauche").
 //
 // The actions only announce themselves: whoever owns the behaviour connects
 // to triggered(). The document commands (save, revert, .env masking) act on
@@ -26,10 +26,6 @@ class AppActions final : public QObject {
     Q_OBJECT
 public:
     explicit AppActions(QObject *parent = nullptr);
-
-    // "Ctrl+Alt+←", "Ctrl+Shift+F", "Ctrl+,": modifiers as Ctrl, Alt, Shift,
-    // Super, then the key.
-    static QString keyLabel(QKeyCombination combination);
 
     QAction *checkForUpdates() const { return m_checkForUpdates; }
     QAction *settings() const { return m_settings; }

@@ -180,9 +180,10 @@ void AppDelegate::createPanel()
         connect(m_notes, &NoteController::canSaveChanged, view,
                 [view](bool canSave) { view->setReadOnly(!canSave); });
     }
-    // The "Système" theme follows the desktop; the other windows follow the
-    // application palette by themselves.
-    connect(m_appearance, &SystemAppearance::darkChanged, m_panel,
+    // The "Système" theme follows the desktop, its preference and its
+    // palette; the other windows follow the application palette by
+    // themselves.
+    connect(m_appearance, &SystemAppearance::appearanceChanged, m_panel,
             &NotePanelController::applyTheme);
 }
 

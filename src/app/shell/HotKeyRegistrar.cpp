@@ -44,6 +44,17 @@ QString HotKeyRegistrar::label(const KeyShortcut &shortcut) const
     return shortcut.label(m_layout.character(shortcut.keyCode));
 }
 
+QString HotKeyRegistrar::failureText(const KeyShortcut &shortcut,
+                                     const std::optional<HotKeyError> &error) const
+{
+    // Without a session that grabs keys no key is named: none could be
+    // taken, and no keymap may be there to name it.
+    if (error && error->concernsEveryKey())
+        return QStringLiteral("Raccourci indisponible : ") + error->reason() + u'.';
+    return label(shortcut) + QStringLiteral(" est indisponible") +
+           (error ? QStringLiteral(" : ") + error->reason() : QString()) + u'.';
+}
+
 void HotKeyRegistrar::registerHotKeys()
 {
     // Both go first, so that a combination being moved is free to take again.
@@ -59,11 +70,10 @@ void HotKeyRegistrar::registerHotKeys()
         m_settings->setHotKeyError(std::nullopt);
         qCInfo(lcHotKeys, "Raccourci global enregistré : %s", qUtf8Printable(label(showHide)));
     } else {
-        const QString description = shown.error ? shown.error->description() : QString();
-        m_settings->setHotKeyError(
-            label(showHide) + QStringLiteral(" est indisponible (") + description +
-            QStringLiteral(") : un autre logiciel l\u2019utilise peut-être."));
-        qCCritical(lcHotKeys, "Échec du raccourci global : %s", qUtf8Printable(description));
+        // The log says what the settings window shows.
+        const QString text = failureText(showHide, shown.error);
+        m_settings->setHotKeyError(text);
+        qCCritical(lcHotKeys, "%s", qUtf8Printable(text));
     }
 
     m_settings->setCaptureHotKeyError(std::nullopt);
@@ -76,11 +86,8 @@ void HotKeyRegistrar::registerHotKeys()
     }
     auto captured = m_service->registerHotKey(
         *capture, captureId, [this](quint32 time) { Q_EMIT captureRequested(time); });
-    if (captured.hotKey) {
+    if (captured.hotKey)
         m_captureHotKey = std::move(captured.hotKey);
-    } else {
-        const QString description = captured.error ? captured.error->description() : QString();
-        m_settings->setCaptureHotKeyError(label(*capture) + QStringLiteral(" est indisponible (") +
-                                          description + QStringLiteral(")."));
-    }
+    else
+        m_settings->setCaptureHotKeyError(failureText(*capture, captured.error));
 }

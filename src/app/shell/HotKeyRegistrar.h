@@ -1,10 +1,12 @@
 #pragma once
 
 #include "core/desktop/KeyShortcut.h"
+#include "platform/HotKeyError.h"
 
 #include <QObject>
 
 #include <memory>
+#include <optional>
 
 class AppSettings;
 class HotKey;
@@ -33,6 +35,9 @@ public:
 
     // The label of a shortcut with the key named as the current layout types it.
     QString label(const KeyShortcut &shortcut) const;
+    // Why `shortcut` could not be taken, as the settings window and the log
+    // say it.
+    QString failureText(const KeyShortcut &shortcut, const std::optional<HotKeyError> &error) const;
 
 Q_SIGNALS:
     // A press of the show/hide key or of the capture key, with the key

@@ -7,6 +7,7 @@
 #include "app/services/Updater.h"
 #include "app/shell/AppActions.h"
 #include "app/shell/AppDelegate.h"
+#include "core/desktop/KeyLabel.h"
 #include "core/desktop/KeyShortcut.h"
 #include "platform/KeyboardLayout.h"
 
@@ -25,7 +26,7 @@ namespace {
 QString keyText(const QAction *action)
 {
     const QKeySequence keys = action->shortcut();
-    return keys.isEmpty() ? QString() : AppActions::keyLabel(keys[0]);
+    return keys.isEmpty() ? QString() : KeyLabel::text(keys[0]);
 }
 
 // A global shortcut beside its entry: nothing for a key with a fixed name
@@ -139,49 +140,50 @@ void StatusItemController::rebuildMenu()
         if (app && app->panel()) app->panel()->show(m_inputTime);
     };
 
-    addEntry("statusShowAction", QStringLiteral("Afficher Ondrel"),
+    // Each title carries the letter (after "&") that chooses it.
+    addEntry("statusShowAction", QStringLiteral("&Afficher Ondrel"),
              globalKeyText(settings.effectiveHotKey(), layout), showPanel);
-    addEntry("statusNewNoteAction", QStringLiteral("Nouvelle note"),
+    addEntry("statusNewNoteAction", QStringLiteral("&Nouvelle note"),
              keyText(actions.noteCommand(NoteCommand::NewNote)), [app, showPanel] {
                  if (!app) return;
                  // Saved at once, like every stack command.
                  app->notes().perform(NoteCommand::NewNote);
                  showPanel();
              });
-    addEntry("statusSearchAction", QStringLiteral("Rechercher dans les notes…"),
+    addEntry("statusSearchAction", QStringLiteral("&Rechercher dans les notes…"),
              keyText(actions.noteCommand(NoteCommand::Search)), [app] {
                  if (app) app->perform(NoteCommand::Search);
              });
-    addEntry("statusClipboardAction", QStringLiteral("Historique du presse-papiers…"),
+    addEntry("statusClipboardAction", QStringLiteral("&Historique du presse-papiers…"),
              keyText(actions.noteCommand(NoteCommand::Clipboard)), [app] {
                  if (app) app->perform(NoteCommand::Clipboard);
              });
     const std::optional<KeyShortcut> capture = settings.captureHotKey();
-    addEntry("statusCaptureAction", QStringLiteral("Capturer du texte à l’écran…"),
+    addEntry("statusCaptureAction", QStringLiteral("&Capturer du texte à l’écran…"),
              capture ? globalKeyText(*capture, layout) : QString(), [app] {
                  if (app) app->captureText();
              });
-    addEntry("statusOpenAction", QStringLiteral("Ouvrir un fichier…"), keyText(actions.open()),
+    addEntry("statusOpenAction", QStringLiteral("&Ouvrir un fichier…"), keyText(actions.open()),
              [app] {
                  if (app) app->documents().openDocument();
              });
     m_menu->addSeparator();
     QAction *pin =
-        addEntry("statusPinOnTopAction", QStringLiteral("Garder au premier plan"), {}, [app] {
+        addEntry("statusPinOnTopAction", QStringLiteral("&Garder au premier plan"), {}, [app] {
             if (app) app->settings().setPinOnTop(!app->settings().pinOnTop());
         });
     pin->setCheckable(true);
     pin->setChecked(settings.pinOnTop());
-    addEntry("statusSettingsAction", QStringLiteral("Réglages…"), keyText(actions.settings()),
+    addEntry("statusSettingsAction", QStringLiteral("Réglage&s…"), keyText(actions.settings()),
              [this, app] {
                  if (app) app->showSettings(m_inputTime);
              });
-    addEntry("statusCheckForUpdatesAction", QStringLiteral("Rechercher les mises à jour…"), {},
+    addEntry("statusCheckForUpdatesAction", QStringLiteral("Rechercher les &mises à jour…"), {},
              [app] {
                  if (app) app->updater().checkForUpdates();
              });
     m_menu->addSeparator();
-    addEntry("statusQuitAction", QStringLiteral("Quitter Ondrel"), keyText(actions.quit()), [app] {
+    addEntry("statusQuitAction", QStringLiteral("&Quitter Ondrel"), keyText(actions.quit()), [app] {
         if (app) app->quit();
     });
 }

@@ -1,21 +1,27 @@
 #include "core/desktop/KeyShortcut.h"
 
+#include "core/desktop/KeyLabel.h"
 #include "core/json/JsonWriter.h"
 
 #include <QJsonDocument>
 #include <QJsonObject>
 
 #include <cmath>
+#include <utility>
+
+Qt::KeyboardModifiers KeyShortcut::Modifiers::keyboardModifiers() const
+{
+    Qt::KeyboardModifiers m;
+    if (contains(command)) m |= Qt::ControlModifier;
+    if (contains(option)) m |= Qt::AltModifier;
+    if (contains(shift)) m |= Qt::ShiftModifier;
+    if (contains(control)) m |= Qt::MetaModifier;
+    return m;
+}
 
 QString KeyShortcut::Modifiers::symbols() const
 {
-    // Linux order: Ctrl, Alt, Shift, Super.
-    QString s;
-    if (contains(command)) s += QLatin1StringView("Ctrl+");
-    if (contains(option)) s += QLatin1StringView("Alt+");
-    if (contains(shift)) s += QLatin1StringView("Shift+");
-    if (contains(control)) s += QLatin1StringView("Super+");
-    return s;
+    return KeyLabel::text(keyboardModifiers(), QString());
 }
 
 QString KeyShortcut::message(Problem problem)
@@ -41,22 +47,20 @@ const QHash<quint32, int> &KeyShortcut::functionKeys()
 
 const QHash<quint32, QString> &KeyShortcut::specialKeyNames()
 {
-    static const QHash<quint32, QString> table{
-        {49, QStringLiteral("Espace")}, {36, QString(QChar(0x21A9))}, // Return
-        {76, QString(QChar(0x2324))},                                 // keypad Enter
-        {48, QString(QChar(0x21E5))},                                 // Tab
-        {51, QString(QChar(0x232B))},                                 // Backspace
-        {117, QString(QChar(0x2326))},                                // forward Delete
-        {53, QString(QChar(0x238B))},                                 // Escape
-        {123, QString(QChar(0x2190))},                                // left
-        {124, QString(QChar(0x2192))},                                // right
-        {125, QString(QChar(0x2193))},                                // down
-        {126, QString(QChar(0x2191))},                                // up
-        {115, QString(QChar(0x2196))},                                // Home
-        {119, QString(QChar(0x2198))},                                // End
-        {116, QString(QChar(0x21DE))},                                // Page Up
-        {121, QString(QChar(0x21DF))},                                // Page Down
-    };
+    // Named as every other label names these keys.
+    static const QHash<quint32, QString> table = [] {
+        const std::pair<quint32, Qt::Key> keys[] = {
+            {49, Qt::Key_Space},  {36, Qt::Key_Return},    {76, Qt::Key_Enter},
+            {48, Qt::Key_Tab},    {51, Qt::Key_Backspace}, {117, Qt::Key_Delete},
+            {53, Qt::Key_Escape}, {123, Qt::Key_Left},     {124, Qt::Key_Right},
+            {125, Qt::Key_Down},  {126, Qt::Key_Up},       {115, Qt::Key_Home},
+            {119, Qt::Key_End},   {116, Qt::Key_PageUp},   {121, Qt::Key_PageDown},
+        };
+        QHash<quint32, QString> names;
+        for (const auto &[code, key] : keys)
+            names.insert(code, KeyLabel::keyName(key));
+        return names;
+    }();
     return table;
 }
 
@@ -102,7 +106,7 @@ QString KeyShortcut::label(const std::optional<QString> &keyName) const
         key = keyName->toUpper();
     else
         key = QLatin1Char('#') + QString::number(keyCode);
-    return modifiers.symbols() + key;
+    return KeyLabel::text(modifiers.keyboardModifiers(), key);
 }
 
 QByteArray KeyShortcut::toJson() const

@@ -3,6 +3,7 @@
 #include <QByteArray>
 #include <QHash>
 #include <QString>
+#include <qnamespace.h>
 
 #include <optional>
 
@@ -24,7 +25,10 @@ struct KeyShortcut {
         constexpr Modifiers(quint32 raw) : rawValue(raw) {}
 
         constexpr bool contains(quint32 bits) const { return (rawValue & bits) == bits; }
-        // The label prefix of the members present: "Ctrl+", "Alt+", "Shift+",
+        // The members present as Qt's modifiers: command Ctrl, option Alt,
+        // shift Shift, control Meta (Super).
+        Qt::KeyboardModifiers keyboardModifiers() const;
+        // The label prefix of the members present: "Ctrl+", "Alt+", "Maj+",
         // "Super+" in that order; empty when none of the four is set.
         QString symbols() const;
 
@@ -40,7 +44,8 @@ struct KeyShortcut {
 
     // Virtual key code to function-key number (F1 to F20).
     static const QHash<quint32, int> &functionKeys();
-    // Virtual key code to the fixed display name of fifteen special keys.
+    // Virtual key code to the fixed display name of fifteen special keys, as
+    // KeyLabel names them.
     static const QHash<quint32, QString> &specialKeyNames();
 
     bool isFunctionKey() const;
@@ -48,8 +53,8 @@ struct KeyShortcut {
     std::optional<QString> fixedKeyName() const;
     // None when the shortcut may be used.
     std::optional<Problem> problem() const;
-    // Modifier prefix, then the fixed key name, else keyName in upper case,
-    // else "#" and the key code.
+    // The KeyLabel of the modifiers and the fixed key name, else keyName in
+    // upper case, else "#" and the key code.
     QString label(const std::optional<QString> &keyName) const;
 
     // {"keyCode":N,"modifiers":M}, compact.

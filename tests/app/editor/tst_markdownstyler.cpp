@@ -489,6 +489,32 @@ private Q_SLOTS:
             QCOMPARE(format.font(), MarkdownStyler::fileFont());
     }
 
+    // In a Markdown file, whose text is monospaced already, code is drawn
+    // at the text's own size, never larger than the words around it.
+    void codeInMarkdownFiles_data()
+    {
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<int>("position");
+        QTest::newRow("inline code") << "Le `code` ici" << 5;
+        QTest::newRow("bold inline code") << "Le **`code`** ici" << 7;
+        QTest::newRow("code block") << "avant\n```\ncode\n```" << 11;
+    }
+    void codeInMarkdownFiles()
+    {
+        QFETCH(QString, text);
+        QFETCH(int, position);
+        PlainTextView view(PlainTextView::Mode::file);
+        view.setSyntaxLanguage(SyntaxLanguage::markdown, false);
+        view.apply(QUuid::createUuid(), text);
+        const QFont around = formatAt(view, 1).font();
+        const QTextCharFormat code = formatAt(view, position);
+        QCOMPARE(code.background().color(), view.editorPalette().color(Role::quaternary));
+        QCOMPARE(MarkdownStyler::pixelSize(code.font()), MarkdownStyler::pixelSize(around));
+        QCOMPARE(MarkdownStyler::pixelSize(around), 13.0);
+        QCOMPARE(code.font().families().value(0), MarkdownStyler::fileFont().families().value(
+                                                      0, MarkdownStyler::fileFont().family()));
+    }
+
     void envMasks_data()
     {
         QTest::addColumn<bool>("masking");

@@ -94,6 +94,12 @@ private Q_SLOTS:
         QTest::keyClick(view, Qt::Key_F, Qt::ControlModifier);
         QVERIFY(s.editor.findBar()->isVisible());
         QTRY_VERIFY(field->hasFocus());
+        // The buttons name their keys as the menus do.
+        auto *bar = s.editor.findBar();
+        QCOMPARE(bar->findChild<QAction *>(QStringLiteral("actionFindNext"))->toolTip(),
+                 QStringLiteral("Suivant (Entrée)"));
+        QCOMPARE(bar->findChild<QAction *>(QStringLiteral("actionFindPrevious"))->toolTip(),
+                 QStringLiteral("Précédent (Maj+Entrée)"));
 
         using Range = QPair<int, int>;
         QTest::keyClicks(field, QStringLiteral("un"));

@@ -11,6 +11,7 @@
 #include "fakes/FakeKeyboardLayout.h"
 #include "support/TestSupport.h"
 
+#include <QAction>
 #include <QApplication>
 #include <QClipboard>
 #include <QDir>
@@ -454,13 +455,10 @@ private Q_SLOTS:
     // closes the window.
     void tabs()
     {
-        TextFileDocument *a = m_controller->openFile(file("a.txt", "a"));
-        TextFileWindow *window = m_controller->windowFor(a);
-        QVERIFY(activate(window));
-        m_script->chosen = {file("b.txt", "b"), file("c.txt", "c")};
-        m_controller->openDocument();
+        TextFileDocument *a = nullptr;
+        TextFileWindow *window = threeTabs(&a);
+        QVERIFY(window);
         QCOMPARE(m_controller->windows().size(), 1);
-        QCOMPARE(window->documentCount(), 3);
         QVERIFY(window->tabs()->tabBar()->isVisible());
         TextFileDocument *c = window->currentDocument();
         QCOMPARE(c->fileName(), QStringLiteral("c.txt"));
@@ -493,6 +491,63 @@ private Q_SLOTS:
         m_script->reviewAnswers = {DocumentPrompts::ReviewAnswer::discard};
         QVERIFY(window->closeDocument(b));
         QTRY_VERIFY(!guard);
+        QCOMPARE(m_controller->windows().size(), 0);
+    }
+
+    // The tab keys, pressed in the editor: Ctrl+Page Up/Down and
+    // Ctrl+(Shift+)Tab move between the tabs, round the ends, and the
+    // text of the tab shown takes the keys; Ctrl+W closes the current tab,
+    // asking about an edited one, and the window with its last tab.
+    void tabKeys()
+    {
+        TextFileDocument *a = nullptr;
+        TextFileWindow *window = threeTabs(&a);
+        QVERIFY(window);
+        const auto current = [window] { return window->currentDocument()->fileName(); };
+        const auto press = [window](Qt::Key key, Qt::KeyboardModifiers modifiers) {
+            QWidget *focus = QApplication::focusWidget();
+            QVERIFY(focus);
+            QCOMPARE(focus, window->currentView()->editor()->textView());
+            QTest::keyClick(focus, key, modifiers);
+        };
+        const Qt::KeyboardModifiers ctrl = Qt::ControlModifier;
+        QCOMPARE(current(), u"c.txt"_s);
+        press(Qt::Key_PageUp, ctrl);
+        QCOMPARE(current(), u"b.txt"_s);
+        // X11 gives Shift+Tab as Backtab.
+        press(Qt::Key_Backtab, ctrl | Qt::ShiftModifier);
+        QCOMPARE(current(), u"a.txt"_s);
+        press(Qt::Key_Tab, ctrl | Qt::ShiftModifier);
+        QCOMPARE(current(), u"c.txt"_s);
+        press(Qt::Key_PageDown, ctrl);
+        QCOMPARE(current(), u"a.txt"_s);
+        press(Qt::Key_Tab, ctrl);
+        QCOMPARE(current(), u"b.txt"_s);
+        for (const char *name : {"closeTabAction", "nextTabAction", "previousTabAction"})
+            QVERIFY2(window->findChild<QAction *>(QLatin1StringView(name)), name);
+        // The editor of the tab shown takes what is typed; no key moved the
+        // text.
+        QTest::keyClicks(QApplication::focusWidget(), u"2"_s);
+        QCOMPARE(window->currentView()->editor()->textView()->text(), u"2b"_s);
+        QCOMPARE(window->viewFor(a)->editor()->textView()->text(), u"a"_s);
+
+        // Ctrl+W on the edited tab asks; Annuler keeps it, Enregistrer saves
+        // and closes it.
+        m_script->reviewAnswers = {DocumentPrompts::ReviewAnswer::cancel};
+        press(Qt::Key_W, ctrl);
+        QCOMPARE(m_script->reviewed, QStringList{u"b.txt"_s});
+        QCOMPARE(window->documentCount(), 3);
+        m_script->reviewAnswers = {DocumentPrompts::ReviewAnswer::save};
+        press(Qt::Key_W, ctrl);
+        QCOMPARE(readFile(m_dir->filePath("b.txt")), QByteArray("2b"));
+        QCOMPARE(window->documentCount(), 2);
+        // Unedited tabs close at once; the last one takes the window.
+        QPointer<TextFileWindow> guard = window;
+        press(Qt::Key_W, ctrl);
+        QCOMPARE(window->documentCount(), 1);
+        press(Qt::Key_W, ctrl);
+        QTRY_VERIFY(!guard);
+        QCOMPARE(m_script->reviewed.size(), 2);
         QCOMPARE(m_controller->windows().size(), 0);
     }
 
@@ -623,6 +678,19 @@ private Q_SLOTS:
     }
 
 private:
+    // One active window with the tabs a.txt, b.txt and c.txt (current),
+    // opened as a user would, the first from the file manager and the others
+    // from the open dialog; null when it went otherwise. `a` gets a.txt.
+    TextFileWindow *threeTabs(TextFileDocument **a)
+    {
+        *a = m_controller->openFile(file("a.txt", "a"));
+        TextFileWindow *window = m_controller->windowFor(*a);
+        if (!window || !activate(window)) return nullptr;
+        m_script->chosen = {file("b.txt", "b"), file("c.txt", "c")};
+        m_controller->openDocument();
+        return window->documentCount() == 3 ? window : nullptr;
+    }
+
     QString file(const char *name, const QByteArray &bytes)
     {
         const QString path = m_dir->filePath(QString::fromUtf8(name));

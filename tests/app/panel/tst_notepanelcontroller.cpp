@@ -1,3 +1,4 @@
+#include "app/editor/KeywordPalette.h"
 #include "app/editor/NoteEditor.h"
 #include "app/editor/PlainTextView.h"
 #include "app/panel/NotePanel.h"
@@ -9,6 +10,7 @@
 #include "app/panel/SearchView.h"
 #include "app/services/HeldNoteWriter.h"
 #include "app/shared/EditorPalette.h"
+#include "support/IconChecks.h"
 #include "support/TestSupport.h"
 
 #include <QApplication>
@@ -20,6 +22,7 @@
 #include <QScreen>
 #include <QSignalSpy>
 #include <QTest>
+#include <QToolButton>
 #include <QWindow>
 
 #include <algorithm>
@@ -445,6 +448,69 @@ private Q_SLOTS:
         const double apart = EditorPalette::contrast(meanOver(chosen->grab().toImage(), under),
                                                      meanOver(other->grab().toImage(), under));
         QVERIFY2(apart >= 1.4, qPrintable(QString::number(apart)));
+    }
+
+    // The "/" palette is drawn in the panel's colours: dark over a dark
+    // theme, light over a light one, its items readable on it.
+    void keywordPaletteLook_data()
+    {
+        QTest::addColumn<QString>("themeID");
+        QTest::addColumn<bool>("dark");
+        QTest::newRow("paper") << "paper" << false;
+        QTest::newRow("midnight") << "midnight" << true;
+        QTest::newRow("tavirel") << "tavirel" << true;
+    }
+    void keywordPaletteLook()
+    {
+        QFETCH(QString, themeID);
+        QFETCH(bool, dark);
+        PanelFixture f;
+        f.settings->setThemeID(themeID);
+        Panel p(f);
+        p.controller.show();
+        QVERIFY(QTest::qWaitForWindowExposed(p.panel()));
+        QImage shown;
+        p.text()->setPalettePresenter([&shown](KeywordPalette *palette, QPoint, QWidget *) {
+            palette->ensurePolished();
+            palette->adjustSize();
+            shown = palette->grab().toImage();
+        });
+        QTRY_VERIFY(p.text()->hasFocus());
+        QTest::keyClick(p.text(), Qt::Key_Slash, Qt::NoModifier, 0);
+        QVERIFY(!shown.isNull());
+        const QColor mean = meanOver(shown, Qt::white);
+        QVERIFY2((mean.lightness() < 128) == dark, qPrintable(mean.name()));
+        double best = 0;
+        const QImage argb = shown.convertToFormat(QImage::Format_ARGB32);
+        for (int y = 0; y < argb.height(); ++y)
+            for (int x = 0; x < argb.width(); ++x)
+                best = std::max(best,
+                                EditorPalette::contrast(QColor::fromRgba(argb.pixel(x, y)), mean));
+        QVERIFY2(best >= 4.5, qPrintable(QString::number(best)));
+    }
+
+    // A footer button disabled while the theme changes shows its full
+    // colour again once enabled: its icon is drawn from the enabled colour,
+    // with the fainter one only for its disabled state.
+    void footerIconAfterThemeChange()
+    {
+        PanelFixture f(PanelFixture::stackOf({"A", "B"}, 0));
+        Panel p(f);
+        p.controller.show();
+        QVERIFY(QTest::qWaitForWindowExposed(p.panel()));
+        auto *older =
+            p.controller.noteView()->findChild<QToolButton *>(QStringLiteral("olderButton"));
+        QVERIFY(older);
+        QVERIFY(!older->isEnabled());
+        f.settings->setThemeID(QStringLiteral("midnight"));
+        QTRY_VERIFY(p.controller.noteView()->palette().color(QPalette::Window).lightness() < 128);
+        QApplication::processEvents();
+        f.notes->perform(NoteCommand::Newer);
+        QTRY_VERIFY(older->isEnabled());
+        const QColor enabled =
+            p.controller.noteView()->palette().color(QPalette::Active, QPalette::ButtonText);
+        QCOMPARE(IconChecks::inkOf(older->icon()).rgba(), enabled.rgba());
+        QVERIFY(IconChecks::inkOf(older->icon(), QIcon::Disabled).alpha() < enabled.alpha());
     }
 
     // The search command opens the overlay in notes mode; the field, not

@@ -138,10 +138,10 @@ private Q_SLOTS:
         // clang-format off
         QTest::newRow("older")   << "olderButton"   << "Note précédente (" + left + ")"                              << "chevron.left";
         QTest::newRow("restore") << "restoreButton" << "Restaurer la note supprimée (Ctrl+Alt+Z)"                    << "arrow.uturn.backward";
-        QTest::newRow("search")  << "searchButton"  << "Rechercher dans les notes (Ctrl+Shift+F)"                    << "magnifyingglass";
-        QTest::newRow("capture") << "captureButton" << "Capturer du texte à l’écran (Ctrl+Shift+T)"                  << "text.viewfinder";
+        QTest::newRow("search")  << "searchButton"  << "Rechercher dans les notes (Ctrl+Maj+F)"                      << "magnifyingglass";
+        QTest::newRow("capture") << "captureButton" << "Capturer du texte à l’écran (Ctrl+Maj+T)"                    << "text.viewfinder";
         QTest::newRow("pin")     << "pinButton"     << "Garder au premier plan"                                      << "pin";
-        QTest::newRow("delete")  << "deleteButton"  << "Supprimer la note (Ctrl+Alt+" + QString(QChar(0x232B)) + ")" << "trash";
+        QTest::newRow("delete")  << "deleteButton"  << "Supprimer la note (Ctrl+Alt+Effacement)"                      << "trash";
         // clang-format on
     }
     void tooltipsAndIcons()

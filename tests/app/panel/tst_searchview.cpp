@@ -218,8 +218,10 @@ private Q_SLOTS:
                  mode == 1 ? QStringLiteral("Rechercher dans les copies")
                            : QStringLiteral("Rechercher dans les notes"));
         const QString hint = o.view.findChild<QLabel *>(QStringLiteral("hintLabel"))->text();
-        QCOMPARE(hint,
-                 mode == 1 ? QStringLiteral("⏎ insérer dans la note") : QStringLiteral("⏎ ouvrir"));
+        QCOMPARE(hint, mode == 1 ? QStringLiteral("Entrée : insérer dans la note")
+                                 : QStringLiteral("Entrée : ouvrir"));
+        QCOMPARE(o.view.findChild<QLabel *>(QStringLiteral("keysLabel"))->text(),
+                 QStringLiteral("↑↓ : choisir  Échap : fermer"));
     }
 
     // Arrows move within the rows and stop at the ends; without rows they

@@ -8,7 +8,6 @@
 #include "app/services/Updater.h"
 #include "app/settings/ShortcutRecorder.h"
 #include "app/shared/EditorPalette.h"
-#include "app/shell/AppActions.h"
 #include "app/shell/LoginItem.h"
 #include "core/calc/EcbRates.h"
 #include "fakes/FakeAutostartService.h"
@@ -18,12 +17,16 @@
 #include "platform/session/XdgAutostartService.h"
 #include "support/IconChecks.h"
 
+#include <QAction>
+#include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
+#include <QFormLayout>
 #include <QGroupBox>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPointer>
@@ -117,6 +120,9 @@ private Q_SLOTS:
     void loginToggle();
     void loginToggleWithSessionEntry();
     void closingHides();
+    void closingKeys_data();
+    void closingKeys();
+    void appearanceValuesAligned();
     void versionWithoutBuildNumber();
     void compositorNote();
     void buttonsHavePadding();
@@ -246,15 +252,41 @@ void TestSettingsWindow::settingsWriteKeepsThemeRows()
     QVERIFY(f.window->findChildren<QLabel *>(u"themeError"_s).isEmpty());
 }
 
-// The shortcut list names each key as the menus and the tray do.
+// The shortcut list and the help lines name each key as the menus and the
+// tray do: the words of Qt's French translation, the arrows as glyphs.
 void TestSettingsWindow::keyLabelsMatchTheMenus()
 {
     Fixture f;
-    const auto values = f.window->findChildren<QLabel *>(u"shortcutValue"_s);
-    const QList<NoteCommand> commands = NoteCommand::all();
-    QVERIFY(values.size() >= commands.size());
-    for (qsizetype i = 0; i < commands.size(); ++i)
-        QCOMPARE(values.at(i)->text(), AppActions::keyLabel(commands.at(i).shortcut()));
+    auto *list = f.window->findChild<QFormLayout *>(u"shortcutsList"_s);
+    QVERIFY(list);
+    QStringList rows;
+    for (int row = 0; row < list->rowCount(); ++row) {
+        auto *title = qobject_cast<QLabel *>(list->itemAt(row, QFormLayout::LabelRole)->widget());
+        auto *value = qobject_cast<QLabel *>(list->itemAt(row, QFormLayout::FieldRole)->widget());
+        rows << title->text() + u" = "_s + value->text();
+    }
+    QCOMPARE(rows, (QStringList{
+                       u"Note précédente = Ctrl+Alt+←"_s,
+                       u"Note suivante = Ctrl+Alt+→"_s,
+                       u"Nouvelle note = Ctrl+N"_s,
+                       u"Aller à la plus récente = Ctrl+J"_s,
+                       u"Supprimer la note = Ctrl+Alt+Effacement"_s,
+                       u"Restaurer la note supprimée = Ctrl+Alt+Z"_s,
+                       u"Rechercher dans les notes = Ctrl+Maj+F"_s,
+                       u"Historique du presse-papiers = Ctrl+Maj+V"_s,
+                       u"Capturer du texte à l’écran = Ctrl+Maj+T"_s,
+                       u"Masquer le panneau = Échap"_s,
+                       u"Changer de note = Glisser à deux doigts"_s,
+                       u"Continuer / terminer une liste = Entrée"_s,
+                       u"Indenter / désindenter un élément = Tab / Maj+Tab"_s,
+                       u"Cocher une case = Clic sur [ ]"_s,
+                       u"Palette de mots-clés = / en début de ligne"_s,
+                       u"Copier un résultat = Clic dans la colonne de droite"_s,
+                       u"Masquer / révéler les valeurs .env = Ctrl+Maj+M"_s,
+                   }));
+    QVERIFY(f.find<QLabel>(u"maskEnvHelp"_s)->text().contains(u" Ctrl+Maj+M (menu Fichier)."_s));
+    QVERIFY(f.find<QLabel>(u"clipboardHelp"_s)->text().endsWith(u" Ctrl+Maj+V pour l’ouvrir."_s));
+    QVERIFY(f.find<QLabel>(u"hotKeyHelp"_s)->text().contains(u" Échap annule. "_s));
 }
 
 // The recorder's trailing button shows the bundled monochrome icon, in the
@@ -629,6 +661,64 @@ void TestSettingsWindow::closingHides()
     QVERIFY(!f.window->isVisible());
     QCoreApplication::processEvents();
     QVERIFY(kept);
+}
+
+// Escape and Ctrl+W close the window as the window manager's button does,
+// from any control; while a recorder listens, Escape only ends the
+// recording.
+void TestSettingsWindow::closingKeys_data()
+{
+    QTest::addColumn<QKeyCombination>("keys");
+    QTest::newRow("Escape") << QKeyCombination(Qt::Key_Escape);
+    QTest::newRow("Ctrl+W") << QKeyCombination(Qt::ControlModifier, Qt::Key_W);
+}
+
+void TestSettingsWindow::closingKeys()
+{
+    QFETCH(QKeyCombination, keys);
+    Fixture f;
+    f.window->show();
+    f.window->activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(f.window.get()));
+    auto *toggle = f.find<QCheckBox>(u"markdown"_s);
+    toggle->setFocus();
+    QTest::keyClick(toggle, keys.key(), keys.keyboardModifiers());
+    QTRY_VERIFY(!f.window->isVisible());
+    // Closed as by its button: hidden, shown again as it was.
+    f.window->show();
+    QVERIFY(QTest::qWaitForWindowExposed(f.window.get()));
+
+    auto *recorder = f.find<ShortcutRecorder>(u"captureHotKey"_s);
+    f.window->activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(f.window.get()));
+    recorder->start();
+    QVERIFY(recorder->isRecording());
+    QWidget *focus = QApplication::focusWidget() ? QApplication::focusWidget() : f.window.get();
+    // The window's keys do not take it from the recorder…
+    QTest::keyClick(focus, Qt::Key_Escape);
+    QVERIFY(f.window->isVisible());
+    // …which ends on Escape as X11 delivers it, with its key code.
+    QKeyEvent escape(QEvent::KeyPress, Qt::Key_Escape, Qt::NoModifier, 9, 0, 0);
+    QApplication::sendEvent(focus, &escape);
+    QVERIFY(!recorder->isRecording());
+    QVERIFY(f.window->isVisible());
+    QVERIFY(f.window->findChild<QAction *>(u"closeSettingsAction"_s));
+}
+
+// The labelled rows of "Apparence" share one value column: the theme
+// buttons start where the theme picker and the opacity slider do.
+void TestSettingsWindow::appearanceValuesAligned()
+{
+    Fixture f;
+    f.window->show();
+    QVERIFY(QTest::qWaitForWindowExposed(f.window.get()));
+    auto *section = f.find<QWidget>(u"sectionAppearance"_s);
+    const auto left = [section](const QString &name) {
+        auto *w = section->findChild<QWidget *>(name);
+        return w ? w->mapTo(section, QPoint(0, 0)).x() : -1;
+    };
+    QCOMPARE(left(u"openThemes"_s), left(u"theme"_s));
+    QCOMPARE(left(u"opacity"_s), left(u"theme"_s));
 }
 
 QTEST_MAIN(TestSettingsWindow)

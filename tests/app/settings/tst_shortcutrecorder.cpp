@@ -221,6 +221,9 @@ private Q_SLOTS:
         QCOMPARE(w->recordButton()->toolTip(), u"Cliquer pour changer"_s);
         QVERIFY(!w->resetButton()->isVisible());
 
+        // Named keys as the menus write them.
+        w->settings.setHotKey(KeyShortcut{121, M::command | M::shift});
+        QCOMPARE(w->recordButton()->text(), u"Ctrl+Maj+Page suiv"_s);
         w->settings.setHotKey(ctrlAltK);
         QCOMPARE(w->recordButton()->text(), u"Ctrl+Alt+K"_s);
         QVERIFY(w->resetButton()->isVisible());
@@ -238,6 +241,36 @@ private Q_SLOTS:
         QCOMPARE(w->settings.hotKey(), std::nullopt);
         QCOMPARE(w->recordButton()->text(), u"Alt+A"_s);
         QVERIFY(!w->resetButton()->isVisible());
+    }
+
+    // Listening does not move the row: the button keeps its place and its
+    // width whatever it shows, the placeholder, a short or a long label, or
+    // the prompt to type.
+    void buttonKeepsItsPlace_data()
+    {
+        QTest::addColumn<Shortcut>("shortcut");
+        QTest::newRow("placeholder") << Shortcut();
+        QTest::newRow("short label") << Shortcut(ctrlAltK);
+        QTest::newRow("long label")
+            << Shortcut(KeyShortcut{121, M::command | M::option | M::shift | M::control});
+    }
+    void buttonKeepsItsPlace()
+    {
+        QFETCH(Shortcut, shortcut);
+        auto w = shownWindow();
+        w->window.resize(600, w->window.height());
+        w->settings.setHotKey(shortcut);
+        QApplication::processEvents();
+        const QRect idle = w->recordButton()->geometry();
+        QVERIFY(w->recordButton()->width() >= w->recordButton()->sizeHint().width());
+        QTest::mouseClick(w->recordButton(), Qt::LeftButton);
+        QVERIFY(w->recorder->isRecording());
+        QApplication::processEvents();
+        QCOMPARE(w->recordButton()->geometry(), idle);
+        QVERIFY(w->recordButton()->width() >= w->recordButton()->sizeHint().width());
+        press(u"Escape"_s);
+        QApplication::processEvents();
+        QCOMPARE(w->recordButton()->geometry(), idle);
     }
 
     void secondClickCancelsAndKeepsTheMessage()

@@ -1,5 +1,7 @@
 #include "app/shell/AppActions.h"
 
+#include "support/MenuChecks.h"
+
 #include <QAction>
 #include <QIcon>
 #include <QMainWindow>
@@ -23,23 +25,23 @@ private Q_SLOTS:
         };
         const QKeySequence none;
         // clang-format off
-        QTest::newRow("updates")   << "checkForUpdatesAction"  << "Rechercher les mises à jour…"                      << none;
-        QTest::newRow("settings")  << "settingsAction"         << "Réglages…\tCtrl+,"                                 << ctrl(Qt::Key_Comma);
-        QTest::newRow("quit")      << "quitAction"             << "Quitter Ondrel\tCtrl+Q"                            << ctrl(Qt::Key_Q);
-        QTest::newRow("open")      << "openAction"             << "Ouvrir…\tCtrl+O"                                   << ctrl(Qt::Key_O);
-        QTest::newRow("save")      << "saveAction"             << "Enregistrer\tCtrl+S"                               << ctrl(Qt::Key_S);
-        QTest::newRow("revert")    << "revertAction"           << "Revenir à la version enregistrée"                  << none;
-        QTest::newRow("env")       << "toggleEnvMaskingAction" << "Masquer / afficher les valeurs .env\tCtrl+Shift+M" << ctrl(Qt::Key_M, Qt::ShiftModifier);
-        QTest::newRow("older")     << "noteOlderAction"        << "Note précédente\tCtrl+Alt+←"                       << ctrl(Qt::Key_Left, Qt::AltModifier);
-        QTest::newRow("newer")     << "noteNewerAction"        << "Note suivante\tCtrl+Alt+→"                         << ctrl(Qt::Key_Right, Qt::AltModifier);
-        QTest::newRow("new")       << "noteNewNoteAction"      << "Nouvelle note\tCtrl+N"                             << ctrl(Qt::Key_N);
-        QTest::newRow("newest")    << "noteNewestAction"       << "Aller à la plus récente\tCtrl+J"                   << ctrl(Qt::Key_J);
-        QTest::newRow("delete")    << "noteDeleteAction"       << "Supprimer la note\tCtrl+Alt+⌫"                     << ctrl(Qt::Key_Backspace, Qt::AltModifier);
-        QTest::newRow("restore")   << "noteRestoreAction"      << "Restaurer la note supprimée\tCtrl+Alt+Z"           << ctrl(Qt::Key_Z, Qt::AltModifier);
-        QTest::newRow("search")    << "noteSearchAction"       << "Rechercher dans les notes\tCtrl+Shift+F"           << ctrl(Qt::Key_F, Qt::ShiftModifier);
-        QTest::newRow("clipboard") << "noteClipboardAction"    << "Historique du presse-papiers\tCtrl+Shift+V"        << ctrl(Qt::Key_V, Qt::ShiftModifier);
-        QTest::newRow("capture")   << "noteCaptureTextAction"  << "Capturer du texte à l’écran\tCtrl+Shift+T"         << ctrl(Qt::Key_T, Qt::ShiftModifier);
-        QTest::newRow("panel")     << "togglePanelAction"      << "Afficher / masquer Ondrel"                         << none;
+        QTest::newRow("updates")   << "checkForUpdatesAction"  << "Rechercher les &mises à jour…"                     << none;
+        QTest::newRow("settings")  << "settingsAction"         << "&Réglages…\tCtrl+,"                                << ctrl(Qt::Key_Comma);
+        QTest::newRow("quit")      << "quitAction"             << "&Quitter Ondrel\tCtrl+Q"                           << ctrl(Qt::Key_Q);
+        QTest::newRow("open")      << "openAction"             << "&Ouvrir…\tCtrl+O"                                  << ctrl(Qt::Key_O);
+        QTest::newRow("save")      << "saveAction"             << "&Enregistrer\tCtrl+S"                              << ctrl(Qt::Key_S);
+        QTest::newRow("revert")    << "revertAction"           << "&Revenir à la version enregistrée"                 << none;
+        QTest::newRow("env")       << "toggleEnvMaskingAction" << "&Masquer / afficher les valeurs .env\tCtrl+Maj+M"  << ctrl(Qt::Key_M, Qt::ShiftModifier);
+        QTest::newRow("older")     << "noteOlderAction"        << "Note &précédente\tCtrl+Alt+←"                      << ctrl(Qt::Key_Left, Qt::AltModifier);
+        QTest::newRow("newer")     << "noteNewerAction"        << "Note &suivante\tCtrl+Alt+→"                        << ctrl(Qt::Key_Right, Qt::AltModifier);
+        QTest::newRow("new")       << "noteNewNoteAction"      << "&Nouvelle note\tCtrl+N"                            << ctrl(Qt::Key_N);
+        QTest::newRow("newest")    << "noteNewestAction"       << "&Aller à la plus récente\tCtrl+J"                  << ctrl(Qt::Key_J);
+        QTest::newRow("delete")    << "noteDeleteAction"       << "S&upprimer la note\tCtrl+Alt+Effacement"           << ctrl(Qt::Key_Backspace, Qt::AltModifier);
+        QTest::newRow("restore")   << "noteRestoreAction"      << "&Restaurer la note supprimée\tCtrl+Alt+Z"          << ctrl(Qt::Key_Z, Qt::AltModifier);
+        QTest::newRow("search")    << "noteSearchAction"       << "Re&chercher dans les notes\tCtrl+Maj+F"            << ctrl(Qt::Key_F, Qt::ShiftModifier);
+        QTest::newRow("clipboard") << "noteClipboardAction"    << "&Historique du presse-papiers\tCtrl+Maj+V"         << ctrl(Qt::Key_V, Qt::ShiftModifier);
+        QTest::newRow("capture")   << "noteCaptureTextAction"  << "Capturer du te&xte à l’écran\tCtrl+Maj+T"          << ctrl(Qt::Key_T, Qt::ShiftModifier);
+        QTest::newRow("panel")     << "togglePanelAction"      << "Afficher / &masquer Ondrel"                        << none;
         // clang-format on
     }
     void actions()
@@ -55,23 +57,6 @@ private Q_SLOTS:
         QCOMPARE(action->shortcut(), keys);
     }
 
-    void keyLabel_data()
-    {
-        QTest::addColumn<QKeyCombination>("keys");
-        QTest::addColumn<QString>("label");
-        // clang-format off
-        QTest::newRow("super up") << QKeyCombination(Qt::MetaModifier | Qt::AltModifier, Qt::Key_Up) << "Alt+Super+↑";
-        QTest::newRow("down")     << QKeyCombination(Qt::ControlModifier, Qt::Key_Down)               << "Ctrl+↓";
-        QTest::newRow("space")    << QKeyCombination(Qt::ShiftModifier, Qt::Key_Space)                << "Shift+Space";
-        // clang-format on
-    }
-    void keyLabel()
-    {
-        QFETCH(QKeyCombination, keys);
-        QFETCH(QString, label);
-        QCOMPARE(AppActions::keyLabel(keys), label);
-    }
-
     // The menu bar of a text-file window: no item for a new document, and
     // the "Note" menu in the commands' order with the panel toggle last.
     void menuBar()
@@ -82,10 +67,11 @@ private Q_SLOTS:
         QStringList titles;
         for (QAction *menu : bar.actions())
             titles << menu->text();
-        QCOMPARE(titles, (QStringList{"Ondrel", "Fichier", "Note"}));
+        QCOMPARE(titles, (QStringList{"&Ondrel", "&Fichier", "&Note"}));
         QStringList note;
         for (QAction *item : bar.findChild<QMenu *>(QStringLiteral("noteMenu"))->actions())
-            note << (item->isSeparator() ? QStringLiteral("-") : item->text().section(u'\t', 0, 0));
+            note << (item->isSeparator() ? QStringLiteral("-")
+                                         : item->iconText().section(u'\t', 0, 0));
         QCOMPARE(note, (QStringList{"Note précédente", "Note suivante", "Nouvelle note",
                                     "Aller à la plus récente", "Supprimer la note",
                                     "Restaurer la note supprimée", "Rechercher dans les notes",
@@ -96,6 +82,18 @@ private Q_SLOTS:
             file << item->objectName();
         QCOMPARE(file, (QStringList{"openAction", "saveAction", "revertAction", "",
                                     "toggleEnvMaskingAction"}));
+    }
+
+    // The menus and their entries have letters (Alt+F opens Fichier), each
+    // its own within its menu.
+    void mnemonics()
+    {
+        AppActions actions;
+        QMenuBar bar;
+        actions.fillMenuBar(&bar);
+        QCOMPARE(MenuChecks::entryWithoutOwnLetter(bar.actions()), QString());
+        for (QMenu *menu : bar.findChildren<QMenu *>())
+            QCOMPARE(MenuChecks::entryWithoutOwnLetter(menu->actions()), QString());
     }
 
     // Keys reach the shared actions in any window they were added to.

@@ -28,6 +28,7 @@
 #include "app/shell/LoginItem.h"
 #include "app/shell/ScreenCapture.h"
 #include "core/calc/EcbRates.h"
+#include "support/DesktopStyle.h"
 #include "support/TestSupport.h"
 
 #include <QAction>
@@ -38,6 +39,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QLocale>
+#include <QMenu>
 #include <QPushButton>
 #include <QRegularExpression>
 #include <QScopeGuard>
@@ -89,6 +91,16 @@ class TestAppDelegate : public QObject {
     std::unique_ptr<AppDelegate> make(const QVariantMap &stored = {})
     {
         return m_fixture->make(stored, {});
+    }
+
+    // The window of a file `name` holding `bytes`, opened as the file
+    // manager asks; null when none opened.
+    TextFileWindow *openFile(AppDelegate &delegate, const QString &name, const QByteArray &bytes)
+    {
+        const QString file = path(name);
+        if (!TestSupport::writeFile(file, bytes)) return nullptr;
+        delegate.openRequested({file});
+        return delegate.documents().windows().value(0);
     }
 
 private Q_SLOTS:
@@ -298,7 +310,8 @@ private Q_SLOTS:
         m_fixture->hotKeyService = std::move(system.hotKeyService);
         auto delegate = m_fixture->make({}, {{0, QStringLiteral("a")}});
         delegate->launch();
-        const QString why = QStringLiteral("Alt+A est indisponible (InstallEventHandler -1)");
+        const QString why = QStringLiteral("Raccourci indisponible : les raccourcis globaux "
+                                           "demandent une session X11 ou XWayland.");
         QVERIFY(delegate->settings().hotKeyError().value_or(QString()).startsWith(why));
         delegate->showSettings();
         auto *line = delegate->settingsWindow()->findChild<QLabel *>(QStringLiteral("hotKeyError"));
@@ -328,10 +341,7 @@ private Q_SLOTS:
         auto delegate = make();
         delegate->launch();
         NotePanelController *panel = delegate->panel();
-        const QString file = path(QStringLiteral("a.json"));
-        QVERIFY(TestSupport::writeFile(file, "{}\n"));
-        delegate->openRequested({file});
-        TextFileWindow *window = delegate->documents().windows().value(0);
+        TextFileWindow *window = openFile(*delegate, QStringLiteral("a.json"), "{}\n");
         QVERIFY(window);
         delegate->showSettings();
         const QList<const QWidget *> shown{
@@ -367,6 +377,64 @@ private Q_SLOTS:
         QVERIFY(isDark(window->palette()));
         delegate.reset();
         QCOMPARE(QApplication::palette(), platform);
+    }
+
+    // With no preference from the desktop, the panel's "Système" look
+    // follows the platform's palette while the program runs: a new desktop
+    // theme, light or dark, reaches the panel, the settings and the editor.
+    void systemThemeFollowsThePlatform()
+    {
+        QApplication::setStyle(new DesktopStyle(QColor(0xf8, 0xf8, 0xf8)));
+        DesktopStyle::followPlatform();
+        const auto restore = qScopeGuard([] {
+            QApplication::setStyle(QStringLiteral("Fusion"));
+            DesktopStyle::followPlatform();
+        });
+        auto delegate = make();
+        delegate->launch();
+        NotePanelController *panel = delegate->panel();
+        delegate->showSettings();
+        const QWidget *settings = delegate->settingsWindow();
+        auto windowOf = [](const QWidget *w) { return w->palette().color(QPalette::Window); };
+        QTRY_COMPARE(windowOf(settings), QColor(0xf8, 0xf8, 0xf8));
+        const QColor panelBefore = windowOf(panel->panel());
+
+        // Another light theme: the panel's colours change with it.
+        DesktopStyle::setDesktop(QColor(0xd8, 0xe4, 0xf0));
+        QTRY_COMPARE(windowOf(settings), QColor(0xd8, 0xe4, 0xf0));
+        QTRY_VERIFY(windowOf(panel->panel()) != panelBefore);
+        QVERIFY(!isDark(panel->panel()->palette()));
+
+        // A dark theme: everything turns dark, the editor's text too.
+        DesktopStyle::setDesktop(QColor(0x20, 0x22, 0x26));
+        QTRY_VERIFY(isDark(panel->panel()->palette()));
+        QTRY_VERIFY(isDark(settings->palette()));
+        QVERIFY(panel->textView()->editorPalette().isDark());
+        QVERIFY(!isDark(panel->textView()->editorPalette().text()));
+    }
+
+    // The menus of a text-file window open with Alt and their letter, and
+    // their entries take theirs: Alt+F then E saves the file.
+    void menuMnemonics()
+    {
+        auto delegate = make();
+        delegate->launch();
+        TextFileWindow *window = openFile(*delegate, QStringLiteral("a.txt"), "a\n");
+        QVERIFY(window);
+        const QString file = path(QStringLiteral("a.txt"));
+        window->activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(window));
+        PlainTextView *text = window->currentView()->editor()->textView();
+        QTRY_VERIFY(text->hasFocus());
+        text->moveCursor(QTextCursor::End);
+        QTest::keyClicks(text, QStringLiteral("b"));
+        QTest::keyClick(text, Qt::Key_F, Qt::AltModifier);
+        auto *menu = window->findChild<QMenu *>(QStringLiteral("fileMenu"));
+        QVERIFY(menu);
+        QTRY_VERIFY(menu->isVisible());
+        QTest::keyClick(menu, Qt::Key_E);
+        QTRY_COMPARE(TestSupport::readFile(file), QByteArray("a\nb"));
+        QVERIFY(!menu->isVisible());
     }
 
     // Stack commands change the notes and save at once, then bring the

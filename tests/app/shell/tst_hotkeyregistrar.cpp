@@ -2,6 +2,7 @@
 
 #include "app/services/AppSettings.h"
 #include "fakes/FakeHotKeyService.h"
+#include "fakes/FakeKeyboardLayout.h"
 #include "platform/x11/X11HotKeyService.h"
 #include "platform/x11/XkbKeyboardLayout.h"
 
@@ -18,6 +19,7 @@ using M = KeyShortcut::Modifiers;
 using Shortcut = std::optional<KeyShortcut>;
 
 Q_DECLARE_METATYPE(Shortcut)
+Q_DECLARE_METATYPE(HotKeyError)
 
 namespace {
 
@@ -25,7 +27,9 @@ constexpr KeyShortcut altA{0, M::option};
 constexpr KeyShortcut altAFr{12, M::option}; // the key that types "a" in French
 constexpr KeyShortcut ctrlAltK{40, M::command | M::option};
 constexpr KeyShortcut superF5{96, M::control};
-const QString inUse = u" : un autre logiciel l\u2019utilise peut-être."_s;
+const QString inUse = u" est indisponible : un autre programme l\u2019utilise déjà."_s;
+const QString noX11 = u"Raccourci indisponible : les raccourcis globaux demandent une session X11 "
+                      "ou XWayland."_s;
 const QString sameAsShowHide = u"Identique au raccourci d\u2019affichage."_s;
 
 // An xkb layout list whose active group a test switches, as a user
@@ -150,11 +154,12 @@ private Q_SLOTS:
         const Shortcut none;
         const QList<KeyShortcut> noneTaken;
         const QString noError;
-        const QString altATaken = u"Alt+A est indisponible (RegisterEventHotKey 10)"_s + inUse;
-        const QString f5Taken = u"Super+F5 est indisponible (RegisterEventHotKey 10)."_s;
+        const QString altATaken = u"Alt+A"_s + inUse;
+        const QString f5Taken = u"Super+F5"_s + inUse;
         const QStringList logAltA{u"info: Raccourci global enregistré : Alt+A"_s};
         const QStringList logCtrlAltK{u"info: Raccourci global enregistré : Ctrl+Alt+K"_s};
-        const QStringList logFailed{u"error: Échec du raccourci global : RegisterEventHotKey 10"_s};
+        // The log says what the settings window says.
+        const QStringList logFailed{u"error: "_s + altATaken};
         const Shortcut kCtrlAltK(ctrlAltK), kSuperF5(superF5), kAltA(altA);
         const Shortcut altA1(KeyShortcut{0, M::option | 0x1});
         // clang-format off
@@ -290,21 +295,55 @@ private Q_SLOTS:
 
     void withoutX11EverythingElseWorks()
     {
-        // Offscreen here: the X11 service has no display to grab keys on.
+        // Offscreen here: the X11 service has no display to grab keys on,
+        // and no keymap names the keys. The session is the cause, whatever
+        // the key: no key label, never a raw key code.
         QSettings store(m_dir.filePath(u"settings-offscreen.conf"_s), QSettings::IniFormat);
-        SwitchableLayout layout("us");
+        FakeKeyboardLayout layout;
         AppSettings settings(&store, layout);
         X11HotKeyService service;
         HotKeyRegistrar registrar(&service, &settings, layout);
         settings.setCaptureHotKey(superF5);
         AppLog appLog;
         registrar.registerHotKeys();
-        QCOMPARE(settings.hotKeyError(),
-                 u"Alt+A est indisponible (InstallEventHandler -1)"_s + inUse);
-        QCOMPARE(settings.captureHotKeyError(),
-                 u"Super+F5 est indisponible (InstallEventHandler -1)."_s);
-        QCOMPARE(appLog.lines(),
-                 QStringList{u"error: Échec du raccourci global : InstallEventHandler -1"_s});
+        QCOMPARE(settings.hotKeyError(), std::optional(noX11));
+        QCOMPARE(settings.captureHotKeyError(), std::optional(noX11));
+        QCOMPARE(appLog.lines(), QStringList{u"error: "_s + noX11});
+    }
+
+    // Each cause of a refused key in the words of the system it runs on.
+    void failureWords_data()
+    {
+        QTest::addColumn<HotKeyError>("error");
+        QTest::addColumn<QString>("message");
+        using K = HotKeyError::Kind;
+        // clang-format off
+        QTest::newRow("held by another program") << HotKeyError{K::register_, HotKeyError::badAccess} << u"Ctrl+Alt+K"_s + inUse;
+        QTest::newRow("no such key")             << HotKeyError{K::register_, HotKeyError::badValue}  << u"Ctrl+Alt+K est indisponible : cette touche n\u2019existe pas sur ce clavier."_s;
+        QTest::newRow("other X error")           << HotKeyError{K::register_, 11}                     << u"Ctrl+Alt+K est indisponible : le serveur X l\u2019a refusé (erreur 11)."_s;
+        QTest::newRow("no X11 session")          << HotKeyError{K::installHandler, HotKeyError::noDisplay} << noX11;
+        // clang-format on
+    }
+    void failureWords()
+    {
+        QFETCH(HotKeyError, error);
+        QFETCH(QString, message);
+        auto f = fixture();
+        f->settings.setHotKey(ctrlAltK);
+        f->settings.setCaptureHotKey(superF5);
+        f->service.failWith(ctrlAltK, error);
+        f->service.failWith(superF5, error);
+        AppLog appLog;
+        f->registrar.registerHotKeys();
+        QCOMPARE(f->settings.hotKeyError(), std::optional(message));
+        QCOMPARE(f->settings.captureHotKeyError(),
+                 std::optional(QString(message).replace(u"Ctrl+Alt+K"_s, u"Super+F5"_s)));
+        QCOMPARE(appLog.lines(), QStringList{u"error: "_s + message});
+        for (const QString &text : {*f->settings.hotKeyError(), appLog.lines().join(u' ')}) {
+            QVERIFY2(!text.contains(u"EventHandler"_s) && !text.contains(u"EventHotKey"_s) &&
+                         !text.contains(u'#'),
+                     qPrintable(text));
+        }
     }
 };
 

@@ -145,10 +145,9 @@ private Q_SLOTS:
         QCOMPARE(other.grab(xKeyA, XCB_MOD_MASK_1), 0);
         appLog.clear();
         auto app = launch();
-        QCOMPARE(app->settings.hotKeyError(),
-                 u"Alt+A est indisponible (RegisterEventHotKey 10) : un autre logiciel "
-                 u"l\u2019utilise peut-être."_s);
-        QVERIFY(appLog.contains(u"Échec du raccourci global : RegisterEventHotKey 10"_s));
+        const QString taken = u"Alt+A est indisponible : un autre programme l\u2019utilise déjà."_s;
+        QCOMPARE(app->settings.hotKeyError(), std::optional(taken));
+        QVERIFY(appLog.contains(taken));
         // The capture key is taken all the same.
         QCOMPARE(app->settings.captureHotKeyError(), std::nullopt);
         QCOMPARE(other.grab(xKeyF5, XCB_MOD_MASK_4), 10);

@@ -10,6 +10,7 @@
 #include "app/shell/AppDelegate.h"
 #include "app/shell/DelegateFixture.h"
 #include "app/shell/ScreenCapture.h"
+#include "support/MenuChecks.h"
 #include "support/TestSupport.h"
 
 #include <QAction>
@@ -124,12 +125,12 @@ private Q_SLOTS:
 
         open(status->menu());
         QCOMPARE(texts(status->menu()),
-                 (QStringList{"Afficher Ondrel\tAlt+A", "Nouvelle note\tCtrl+N",
-                              "Rechercher dans les notes…\tCtrl+Shift+F",
-                              "Historique du presse-papiers…\tCtrl+Shift+V",
-                              "Capturer du texte à l’écran…", "Ouvrir un fichier…\tCtrl+O", "-",
-                              "Garder au premier plan", "Réglages…\tCtrl+,",
-                              "Rechercher les mises à jour…", "-", "Quitter Ondrel\tCtrl+Q"}));
+                 (QStringList{"&Afficher Ondrel\tAlt+A", "&Nouvelle note\tCtrl+N",
+                              "&Rechercher dans les notes…\tCtrl+Maj+F",
+                              "&Historique du presse-papiers…\tCtrl+Maj+V",
+                              "&Capturer du texte à l’écran…", "&Ouvrir un fichier…\tCtrl+O", "-",
+                              "&Garder au premier plan", "Réglage&s…\tCtrl+,",
+                              "Rechercher les &mises à jour…", "-", "&Quitter Ondrel\tCtrl+Q"}));
         for (const QAction *action : status->menu()->actions()) {
             QVERIFY(action->shortcut().isEmpty());
             QVERIFY(action->isSeparator() || !action->objectName().isEmpty());
@@ -158,8 +159,8 @@ private Q_SLOTS:
         QTest::newRow("chosen Q position, fr")     << "fr"   << 12  << alt             << -1  << none           << "Alt+A"         << "";
         QTest::newRow("F5")                        << "us"   << 96  << ctrl            << -1  << none           << ""              << "";
         QTest::newRow("left arrow")                << "us"   << 123 << (ctrl | alt)    << -1  << none           << ""              << "";
-        QTest::newRow("Super")                     << "us"   << 40  << (super | shift) << -1  << none           << "Shift+Super+K" << "";
-        QTest::newRow("capture Ctrl+Shift+T")      << "us"   << -1  << none            << 17  << (ctrl | shift) << "Alt+A"         << "Ctrl+Shift+T";
+        QTest::newRow("Super")                     << "us"   << 40  << (super | shift) << -1  << none           << "Maj+Super+K"   << "";
+        QTest::newRow("capture Ctrl+Shift+T")      << "us"   << -1  << none            << 17  << (ctrl | shift) << "Alt+A"         << "Ctrl+Maj+T";
         QTest::newRow("capture on é")              << "fr"   << -1  << none            << 19  << (ctrl | alt)   << "Alt+A"         << "Ctrl+Alt+É";
         QTest::newRow("capture F13")               << "us"   << -1  << none            << 105 << none           << "Alt+A"         << "";
         QTest::newRow("capture key types nothing") << "us"   << -1  << none            << 50  << ctrl           << "Alt+A"         << "";
@@ -185,9 +186,9 @@ private Q_SLOTS:
         const auto withKey = [](const QString &title, const QString &key) {
             return key.isEmpty() ? title : title + u'\t' + key;
         };
-        QCOMPARE(entry(menu, "statusShowAction")->text(), withKey("Afficher Ondrel", showText));
+        QCOMPARE(entry(menu, "statusShowAction")->text(), withKey("&Afficher Ondrel", showText));
         QCOMPARE(entry(menu, "statusCaptureAction")->text(),
-                 withKey("Capturer du texte à l’écran…", captureText));
+                 withKey("&Capturer du texte à l’écran…", captureText));
     }
 
     // The menu follows the settings and the layout without being opened,
@@ -200,25 +201,25 @@ private Q_SLOTS:
         QMenu *menu = delegate->statusItem()->menu();
         const auto show = [menu] { return entry(menu, "statusShowAction")->text(); };
         const auto pinned = [menu] { return entry(menu, "statusPinOnTopAction")->isChecked(); };
-        QCOMPARE(show(), u"Afficher Ondrel\tAlt+A");
+        QCOMPARE(show(), u"&Afficher Ondrel\tAlt+A");
         QVERIFY(!pinned());
 
         delegate->settings().setPinOnTop(true);
         QTRY_VERIFY(pinned());
         delegate->settings().setHotKey(KeyShortcut{40, Mods::command});
-        QTRY_COMPARE(show(), u"Afficher Ondrel\tCtrl+K");
+        QTRY_COMPARE(show(), u"&Afficher Ondrel\tCtrl+K");
         delegate->settings().setCaptureHotKey(KeyShortcut{17, Mods::option});
         QTRY_COMPARE(entry(menu, "statusCaptureAction")->text(),
-                     u"Capturer du texte à l’écran…\tAlt+T");
+                     u"&Capturer du texte à l’écran…\tAlt+T");
 
         m_fixture->layout->setKeys({{40, "y"}});
-        QCOMPARE(show(), u"Afficher Ondrel\tCtrl+K");
+        QCOMPARE(show(), u"&Afficher Ondrel\tCtrl+K");
         m_fixture->hotKeys->changeLayout();
-        QTRY_COMPARE(show(), u"Afficher Ondrel\tCtrl+Y");
+        QTRY_COMPARE(show(), u"&Afficher Ondrel\tCtrl+Y");
 
         m_fixture->layout->setKeys({{40, "z"}});
         open(menu);
-        QCOMPARE(show(), u"Afficher Ondrel\tCtrl+Z");
+        QCOMPARE(show(), u"&Afficher Ondrel\tCtrl+Z");
     }
 
     // "Garder au premier plan" is checked exactly when pinned, and choosing
@@ -240,6 +241,23 @@ private Q_SLOTS:
             open(menu);
             QCOMPARE(entry(menu, "statusPinOnTopAction")->isChecked(), on);
         }
+    }
+
+    // Every entry has a letter of its own, underlined: with the menu open,
+    // N makes a new note.
+    void mnemonics()
+    {
+        auto delegate = make();
+        delegate->launch();
+        delegate->notes().updateText(QStringLiteral("une note"));
+        const qsizetype before = delegate->notes().stack().count();
+        QMenu *menu = delegate->statusItem()->menu();
+        QCOMPARE(MenuChecks::entryWithoutOwnLetter(menu->actions()), QString());
+        menu->popup(QPoint(10, 10));
+        QTRY_VERIFY(menu->isVisible());
+        QTest::keyClick(menu, Qt::Key_N);
+        QTRY_VERIFY(!menu->isVisible());
+        QCOMPARE(delegate->notes().stack().count(), before + 1);
     }
 
     // "Afficher Ondrel" and "Nouvelle note" bring the panel up with the

@@ -88,15 +88,27 @@ private Q_SLOTS:
             << keyF1 << (M::control | M::command) << S(u"x"_s) << u"Ctrl+Super+F1"_s;
         QTest::newRow("no name gives the code") << 50u << M::command << none << u"Ctrl+#50"_s;
         QTest::newRow("Alt+Shift+Page Down")
-            << 121u << (M::shift | M::option) << none << u"Alt+Shift+\u21DF"_s;
+            << 121u << (M::shift | M::option) << none << u"Alt+Maj+Page suiv"_s;
         QTest::newRow("all four in Linux order")
             << 12u << (M::control | M::shift | M::option | M::command) << S(u"q"_s)
-            << u"Ctrl+Alt+Shift+Super+Q"_s;
+            << u"Ctrl+Alt+Maj+Super+Q"_s;
         QTest::newRow("unknown bits are not shown")
             << keyA << (M::option | 0x1u | 0x40000u) << S(u"a"_s) << u"Alt+A"_s;
         QTest::newRow("F5 alone") << keyF5 << 0u << S(u"t"_s) << u"F5"_s;
         QTest::newRow("Ctrl+Space") << keySpace << M::command << S(u" "_s) << u"Ctrl+Espace"_s;
-        QTest::newRow("keypad Enter") << 76u << M::option << none << u"Alt+\u2324"_s;
+        // Named keys in the words of Qt's French translation, whatever the
+        // layout types; arrows stay glyphs.
+        QTest::newRow("keypad Enter") << 76u << M::option << none << u"Alt+Num+Entrée"_s;
+        QTest::newRow("Return") << 36u << M::command << S(u"\r"_s) << u"Ctrl+Entrée"_s;
+        QTest::newRow("Escape") << keyEscape << M::command << none << u"Ctrl+Échap"_s;
+        QTest::newRow("Tab") << keyTab << M::control << S(u"\t"_s) << u"Super+Tab"_s;
+        QTest::newRow("Backspace")
+            << 51u << (M::command | M::option) << none << u"Ctrl+Alt+Effacement"_s;
+        QTest::newRow("forward Delete") << 117u << M::option << none << u"Alt+Suppr"_s;
+        QTest::newRow("Home") << 115u << M::command << none << u"Ctrl+Début"_s;
+        QTest::newRow("End") << 119u << M::command << none << u"Ctrl+Fin"_s;
+        QTest::newRow("Page Up") << 116u << M::command << none << u"Ctrl+Page préc"_s;
+        QTest::newRow("left arrow") << 123u << (M::command | M::option) << none << u"Ctrl+Alt+←"_s;
         QTest::newRow("empty name gives an empty key part")
             << keyA << M::option << S(u""_s) << u"Alt+"_s;
         QTest::newRow("sharp s upper-cases fully")
@@ -126,15 +138,15 @@ private Q_SLOTS:
         }
         QCOMPARE(KeyShortcut::functionKeys().size(), 20);
         QCOMPARE(KeyShortcut::specialKeyNames().size(), 15);
-        const std::pair<quint32, char16_t> special[] = {
-            {36, u'\u21A9'},  {48, u'\u21E5'},  {51, u'\u232B'},  {117, u'\u2326'},
-            {53, u'\u238B'},  {123, u'\u2190'}, {124, u'\u2192'}, {125, u'\u2193'},
-            {126, u'\u2191'}, {115, u'\u2196'}, {119, u'\u2198'}, {116, u'\u21DE'},
-            {76, u'\u2324'},
+        const std::pair<quint32, QString> special[] = {
+            {49, u"Espace"_s},     {36, u"Entrée"_s},     {76, u"Num+Entrée"_s}, {48, u"Tab"_s},
+            {51, u"Effacement"_s}, {117, u"Suppr"_s},     {53, u"Échap"_s},      {123, u"←"_s},
+            {124, u"→"_s},         {125, u"↓"_s},         {126, u"↑"_s},         {115, u"Début"_s},
+            {119, u"Fin"_s},       {116, u"Page préc"_s}, {121, u"Page suiv"_s},
         };
-        for (const auto &[code, symbol] : special) {
+        for (const auto &[code, name] : special) {
             QVERIFY(!KeyShortcut({code, 0}).isFunctionKey());
-            QCOMPARE(KeyShortcut({code, 0}).fixedKeyName(), std::optional(QString(QChar(symbol))));
+            QCOMPARE(KeyShortcut({code, 0}).fixedKeyName(), std::optional(name));
         }
         // Letters, digits and punctuation are named by the layout.
         for (quint32 code : {0u, 12u, 18u, 50u, 10u, 65u})

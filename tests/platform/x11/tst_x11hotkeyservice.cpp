@@ -74,7 +74,7 @@ class TestX11HotKeyService : public QObject {
     std::unique_ptr<HotKey> take(const KeyShortcut &shortcut, Presses &presses)
     {
         auto r = m_service->registerHotKey(shortcut, 1, presses.action());
-        if (!r.hotKey) qWarning("registration failed: %s", qPrintable(r.error->description()));
+        if (!r.hotKey) qWarning("registration failed: %s", qPrintable(r.error->reason()));
         return std::move(r.hotKey);
     }
 
@@ -200,7 +200,7 @@ private Q_SLOTS:
         auto r = m_service->registerHotKey({11, M::option}, 1, presses.action());
         QVERIFY(!r.hotKey);
         QCOMPARE(r.error, (HotKeyError{HotKeyError::Kind::register_, HotKeyError::badAccess}));
-        QCOMPARE(r.error->description(), u"RegisterEventHotKey 10"_s);
+        QCOMPARE(r.error->reason(), u"un autre programme l\u2019utilise déjà"_s);
         other.ungrab(xKeyB, XCB_MOD_MASK_1);
         QVERIFY(take({11, M::option}, presses));
     }
