@@ -1,5 +1,6 @@
-// Text-file engines: the JSON check (50 MB, 2 MB and 1 MB documents), syntax spans
-// and .env masks over 512 KiB files, typical and adversarial.
+// Text-file engines: the JSON check (50 MB, 2 MB and 1 MB documents, and the
+// 50 MB one beside RapidJSON, a general-purpose parser), syntax spans and
+// .env masks over 512 KiB files, typical and adversarial.
 #include "core/text/Utf8.h"
 #include "core/textfile/EnvMasking.h"
 #include "core/textfile/JsonValidator.h"
@@ -9,9 +10,17 @@
 
 #include <QString>
 
+#include <chrono>
 #include <map>
 #include <utility>
 #include <vector>
+
+#if defined(ONDREL_BENCH_RAPIDJSON)
+#if defined(__SSE2__)
+#define RAPIDJSON_SSE2 // its vector skipping of white space
+#endif
+#include <rapidjson/reader.h>
+#endif
 
 namespace {
 
@@ -73,12 +82,96 @@ void validateJson(benchmark::State &state, const QString &doc)
     state.counters["bytes"] = bytes;
 }
 
-void BM_JsonValidate50MB(benchmark::State &state)
+const QString &json50MB()
 {
     static const QString doc = jsonDocument(50'000'000);
-    validateJson(state, doc);
+    return doc;
+}
+
+void BM_JsonValidate50MB(benchmark::State &state)
+{
+    validateJson(state, json50MB());
 }
 BENCHMARK(BM_JsonValidate50MB)->Unit(benchmark::kMillisecond);
+
+#if defined(ONDREL_BENCH_RAPIDJSON)
+// RapidJSON's event reader over the same document with a handler that keeps
+// nothing (no tree is built), in UTF-8, its own form, or in UTF-16 as the
+// editor holds the text. Whether the text is valid.
+// Both read up to the terminating null (a QByteArray and a QString have one):
+// RapidJSON's fastest streams, with vector skipping of white space in UTF-8.
+bool rapidJsonUtf8(const QByteArray &utf8)
+{
+    rapidjson::Reader reader;
+    rapidjson::StringStream stream(utf8.constData());
+    rapidjson::BaseReaderHandler<> handler;
+    return !reader.Parse(stream, handler).IsError();
+}
+
+bool rapidJsonUtf16(const QString &text)
+{
+    using Utf16 = rapidjson::UTF16<char16_t>;
+    rapidjson::GenericReader<Utf16, Utf16> reader;
+    rapidjson::GenericStringStream<Utf16> stream(reinterpret_cast<const char16_t *>(text.utf16()));
+    rapidjson::BaseReaderHandler<Utf16> handler;
+    return !reader.Parse(stream, handler).IsError();
+}
+
+void BM_RapidJson50MB_utf8(benchmark::State &state)
+{
+    const QByteArray utf8 = json50MB().toUtf8();
+    for (auto _ : state)
+        if (!rapidJsonUtf8(utf8)) state.SkipWithError("document is invalid");
+    state.counters["MB/s"] = benchmark::Counter(
+        double(utf8.size()) / 1e6 * double(state.iterations()), benchmark::Counter::kIsRate);
+}
+BENCHMARK(BM_RapidJson50MB_utf8)->Unit(benchmark::kMillisecond);
+
+void BM_RapidJson50MB_utf16(benchmark::State &state)
+{
+    const QString &doc = json50MB();
+    for (auto _ : state)
+        if (!rapidJsonUtf16(doc)) state.SkipWithError("document is invalid");
+    state.counters["MB/s"] =
+        benchmark::Counter(double(Utf8::byteLength(doc)) / 1e6 * double(state.iterations()),
+                           benchmark::Counter::kIsRate);
+}
+BENCHMARK(BM_RapidJson50MB_utf16)->Unit(benchmark::kMillisecond);
+
+// The check and RapidJSON (both forms) on the same document in turn, so that
+// a change of the machine's load weighs on each alike: "vs_rapidjson_utf8"
+// and "vs_rapidjson_utf16" are RapidJSON's times over the check's (above 1:
+// the check is ahead).
+void BM_JsonValidateVsRapidJson50MB(benchmark::State &state)
+{
+    using Clock = std::chrono::steady_clock;
+    const QString &doc = json50MB();
+    const QByteArray utf8 = doc.toUtf8();
+    double check = 0, rapid8 = 0, rapid16 = 0;
+    auto seconds = [](Clock::time_point a, Clock::time_point b) {
+        return std::chrono::duration<double>(b - a).count();
+    };
+    for (auto _ : state) {
+        const auto t0 = Clock::now();
+        if (JsonValidator::validate(doc, false)) state.SkipWithError("document is invalid");
+        const auto t1 = Clock::now();
+        if (!rapidJsonUtf8(utf8)) state.SkipWithError("document is invalid");
+        const auto t2 = Clock::now();
+        if (!rapidJsonUtf16(doc)) state.SkipWithError("document is invalid");
+        const auto t3 = Clock::now();
+        check += seconds(t0, t1);
+        rapid8 += seconds(t1, t2);
+        rapid16 += seconds(t2, t3);
+    }
+    const double n = double(state.iterations());
+    state.counters["check_ms"] = check / n * 1e3;
+    state.counters["rapidjson_utf8_ms"] = rapid8 / n * 1e3;
+    state.counters["rapidjson_utf16_ms"] = rapid16 / n * 1e3;
+    state.counters["vs_rapidjson_utf8"] = rapid8 / check;
+    state.counters["vs_rapidjson_utf16"] = rapid16 / check;
+}
+BENCHMARK(BM_JsonValidateVsRapidJson50MB)->Unit(benchmark::kMillisecond)->MinTime(2.0);
+#endif
 
 void BM_JsonValidate1MB(benchmark::State &state)
 {

@@ -1,8 +1,10 @@
 // JSON validator on arbitrary text, strict and JSONC: never crashes or
-// recurses, reports positions that agree with the text, and accepts in JSONC
-// everything it accepts strictly.
+// recurses, reports positions that agree with the text, accepts in JSONC
+// everything it accepts strictly, and reports the issue that the recursive
+// descent of tests/reference reports.
 #include "FuzzCheck.h"
 #include "core/textfile/JsonValidator.h"
+#include "reference/JsonDescent.h"
 
 #include <QString>
 
@@ -28,6 +30,8 @@ void check(QStringView text)
     checkIssue(text, strict);
     checkIssue(text, jsonc);
     if (!strict) require(!jsonc);
+    require(strict == JsonDescent::validate(text, false));
+    require(jsonc == JsonDescent::validate(text, true));
 }
 
 } // namespace

@@ -16,7 +16,10 @@
 namespace {
 
 // The module sits beside the program in the build tree, and in the library
-// folder once installed (ONDREL_MODULE_DIR, relative to the program's).
+// folder once installed (ONDREL_MODULE_DIR, relative to the program's). Its
+// functions are bound at their first call, as a program's are: binding the
+// thousands it could call before it runs was a millisecond or two of every
+// launch (Qt's own libraries bind theirs at once whatever is asked).
 void *loadModule(std::string &errors)
 {
     const std::unique_ptr<char, decltype(&std::free)> self(::realpath("/proc/self/exe", nullptr),
@@ -26,7 +29,7 @@ void *loadModule(std::string &errors)
     folder.erase(folder.rfind('/'));
     for (const std::string &candidate :
          {folder + "/ondrel-app.so", folder + "/" ONDREL_MODULE_DIR "/ondrel-app.so"}) {
-        if (void *module = ::dlopen(candidate.c_str(), RTLD_NOW | RTLD_LOCAL)) return module;
+        if (void *module = ::dlopen(candidate.c_str(), RTLD_LAZY | RTLD_LOCAL)) return module;
         errors += std::string("\n  ") + ::dlerror();
     }
     return nullptr;

@@ -21,6 +21,7 @@
 #include <QPushButton>
 #include <QTimer>
 #include <QTranslator>
+#include <QWindow>
 
 #include <cstdio>
 #include <memory>
@@ -89,6 +90,31 @@ void dropRuntimeFolderNote(QtMsgType type, const QMessageLogContext &context, co
     qtMessageHandler(type, context, text);
 }
 
+// Gives the application its window icon once a first window is on screen:
+// the window manager takes the icon drawn at several sizes, up to 128
+// pixels, which the first paint does not need. Windows shown earlier take
+// it then.
+class WindowIconAfterFirstExpose final : public QObject {
+public:
+    explicit WindowIconAfterFirstExpose(QObject *parent) : QObject(parent)
+    {
+        QCoreApplication::instance()->installEventFilter(this);
+    }
+
+    bool eventFilter(QObject *watched, QEvent *event) override
+    {
+        if (event->type() == QEvent::Expose && watched->isWindowType() &&
+            static_cast<QWindow *>(watched)->isExposed()) {
+            QCoreApplication::instance()->removeEventFilter(this);
+            QTimer::singleShot(0, this, [this] {
+                QApplication::setWindowIcon(QIcon(QStringLiteral(":/icons/ondrel.svg")));
+                deleteLater();
+            });
+        }
+        return false;
+    }
+};
+
 // The application object with the program's names and icon, and Qt's own
 // dialogs and buttons in French ("Annuler", "Enregistrer").
 std::unique_ptr<QApplication> makeApplication(int &argc, char **argv)
@@ -101,7 +127,7 @@ std::unique_ptr<QApplication> makeApplication(int &argc, char **argv)
     QApplication::setApplicationName(QStringLiteral("Ondrel"));
     QApplication::setApplicationVersion(QStringLiteral(ONDREL_VERSION));
     QGuiApplication::setDesktopFileName(QLatin1StringView(AppDelegate::desktopId));
-    QApplication::setWindowIcon(QIcon(QStringLiteral(":/icons/ondrel.svg")));
+    new WindowIconAfterFirstExpose(app.get());
     // Closing the last window never quits: the application lives on in the
     // tray and behind its hot keys.
     QApplication::setQuitOnLastWindowClosed(false);

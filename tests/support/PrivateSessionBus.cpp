@@ -2,6 +2,8 @@
 
 #include <QStandardPaths>
 
+#include <csignal>
+
 PrivateSessionBus::~PrivateSessionBus()
 {
     for (const QString &name : std::as_const(m_connections))
@@ -30,4 +32,14 @@ QDBusConnection PrivateSessionBus::connect(const QString &role)
     const QString name = QStringLiteral("%1-%2").arg(role).arg(m_connections.size() + 1);
     m_connections << name;
     return QDBusConnection::connectToBus(m_address, name);
+}
+
+void PrivateSessionBus::pause()
+{
+    ::kill(pid_t(m_daemon.processId()), SIGSTOP);
+}
+
+void PrivateSessionBus::resume()
+{
+    ::kill(pid_t(m_daemon.processId()), SIGCONT);
 }

@@ -20,6 +20,10 @@ public:
     const QString &address() const { return m_address; }
     // A new connection; `role` names it in the test's output.
     QDBusConnection connect(const QString &role);
+    // Stops the daemon, and lets it go on: a bus that does not answer for
+    // a while.
+    void pause();
+    void resume();
 
 private:
     TestProcess m_daemon;

@@ -47,15 +47,21 @@ SearchView::SearchView(SearchModel &model, NoteController &notes, ClipboardMonit
 {
     setObjectName(QStringLiteral("searchView"));
     setAutoFillBackground(false);
-    createWidgets();
     connectSignals();
-    tintGlass();
-    stylePicker();
     m_warmTimer.setInterval(0);
     connect(&m_warmTimer, &QTimer::timeout, this, [this] {
         if (warmFolds(warmSliceMilliseconds)) m_warmTimer.stop();
     });
     QTimer::singleShot(warmDelayMilliseconds, &m_warmTimer, qOverload<>(&QTimer::start));
+}
+
+void SearchView::ensureWidgets()
+{
+    if (m_field) return;
+    createWidgets();
+    connectWidgets();
+    tintGlass();
+    stylePicker();
 }
 
 void SearchView::createWidgets()
@@ -186,7 +192,7 @@ void SearchView::createWidgets()
     column->addLayout(hintRow);
 }
 
-void SearchView::connectSignals()
+void SearchView::connectWidgets()
 {
     connect(m_field, &QLineEdit::textEdited, this,
             [this](const QString &text) { m_model.setQuery(text); });
@@ -200,9 +206,12 @@ void SearchView::connectSignals()
     connect(m_delegate, &SearchResultDelegate::removeClicked, this, &SearchView::removeEntry);
     connect(m_list->verticalScrollBar(), &QScrollBar::valueChanged, this,
             &SearchView::openButtonsOnScreen);
+}
 
+void SearchView::connectSignals()
+{
     connect(&m_model, &SearchModel::queryChanged, this, [this](const QString &query) {
-        if (m_field->text() != query) m_field->setText(query);
+        if (m_field && m_field->text() != query) m_field->setText(query);
         m_model.setSelection(0);
         rebuild();
     });
@@ -300,7 +309,7 @@ void SearchView::rebuild()
 {
     // A hidden overlay is laid out when it shows: opening it changes the
     // query, the selection, the mode and the state one after another.
-    if (isHidden()) return;
+    if (isHidden() || !m_field) return;
     const bool clipboardMode = m_model.mode() == SearchModel::Mode::clipboard;
     m_notesMode->setChecked(!clipboardMode);
     m_clipboardMode->setChecked(clipboardMode);
@@ -386,6 +395,7 @@ void SearchView::removeEntry(int row)
 
 void SearchView::showSelection()
 {
+    if (!m_list) return;
     const QModelIndex index = m_rows->index(m_model.selection());
     if (!index.isValid()) {
         m_list->selectionModel()->clearSelection();
@@ -405,12 +415,12 @@ void SearchView::moveSelection(int delta)
 
 void SearchView::focusField()
 {
-    if (!isHidden()) m_field->setFocus(Qt::OtherFocusReason);
+    if (!isHidden() && m_field) m_field->setFocus(Qt::OtherFocusReason);
 }
 
 bool SearchView::eventFilter(QObject *watched, QEvent *event)
 {
-    if (watched == m_list->viewport() && event->type() == QEvent::Resize) {
+    if (m_list && watched == m_list->viewport() && event->type() == QEvent::Resize) {
         // A hidden overlay is laid out when it shows.
         if (isHidden()) return QWidget::eventFilter(watched, event);
         // A copy's rows are as tall as its wrapped text: a new width (the
@@ -456,6 +466,13 @@ bool SearchView::eventFilter(QObject *watched, QEvent *event)
     return QWidget::eventFilter(watched, event);
 }
 
+void SearchView::setVisible(bool visible)
+{
+    // Before the view is visible: children made after it would stay hidden.
+    if (visible) ensureWidgets();
+    QWidget::setVisible(visible);
+}
+
 void SearchView::showEvent(QShowEvent *event)
 {
     QWidget::showEvent(event);
@@ -470,14 +487,15 @@ void SearchView::setBackground(const QColor &color)
     m_background = color;
     // The picker reads the background as opaque: a change of the panel's
     // opacity, which is one of alpha only, leaves it as it is.
-    if (color.isValid() != before.isValid() || color.rgb() != before.rgb()) stylePicker();
+    if (m_field && (color.isValid() != before.isValid() || color.rgb() != before.rgb()))
+        stylePicker();
     update();
 }
 
 void SearchView::changeEvent(QEvent *event)
 {
     QWidget::changeEvent(event);
-    if (event->type() == QEvent::PaletteChange) {
+    if (event->type() == QEvent::PaletteChange && m_field) {
         tintGlass();
         stylePicker();
     }

@@ -40,6 +40,8 @@ class SearchResultsModel;
 // The notes are folded for the search ahead of the first query, a few
 // milliseconds at a time while the application is idle after start-up:
 // folding a large stack at the first keystroke would take a noticeable pause.
+// The widgets, on the other hand, are made when the overlay first shows: the
+// panel's first paint does not need them, and many sessions never search.
 class SearchView : public QWidget {
     Q_OBJECT
 
@@ -62,8 +64,20 @@ public:
     // Chooses a row; nothing when the index is out of range.
     void activate(int index);
 
-    QLineEdit *field() const { return m_field; }
-    QListView *list() const { return m_list; }
+    void setVisible(bool visible) override;
+
+    // The overlay's widgets are made when it first shows, or when one of
+    // them is asked for.
+    QLineEdit *field() const
+    {
+        const_cast<SearchView *>(this)->ensureWidgets();
+        return m_field;
+    }
+    QListView *list() const
+    {
+        const_cast<SearchView *>(this)->ensureWidgets();
+        return m_list;
+    }
     // How many searches ran (the cache's misses).
     int searchCount() const { return m_searches; }
     // What the overlay paints over the note: the panel's tint at its opacity
@@ -94,7 +108,10 @@ protected:
     void changeEvent(QEvent *event) override;
 
 private:
+    // Makes the widgets, the first time.
+    void ensureWidgets();
     void createWidgets();
+    void connectWidgets();
     void connectSignals();
     void ensureRows();
     void moveSelection(int delta);

@@ -7,6 +7,8 @@
 #include <QEvent>
 #include <QFile>
 #include <QHash>
+#include <QIconEngine>
+#include <QPainter>
 #include <QPalette>
 #include <QToolButton>
 
@@ -41,23 +43,20 @@ void ensureResource()
     Q_UNUSED(done);
 }
 
-// The SVG drawn once at `size`, in `color` and in `faint`: its strokes and
-// fills keep their coverage and take the colour. In a "….circle.fill" symbol
-// the glyph is drawn in white over the disc: the whiter a pixel, the more of
-// it is cut out.
-std::pair<QPixmap, QPixmap> tinted(const QIcon &svg, bool cutOut, int size, const QColor &color,
-                                   const QColor &faint)
+// The SVG drawn at `size` in `color`: its strokes and fills keep their
+// coverage and take the colour. In a "….circle.fill" symbol the glyph is
+// drawn in white over the disc: the whiter a pixel, the more of it is cut
+// out.
+QPixmap tinted(const QIcon &svg, bool cutOut, int size, const QColor &color)
 {
     const QImage drawn =
         svg.pixmap(QSize(size, size)).toImage().convertToFormat(QImage::Format_ARGB32);
     if (drawn.isNull()) return {};
-    QImage normal(drawn.size(), QImage::Format_ARGB32);
-    QImage disabled(drawn.size(), QImage::Format_ARGB32);
+    QImage out(drawn.size(), QImage::Format_ARGB32);
     const QRgb ink = color.rgb();
     for (int y = 0; y < drawn.height(); ++y) {
         const QRgb *from = reinterpret_cast<const QRgb *>(drawn.constScanLine(y));
-        QRgb *toNormal = reinterpret_cast<QRgb *>(normal.scanLine(y));
-        QRgb *toDisabled = reinterpret_cast<QRgb *>(disabled.scanLine(y));
+        QRgb *to = reinterpret_cast<QRgb *>(out.scanLine(y));
         for (int x = 0; x < drawn.width(); ++x) {
             double alpha = qAlpha(from[x]) / 255.0;
             if (cutOut) {
@@ -65,32 +64,64 @@ std::pair<QPixmap, QPixmap> tinted(const QIcon &svg, bool cutOut, int size, cons
                 const double white = std::clamp((qGreen(from[x]) - 128) / 127.0, 0.0, 1.0);
                 alpha *= 1.0 - white;
             }
-            toNormal[x] = qRgba(qRed(ink), qGreen(ink), qBlue(ink),
-                                int(std::lround(alpha * color.alphaF() * 255)));
-            toDisabled[x] = qRgba(qRed(ink), qGreen(ink), qBlue(ink),
-                                  int(std::lround(alpha * faint.alphaF() * 255)));
+            to[x] = qRgba(qRed(ink), qGreen(ink), qBlue(ink),
+                          int(std::lround(alpha * color.alphaF() * 255)));
         }
     }
-    return {QPixmap::fromImage(normal), QPixmap::fromImage(disabled)};
+    return QPixmap::fromImage(out);
 }
 
-// The icon of a bundled SVG in `color`, fainter when disabled.
-QIcon drawIcon(const QString &file, bool cutOut, const QColor &color)
-{
-    const QIcon svg(file);
-    QColor faint = color;
-    faint.setAlphaF(float(color.alphaF() * disabledOpacity));
-    QIcon out;
-    for (int size : {16, 20, 22, 24, 32, 44, 48, 64}) {
-        const auto [normal, disabled] = tinted(svg, cutOut, size, color, faint);
-        if (normal.isNull()) return QIcon();
-        out.addPixmap(normal, QIcon::Normal);
-        out.addPixmap(normal, QIcon::Active);
-        out.addPixmap(normal, QIcon::Selected);
-        out.addPixmap(disabled, QIcon::Disabled);
+// A bundled SVG in a colour, fainter when disabled, drawn at each size and
+// in each of the two forms the first time it is asked for: a window shows
+// an icon at one size, and most buttons are never disabled. Drawing every
+// size ahead was most of the panel's making.
+class TintedIconEngine final : public QIconEngine {
+public:
+    TintedIconEngine(const QString &file, bool cutOut, const QColor &color)
+        : m_file(file), m_cutOut(cutOut), m_color(color)
+    {}
+
+    QPixmap pixmap(const QSize &size, QIcon::Mode mode, QIcon::State) override
+    {
+        // Square, as the symbols are.
+        const int side = std::min(size.width(), size.height());
+        if (side <= 0) return {};
+        const bool disabled = mode == QIcon::Disabled;
+        QHash<int, QPixmap> &drawn = disabled ? m_disabled : m_normal;
+        if (const auto found = drawn.constFind(side); found != drawn.cend()) return *found;
+        QColor color = m_color;
+        if (disabled) color.setAlphaF(float(m_color.alphaF() * disabledOpacity));
+        // Reading the SVG parses it: not before a first drawing.
+        if (m_svg.isNull()) m_svg = QIcon(m_file);
+        const QPixmap out = tinted(m_svg, m_cutOut, side, color);
+        drawn.insert(side, out);
+        return out;
     }
-    return out;
-}
+
+    QSize actualSize(const QSize &size, QIcon::Mode, QIcon::State) override
+    {
+        const int side = std::min(size.width(), size.height());
+        return {side, side};
+    }
+
+    void paint(QPainter *painter, const QRect &rect, QIcon::Mode mode, QIcon::State state) override
+    {
+        const qreal ratio = painter->device() ? painter->device()->devicePixelRatioF() : 1.0;
+        QPixmap shown = pixmap(rect.size() * ratio, mode, state);
+        shown.setDevicePixelRatio(ratio);
+        painter->drawPixmap(rect.topLeft(), shown);
+    }
+
+    QIconEngine *clone() const override { return new TintedIconEngine(*this); }
+
+private:
+    QString m_file;
+    QIcon m_svg;
+    bool m_cutOut;
+    QColor m_color;
+    QHash<int, QPixmap> m_normal;
+    QHash<int, QPixmap> m_disabled;
+};
 
 // The icons drawn so far, by symbol and colour, at most this many. The keys
 // are the bundled symbols in the few colours of the palettes in use; the
@@ -166,7 +197,8 @@ QIcon icon(const QString &symbol, const QColor &color)
     const QString file = path(symbol);
     if (!QFile::exists(file)) return QIcon();
     if (drawn.size() >= drawnIconsBound) drawn.clear();
-    const QIcon out = drawIcon(file, symbol.endsWith(QLatin1StringView(".circle.fill")), color);
+    const QIcon out(
+        new TintedIconEngine(file, symbol.endsWith(QLatin1StringView(".circle.fill")), color));
     drawn.insert(key, out);
     return out;
 }

@@ -22,7 +22,8 @@ inline constexpr double disabledOpacity = 0.38;
 // Every bundled symbol.
 QStringList symbols();
 // The icon of a symbol in `color`, fainter when disabled; a null icon for an
-// unknown one. Drawn once per symbol and colour, then shared.
+// unknown one. Made once per symbol and colour, then shared; each size is
+// drawn the first time it is asked for.
 QIcon icon(const QString &symbol, const QColor &color);
 // Gives the button the symbol's icon in its palette's `role` colour (its
 // text colour, or the secondary one), records the symbol name on it, and

@@ -179,67 +179,26 @@ bool isCurrencySymbol(const Scanner &s, qsizetype i)
     return s.is(i, U'\u20AC') || s.is(i, U'$') || s.is(i, U'\u00A3') || s.is(i, U'\u00A5');
 }
 
-// The symbol tokens share static texts.
-const QString &symbolText(char16_t c)
+// The text of the symbol that a character stands for, or null. The tokens
+// share these texts.
+const QString *symbolText(char32_t c)
 {
-    static const QString texts[] = {QStringLiteral("+"), QStringLiteral("-"), QStringLiteral("*"),
-                                    QStringLiteral("/"), QStringLiteral("^"), QStringLiteral("("),
-                                    QStringLiteral(")"), QStringLiteral("%"), QStringLiteral(";"),
-                                    QStringLiteral(","), QStringLiteral("->")};
-    switch (c) {
-    case u'+':
-        return texts[0];
-    case u'-':
-        return texts[1];
-    case u'*':
-        return texts[2];
-    case u'/':
-        return texts[3];
-    case u'^':
-        return texts[4];
-    case u'(':
-        return texts[5];
-    case u')':
-        return texts[6];
-    case u'%':
-        return texts[7];
-    case u';':
-        return texts[8];
-    case u',':
-        return texts[9];
-    default:
-        return texts[10];
-    }
-}
-
-// The one-character symbol a character stands for, or 0.
-char16_t symbolOf(const Scanner &s, qsizetype i)
-{
-    const Char &c = s.at(i);
-    if (!(c.classes & Single)) return 0;
-    switch (c.cp) {
-    case U'\u2192':
-        return u'>'; // the arrow
-    case U'*':
-    case U'\u00D7':
-        return u'*';
-    case U'/':
-    case U'\u00F7':
-        return u'/';
-    case U'-':
-    case U'\u2212':
-        return u'-';
-    case U'+':
-    case U'^':
-    case U'(':
-    case U')':
-    case U'%':
-    case U';':
-    case U',':
-        return char16_t(c.cp);
-    default:
-        return 0;
-    }
+    struct Symbol {
+        char32_t character;
+        QString text;
+    };
+    static const Symbol symbols[] = {
+        {U'+', QStringLiteral("+")},      {U'-', QStringLiteral("-")},
+        {U'\u2212', QStringLiteral("-")}, {U'*', QStringLiteral("*")},
+        {U'\u00D7', QStringLiteral("*")}, {U'/', QStringLiteral("/")},
+        {U'\u00F7', QStringLiteral("/")}, {U'^', QStringLiteral("^")},
+        {U'(', QStringLiteral("(")},      {U')', QStringLiteral(")")},
+        {U'%', QStringLiteral("%")},      {U';', QStringLiteral(";")},
+        {U',', QStringLiteral(",")},      {U'\u2192', QStringLiteral("->")},
+    };
+    for (const Symbol &symbol : symbols)
+        if (symbol.character == c) return &symbol.text;
+    return nullptr;
 }
 
 struct Literal {
@@ -552,12 +511,13 @@ std::optional<QList<CalcToken>> tokenize(QStringView text)
             continue;
         }
         if (s.is(i, U'-') && s.is(i + 1, U'>')) {
-            tokens.append(CalcToken::symbol(symbolText(u'>')));
+            // The arrow, typed as two characters.
+            tokens.append(CalcToken::symbol(*symbolText(U'\u2192')));
             i += 2;
             continue;
         }
-        if (const char16_t symbol = symbolOf(s, i)) {
-            tokens.append(CalcToken::symbol(symbolText(symbol)));
+        if (const QString *symbol = (c.classes & Single) ? symbolText(c.cp) : nullptr) {
+            tokens.append(CalcToken::symbol(*symbol));
             ++i;
             continue;
         }

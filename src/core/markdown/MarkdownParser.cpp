@@ -4,7 +4,14 @@
 #include "core/text/RegexClass.h"
 
 #include <algorithm>
+#include <bit>
+#include <new>
+#include <type_traits>
 #include <vector>
+
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 // Every matcher below stands in for one of the patterns of MarkdownPatterns
 // (tests/reference) and gives the same matches (leftmost first, not
@@ -37,6 +44,87 @@ inline qsizetype skipBlanks(QStringView s, qsizetype i)
     while (i < s.size() && isBlank(s[i].unicode()))
         ++i;
     return i;
+}
+
+// Searches of a run of code units for the first unit of a kind, eight units
+// at a time: lines are scanned several times (line breaks, then each kind of
+// marker), and most of their units are none of these.
+struct OneOf {
+    char16_t a, b; // b == a for one unit
+    bool operator()(char16_t c) const { return c == a || c == b; }
+#if defined(__SSE2__)
+    __m128i operator()(__m128i v) const
+    {
+        return _mm_or_si128(_mm_cmpeq_epi16(v, _mm_set1_epi16(short(a))),
+                            _mm_cmpeq_epi16(v, _mm_set1_epi16(short(b))));
+    }
+#endif
+};
+
+// LF, CR, U+2028 and U+2029: where the note's lines end.
+struct LineBreak {
+    bool operator()(char16_t c) const
+    {
+        return c == u'\n' || c == u'\r' || c == 0x2028 || c == 0x2029;
+    }
+#if defined(__SSE2__)
+    __m128i operator()(__m128i v) const
+    {
+        // U+2028 and U+2029 differ in their low bit only.
+        return _mm_or_si128(
+            _mm_or_si128(_mm_cmpeq_epi16(v, _mm_set1_epi16(u'\n')),
+                         _mm_cmpeq_epi16(v, _mm_set1_epi16(u'\r'))),
+            _mm_cmpeq_epi16(_mm_or_si128(v, _mm_set1_epi16(1)), _mm_set1_epi16(0x2029)));
+    }
+#endif
+};
+
+// What `.` does not match: LF, VT, FF, CR, U+0085, U+2028, U+2029.
+struct Terminator {
+    bool operator()(char16_t c) const { return isLineTerminator(c); }
+#if defined(__SSE2__)
+    __m128i operator()(__m128i v) const
+    {
+        // LF to CR: v - LF below 4, as signed 16-bit numbers after a shift
+        // of the range to the bottom.
+        const __m128i low = _mm_cmplt_epi16(_mm_sub_epi16(v, _mm_set1_epi16(short(0x800A))),
+                                            _mm_set1_epi16(short(0x8004)));
+        return _mm_or_si128(
+            _mm_or_si128(low, _mm_cmpeq_epi16(v, _mm_set1_epi16(0x0085))),
+            _mm_cmpeq_epi16(_mm_or_si128(v, _mm_set1_epi16(1)), _mm_set1_epi16(0x2029)));
+    }
+#endif
+};
+
+// The first index of [i, n) whose unit is of the kind, or n.
+template <class Kind> qsizetype findUnit(const char16_t *p, qsizetype i, qsizetype n, Kind kind)
+{
+#if defined(__SSE2__)
+    // Where the kind is dense (a line of "*a *a …") the next one is near:
+    // the first units are looked at one by one.
+    for (const qsizetype near = std::min(n, i + 4); i < near; ++i)
+        if (kind(p[i])) return i;
+    for (; i + 8 <= n; i += 8) {
+        const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i *>(p + i));
+        if (const int mask = _mm_movemask_epi8(kind(v)))
+            return i + std::countr_zero(unsigned(mask)) / 2;
+    }
+    if (i < n && n >= 8) {
+        // The last eight units, overlapping those already seen.
+        const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i *>(p + n - 8));
+        const unsigned seen = (1u << (2 * (i - (n - 8)))) - 1;
+        const unsigned mask = unsigned(_mm_movemask_epi8(kind(v))) & ~seen;
+        return mask ? n - 8 + std::countr_zero(mask) / 2 : n;
+    }
+#endif
+    while (i < n && !kind(p[i]))
+        ++i;
+    return i;
+}
+
+template <class Kind> qsizetype findUnit(QStringView t, qsizetype i, qsizetype n, Kind kind)
+{
+    return findUnit(reinterpret_cast<const char16_t *>(t.data()), i, n, kind);
 }
 
 // ^(#{1,6})(?:[ \t]+|$): the number of hashes and the match end.
@@ -99,15 +187,19 @@ struct Found {
     qsizetype inner, inEnd; // the styled group
 };
 
-// Smallest valid position >= a bound, for bounds that never decrease.
-template <class Valid> class Forward {
+// Smallest valid position >= a bound, for bounds that never decrease. Only
+// positions whose unit is of `kind` can be valid.
+template <class Kind, class Valid> class Forward {
 public:
-    Forward(qsizetype limit, Valid valid) : m_limit(limit), m_valid(valid) {}
+    Forward(QStringView text, qsizetype limit, Kind kind, Valid valid)
+        : m_text(text), m_limit(limit), m_kind(kind), m_valid(valid)
+    {}
     // `limit` when there is none.
     qsizetype next(qsizetype bound)
     {
         if (m_found >= bound) return m_found;
-        for (qsizetype i = std::max(m_cursor, bound); i < m_limit; ++i) {
+        for (qsizetype i = std::max(m_cursor, bound);
+             (i = findUnit(m_text, i, m_limit, m_kind)) < m_limit; ++i) {
             if (m_valid(i)) {
                 m_found = i;
                 m_cursor = i + 1;
@@ -120,22 +212,34 @@ public:
     }
 
 private:
+    QStringView m_text;
     qsizetype m_limit;
+    Kind m_kind;
     Valid m_valid;
     qsizetype m_cursor = 0;
     qsizetype m_found = -1;
 };
 
-// (`+)(?!`)(.+?)(?<!`)\1(?!`): the opening run is the rest of a backtick run
-// from the start; the closing one is the first later run of exactly that
-// length, with no line terminator before it.
-void findCode(QStringView t, std::vector<Found> &out)
-{
+// The backtick runs of a line, kept between lines so that a line with code
+// allocates nothing.
+struct CodeRuns {
     struct Run {
         qsizetype start, length;
         int segment; // line terminators before the run
     };
     std::vector<Run> runs;
+    // (length, index) of every run, sorted: the next run of a given length
+    // by binary search, when there are many.
+    std::vector<std::pair<qsizetype, qsizetype>> byLength;
+};
+
+// (`+)(?!`)(.+?)(?<!`)\1(?!`): the opening run is the rest of a backtick run
+// from the start; the closing one is the first later run of exactly that
+// length, with no line terminator before it.
+void findCode(QStringView t, CodeRuns &scratch, std::vector<Found> &out)
+{
+    std::vector<CodeRuns::Run> &runs = scratch.runs;
+    runs.clear();
     int segment = 0;
     const qsizetype n = t.size();
     for (qsizetype i = 0; i < n;) {
@@ -151,28 +255,43 @@ void findCode(QStringView t, std::vector<Found> &out)
         if (isLineTerminator(c)) ++segment;
         ++i;
     }
-    if (runs.size() < 2) return;
-    // Runs by length, then position, to find the next run of a given length.
-    std::vector<std::pair<qsizetype, qsizetype>> byLength;
-    byLength.reserve(runs.size());
-    for (qsizetype k = 0; k < qsizetype(runs.size()); ++k)
-        byLength.emplace_back(runs[k].length, k);
-    std::sort(byLength.begin(), byLength.end());
+    const qsizetype count = qsizetype(runs.size());
+    if (count < 2) return;
+    // A few runs are looked through; many are sorted once, so that a line of
+    // runs of every length stays n log n.
+    constexpr qsizetype few = 16;
+    std::vector<std::pair<qsizetype, qsizetype>> &byLength = scratch.byLength;
+    if (count > few) {
+        byLength.clear();
+        for (qsizetype k = 0; k < count; ++k)
+            byLength.emplace_back(runs[size_t(k)].length, k);
+        std::sort(byLength.begin(), byLength.end());
+    }
+    // The first run after k of exactly `length`, or -1.
+    auto nextOfLength = [&](qsizetype k, qsizetype length) -> qsizetype {
+        if (count <= few) {
+            for (qsizetype j = k + 1; j < count; ++j)
+                if (runs[size_t(j)].length == length) return j;
+            return -1;
+        }
+        const auto it = std::lower_bound(byLength.begin(), byLength.end(),
+                                         std::pair<qsizetype, qsizetype>{length, k + 1});
+        return it == byLength.end() || it->first != length ? -1 : it->second;
+    };
 
-    for (qsizetype k = 0; k < qsizetype(runs.size()); ++k) {
-        const Run &run = runs[k];
+    for (qsizetype k = 0; k < count; ++k) {
+        const CodeRuns::Run &run = runs[size_t(k)];
         const qsizetype e = run.start + run.length;
         if (e >= n || isLineTerminator(t[e].unicode()))
             continue; // the content needs a first character
         for (qsizetype p = run.start; p < e; ++p) {
             const qsizetype length = e - p;
-            auto it = std::lower_bound(byLength.begin(), byLength.end(),
-                                       std::pair<qsizetype, qsizetype>{length, k + 1});
-            if (it == byLength.end() || it->first != length) continue;
-            const Run &close = runs[it->second];
+            const qsizetype j = nextOfLength(k, length);
+            if (j < 0) continue;
+            const CodeRuns::Run &close = runs[size_t(j)];
             if (close.segment != run.segment) continue;
             out.push_back({p, close.start + length, e, close.start});
-            k = it->second; // matches do not overlap: go on after the closing run
+            k = j; // matches do not overlap: go on after the closing run
             break;
         }
     }
@@ -246,18 +365,17 @@ void findDoubled(QStringView t, const Claimed &claimed, char16_t first, char16_t
     if (n < 5) return;
     auto free2 = [&claimed](qsizetype i) { return !claimed[size_t(i)] && !claimed[size_t(i + 1)]; };
     auto closeOf = [&](char16_t m) {
-        return [t, n, m, free2](qsizetype q) {
-            return q + 1 < n && t[q] == m && t[q + 1] == m && !isSpaceUnit(t[q - 1].unicode()) &&
-                   free2(q);
-        };
+        return Forward(t, n, OneOf{m, m}, [t, n, m, free2](qsizetype q) {
+            return q + 1 < n && t[q + 1] == m && !isSpaceUnit(t[q - 1].unicode()) && free2(q);
+        });
     };
-    Forward closeFirst(n, closeOf(first));
-    Forward closeSecond(n, closeOf(second ? second : first));
-    Forward breaker(n, [t](qsizetype i) { return isLineTerminator(t[i].unicode()); });
-    for (qsizetype p = 0; p + 2 < n;) {
+    auto closeFirst = closeOf(first);
+    auto closeSecond = closeOf(second ? second : first);
+    Forward breaker(t, n, Terminator{}, [](qsizetype) { return true; });
+    const OneOf markers{first, second ? second : first};
+    for (qsizetype p = 0; (p = findUnit(t, p, n - 2, markers)) < n - 2;) {
         const char16_t c = t[p].unicode();
-        if ((c == first || (second && c == second)) && t[p + 1] == c &&
-            !isSpaceUnit(t[p + 2].unicode()) && free2(p)) {
+        if (t[p + 1] == c && !isSpaceUnit(t[p + 2].unicode()) && free2(p)) {
             const qsizetype q = (c == first ? closeFirst : closeSecond).next(p + 3);
             if (q < n && breaker.next(p + 2) > q) {
                 out.push_back({p, q + 2, p + 2, q});
@@ -274,14 +392,13 @@ void findSingle(QStringView t, const Claimed &claimed, char16_t m, std::vector<F
 {
     const qsizetype n = t.size();
     if (n < 3) return;
-    Forward close(n, [t, n, m, &claimed](qsizetype q) {
-        if (t[q] != m || q == 0 || claimed[size_t(q)] || isSpaceUnit(t[q - 1].unicode()))
-            return false;
+    Forward close(t, n, OneOf{m, m}, [t, n, &claimed](qsizetype q) {
+        if (q == 0 || claimed[size_t(q)] || isSpaceUnit(t[q - 1].unicode())) return false;
         return q + 1 == n || !RegexClass::isWord(CharClass::codePointAt(t, q + 1));
     });
-    Forward breaker(n, [t](qsizetype i) { return isLineTerminator(t[i].unicode()); });
-    for (qsizetype p = 0; p + 1 < n;) {
-        if (t[p] == m && !claimed[size_t(p)] && !isSpaceUnit(t[p + 1].unicode())) {
+    Forward breaker(t, n, Terminator{}, [](qsizetype) { return true; });
+    for (qsizetype p = 0; (p = findUnit(t, p, n - 1, OneOf{m, m})) < n - 1;) {
+        if (!claimed[size_t(p)] && !isSpaceUnit(t[p + 1].unicode())) {
             bool open = true;
             if (p > 0) {
                 const char32_t before = CharClass::codePointBefore(t, p);
@@ -300,14 +417,106 @@ void findSingle(QStringView t, const Claimed &claimed, char16_t m, std::vector<F
     }
 }
 
-bool isMarkdownBreak(char16_t c)
+// The characters that can open an inline span, as bits.
+constexpr unsigned codeMarker = 1, linkMarker = 2, starMarker = 4, underscoreMarker = 8,
+                   tildeMarker = 16;
+
+// Which of the characters that open inline spans the text holds. Most lines
+// hold none, or one kind.
+unsigned inlineMarkers(QStringView text)
 {
-    return c == u'\n' || c == u'\r' || c == 0x2028 || c == 0x2029;
+    const char16_t *p = reinterpret_cast<const char16_t *>(text.data());
+    const qsizetype n = text.size();
+    unsigned markers = 0;
+    qsizetype i = 0;
+#if defined(__SSE2__)
+    if (n >= 8) {
+        const __m128i backtick = _mm_set1_epi16(u'`'), bracket = _mm_set1_epi16(u'['),
+                      star = _mm_set1_epi16(u'*'), underscore = _mm_set1_epi16(u'_'),
+                      tilde = _mm_set1_epi16(u'~');
+        __m128i anyBacktick = _mm_setzero_si128(), anyBracket = anyBacktick, anyStar = anyBacktick,
+                anyUnderscore = anyBacktick, anyTilde = anyBacktick;
+        auto look = [&](const char16_t *at) {
+            const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i *>(at));
+            anyBacktick = _mm_or_si128(anyBacktick, _mm_cmpeq_epi16(v, backtick));
+            anyBracket = _mm_or_si128(anyBracket, _mm_cmpeq_epi16(v, bracket));
+            anyStar = _mm_or_si128(anyStar, _mm_cmpeq_epi16(v, star));
+            anyUnderscore = _mm_or_si128(anyUnderscore, _mm_cmpeq_epi16(v, underscore));
+            anyTilde = _mm_or_si128(anyTilde, _mm_cmpeq_epi16(v, tilde));
+        };
+        for (; i + 8 <= n; i += 8)
+            look(p + i);
+        // The last eight units again, overlapping: no scalar tail.
+        if (i < n) look(p + n - 8);
+        i = n;
+        markers = (_mm_movemask_epi8(anyBacktick) ? codeMarker : 0) |
+                  (_mm_movemask_epi8(anyBracket) ? linkMarker : 0) |
+                  (_mm_movemask_epi8(anyStar) ? starMarker : 0) |
+                  (_mm_movemask_epi8(anyUnderscore) ? underscoreMarker : 0) |
+                  (_mm_movemask_epi8(anyTilde) ? tildeMarker : 0);
+    }
+#endif
+    for (; i < n; ++i) {
+        switch (p[i]) {
+        case u'`':
+            markers |= codeMarker;
+            break;
+        case u'[':
+            markers |= linkMarker;
+            break;
+        case u'*':
+            markers |= starMarker;
+            break;
+        case u'_':
+            markers |= underscoreMarker;
+            break;
+        case u'~':
+            markers |= tildeMarker;
+            break;
+        default:
+            break;
+        }
+    }
+    return markers;
 }
+
+// Spans go to the list in batches: appending them one by one costs more
+// than finding them.
+class SpanSink {
+public:
+    explicit SpanSink(QList<MarkdownSpan> &out) : m_out(out) {}
+    ~SpanSink() { flush(); }
+    SpanSink(const SpanSink &) = delete;
+    SpanSink &operator=(const SpanSink &) = delete;
+
+    inline void add(MarkdownStyle style, TextRange range)
+    {
+        if (m_used == batch) [[unlikely]]
+            flush();
+        new (m_buffer + m_used * sizeof(MarkdownSpan)) MarkdownSpan(style, range);
+        ++m_used;
+    }
+
+private:
+    [[gnu::noinline]] void flush()
+    {
+        const auto *first = std::launder(reinterpret_cast<const MarkdownSpan *>(m_buffer));
+        using It = QList<MarkdownSpan>::const_iterator;
+        m_out.append(It(first), It(first + m_used));
+        m_used = 0;
+    }
+
+    static constexpr qsizetype batch = 256;
+    static_assert(std::is_trivially_copyable_v<MarkdownSpan> &&
+                  std::is_trivially_destructible_v<MarkdownSpan>);
+    QList<MarkdownSpan> &m_out;
+    alignas(MarkdownSpan) unsigned char m_buffer[batch * sizeof(MarkdownSpan)];
+    qsizetype m_used = 0;
+};
 
 class Parser {
 public:
-    explicit Parser(QList<MarkdownSpan> &out) : m_out(out) {}
+    explicit Parser(SpanSink &out) : m_out(out) {}
 
     void parseLine(QStringView line, qsizetype offset)
     {
@@ -345,9 +554,9 @@ public:
     }
 
 private:
-    void add(MarkdownStyle style, qsizetype start, qsizetype end)
+    inline void add(MarkdownStyle style, qsizetype start, qsizetype end)
     {
-        if (end > start) m_out.append(MarkdownSpan(style, {m_offset + start, end - start}));
+        if (end > start) m_out.add(style, {m_offset + start, end - start});
     }
 
     void claim(qsizetype start, qsizetype end)
@@ -368,29 +577,11 @@ private:
     {
         if (from >= line.size()) return;
         const QStringView t = line.sliced(from);
-        bool code = false, link = false, star = false, under = false, tilde = false;
-        for (QChar ch : t) {
-            switch (ch.unicode()) {
-            case u'`':
-                code = true;
-                break;
-            case u'[':
-                link = true;
-                break;
-            case u'*':
-                star = true;
-                break;
-            case u'_':
-                under = true;
-                break;
-            case u'~':
-                tilde = true;
-                break;
-            default:
-                break;
-            }
-        }
-        if (!(code || link || star || under || tilde)) return;
+        const unsigned markers = inlineMarkers(t);
+        if (!markers) return;
+        const bool code = markers & codeMarker, link = markers & linkMarker,
+                   star = markers & starMarker, under = markers & underscoreMarker,
+                   tilde = markers & tildeMarker;
         const qsizetype base = m_offset;
         m_offset += from;
         m_anyClaim = false;
@@ -398,7 +589,7 @@ private:
 
         if (code) {
             m_found.clear();
-            findCode(t, m_found);
+            findCode(t, m_codeRuns, m_found);
             for (const Found &f : m_found) {
                 const qsizetype run = f.inner - f.start;
                 add(MarkdownStyle::Kind::inlineCode, f.start, f.end);
@@ -456,12 +647,13 @@ private:
         }
     }
 
-    QList<MarkdownSpan> &m_out;
+    SpanSink &m_out;
     qsizetype m_offset = 0;
     Claimed m_claimed;
     bool m_anyClaim = false;
     std::vector<Found> m_found;
     std::vector<Found> m_urls;
+    CodeRuns m_codeRuns;
 };
 
 } // namespace
@@ -539,9 +731,7 @@ template <class F> void forEachLine(QStringView text, F &&f)
     const char16_t *p = reinterpret_cast<const char16_t *>(text.data());
     qsizetype start = 0;
     do {
-        qsizetype contentEnd = start;
-        while (contentEnd < n && !isMarkdownBreak(p[contentEnd]))
-            ++contentEnd;
+        const qsizetype contentEnd = findUnit(p, start, n, LineBreak{});
         qsizetype next = contentEnd;
         if (next < n) next += (p[next] == u'\r' && next + 1 < n && p[next + 1] == u'\n') ? 2 : 1;
         f(text.sliced(start, contentEnd - start), TextRange{start, contentEnd - start});
@@ -559,28 +749,34 @@ QList<MarkdownSpan> spans(QStringView text)
 
 QList<MarkdownSpan> spans(QStringView text, char16_t &openFence)
 {
-    QList<MarkdownSpan> out;
-    Parser parser(out);
-    forEachLine(text, [&](QStringView line, const TextRange &range) {
-        const QStringView trimmed = withoutLeadingSpaces(line);
-        const char16_t marker = fenceMarker(trimmed);
-        if (openFence == 0) {
-            if (marker != 0) {
-                openFence = marker;
-                out.append(MarkdownSpan(MarkdownStyle::Kind::codeBlock, range));
-                out.append(MarkdownSpan(MarkdownStyle::Kind::syntax, range));
+    QList<MarkdownSpan> spans;
+    // Notes give about one span per dozen characters: room for most texts
+    // at once, instead of growing (and copying) the list many times.
+    spans.reserve(text.size() / 8 + 8);
+    {
+        SpanSink out(spans);
+        Parser parser(out);
+        forEachLine(text, [&](QStringView line, const TextRange &range) {
+            const QStringView trimmed = withoutLeadingSpaces(line);
+            const char16_t marker = fenceMarker(trimmed);
+            if (openFence == 0) {
+                if (marker != 0) {
+                    openFence = marker;
+                    out.add(MarkdownStyle::Kind::codeBlock, range);
+                    out.add(MarkdownStyle::Kind::syntax, range);
+                } else {
+                    parser.parseLine(line, range.location);
+                }
             } else {
-                parser.parseLine(line, range.location);
+                out.add(MarkdownStyle::Kind::codeBlock, range);
+                if (closesFence(trimmed, openFence)) {
+                    openFence = 0;
+                    out.add(MarkdownStyle::Kind::syntax, range);
+                }
             }
-        } else {
-            out.append(MarkdownSpan(MarkdownStyle::Kind::codeBlock, range));
-            if (closesFence(trimmed, openFence)) {
-                openFence = 0;
-                out.append(MarkdownSpan(MarkdownStyle::Kind::syntax, range));
-            }
-        }
-    });
-    return out;
+        });
+    }
+    return spans;
 }
 
 char16_t fenceAfter(QStringView text, char16_t openFence)

@@ -2,8 +2,6 @@
 
 #include <QStringDecoder>
 
-#include <algorithm>
-
 namespace Utf8 {
 
 std::optional<QString> decodeStrict(QByteArrayView bytes)
@@ -17,29 +15,11 @@ std::optional<QString> decodeStrict(QByteArrayView bytes)
 
 void append(QByteArray &out, QStringView text)
 {
-    const qsizetype n = text.size();
-    const char16_t *p = text.utf16();
-    qsizetype used = out.size();
-    // Written through a pointer, a chunk at a time: at most 3 bytes per unit
-    // (a pair is 4 bytes for 2 units), plus a pair's second unit read past the
-    // chunk's end.
-    constexpr qsizetype chunk = 4096;
-    for (qsizetype i = 0; i < n;) {
-        const qsizetype chunkEnd = std::min(n, i + chunk);
-        out.resize(used + 3 * (chunkEnd - i) + 4);
-        char *const base = out.data();
-        char *d = base + used;
-        for (; i < chunkEnd; ++i) {
-            const char32_t c = p[i];
-            if (c < 0x80) {
-                *d++ = char(c);
-                continue;
-            }
-            d = putNonAscii(d, p, i, n);
-        }
-        used = d - base;
-    }
-    out.resize(used);
+    // copyAscii() stops at no ASCII unit: nothing is escaped.
+    appendEscaped<1>(out, text, {}, [](char *d, char16_t c) {
+        *d++ = char(c);
+        return d;
+    });
 }
 
 QByteArray encode(QStringView text)

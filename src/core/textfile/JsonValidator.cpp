@@ -3,6 +3,12 @@
 #include "core/text/CharClass.h"
 
 #include <algorithm>
+#include <bit>
+#include <string_view>
+
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 namespace JsonValidator {
 
@@ -67,6 +73,11 @@ inline bool isHexDigit(char16_t c)
     return isDigit(c) || ((c | 0x20) >= u'a' && (c | 0x20) <= u'f');
 }
 
+inline bool isJsonSpace(char16_t c)
+{
+    return c == u' ' || c == u'\n' || c == u'\r' || c == u'\t';
+}
+
 class Scanner {
 public:
     Scanner(const char16_t *s, qsizetype n, bool jsonc) : s(s), n(n), jsonc(jsonc) {}
@@ -85,28 +96,74 @@ private:
         return false;
     }
 
-    qsizetype skipTrivia(qsizetype p) const;
+    // White space is a few units at most (a blank, a line break and an
+    // indentation) between tokens; comments are rare.
+    qsizetype skipTrivia(qsizetype p) const
+    {
+        while (p < n && isJsonSpace(s[p]))
+            ++p;
+        if (jsonc && p + 1 < n && s[p] == u'/') return skipComments(p);
+        return p;
+    }
+    // p at a "/": the comments from there and the white space between them.
+    qsizetype skipComments(qsizetype p) const;
     // p at the opening quote; on success p is after the closing one.
     bool string(qsizetype &p);
     // p at "-" or a digit; on success p is after the number.
     bool number(qsizetype &p);
+    // An object's member up to its value: p at its name (trivia skipped);
+    // on success p is after the colon.
+    bool member(qsizetype &p);
+    // Whether `word` is at p.
+    bool literal(qsizetype p, std::u16string_view word) const;
 
     const char16_t *const s;
     const qsizetype n;
     const bool jsonc;
 };
 
-inline bool isJsonSpace(char16_t c)
+// The contents of strings, the longest runs of a document, are scanned
+// eight units at a time.
+#if defined(__SSE2__)
+inline __m128i load8(const char16_t *at)
 {
-    return c == u' ' || c == u'\n' || c == u'\r' || c == u'\t';
+    return _mm_loadu_si128(reinterpret_cast<const __m128i *>(at));
 }
 
-qsizetype Scanner::skipTrivia(qsizetype p) const
+// The index of the first lane set in a comparison mask.
+inline qsizetype firstLane(int mask)
+{
+    return std::countr_zero(unsigned(mask)) / 2;
+}
+#endif
+
+// The first unit of s[q, n) that ends a string's plain run (a quote, a
+// backslash or a control character), or n.
+inline qsizetype plainRun(const char16_t *s, qsizetype q, qsizetype n)
+{
+#if defined(__SSE2__)
+    for (; q + 8 <= n; q += 8) {
+        const __m128i v = load8(s + q);
+        // Below U+0020: nothing is left when 0x1F is taken away, saturating.
+        const __m128i special = _mm_or_si128(
+            _mm_or_si128(_mm_cmpeq_epi16(v, _mm_set1_epi16(u'"')),
+                         _mm_cmpeq_epi16(v, _mm_set1_epi16(u'\\'))),
+            _mm_cmpeq_epi16(_mm_subs_epu16(v, _mm_set1_epi16(0x1F)), _mm_setzero_si128()));
+        if (const int mask = _mm_movemask_epi8(special)) return q + firstLane(mask);
+    }
+#endif
+    while (q < n) {
+        const char16_t c = s[q];
+        if (c == u'"' || c == u'\\' || c < 0x20) break;
+        ++q;
+    }
+    return q;
+}
+
+qsizetype Scanner::skipComments(qsizetype p) const
 {
     for (;;) {
-        while (p < n && isJsonSpace(s[p]))
-            ++p;
-        if (!jsonc || p + 1 >= n || s[p] != u'/') return p;
+        if (p + 1 >= n || s[p] != u'/') return p;
         if (s[p + 1] == u'/') {
             p += 2;
             while (p < n && s[p] != u'\n')
@@ -120,20 +177,20 @@ qsizetype Scanner::skipTrivia(qsizetype p) const
         } else {
             return p;
         }
+        while (p < n && isJsonSpace(s[p]))
+            ++p;
     }
 }
 
-bool Scanner::string(qsizetype &p)
+// Inlined into the one loop that reads the document, as member() is: a call
+// per string costs about as much as reading it.
+[[gnu::always_inline]] inline bool Scanner::string(qsizetype &p)
 {
     const qsizetype open = p;
     qsizetype q = p + 1;
     for (;;) {
         // The common case: ordinary characters.
-        while (q < n) {
-            const char16_t c = s[q];
-            if (c == u'"' || c == u'\\' || c < 0x20) break;
-            ++q;
-        }
+        q = plainRun(s, q, n);
         if (q >= n) return fail(Error::unclosedString, open);
         const char16_t c = s[q];
         if (c == u'"') {
@@ -195,92 +252,111 @@ bool Scanner::number(qsizetype &p)
     return true;
 }
 
+[[gnu::always_inline]] inline bool Scanner::member(qsizetype &p)
+{
+    if (p >= n) return fail(Error::unexpectedEnd, n);
+    if (s[p] != u'"') return fail(Error::nameExpected, p);
+    if (!string(p)) return false;
+    p = skipTrivia(p);
+    if (p >= n || s[p] != u':') return fail(Error::colonExpected, p);
+    ++p;
+    return true;
+}
+
+bool Scanner::literal(qsizetype p, std::u16string_view word) const
+{
+    if (n - p < qsizetype(word.size())) return false;
+    for (size_t i = 0; i < word.size(); ++i)
+        if (s[p + qsizetype(i)] != word[i]) return false;
+    return true;
+}
+
+// One loop reads a value, then what follows it: each kind of token has its
+// own place in the code, so that the processor learns what comes next.
 bool Scanner::run()
 {
     enum class Container : quint8 { array, object };
     Container stack[maxDepth];
     int depth = 0;
-    enum class Step : quint8 { value, member, afterValue };
-    Step step = Step::value;
-    qsizetype p = 0;
-
-    auto matches = [&](qsizetype at, std::u16string_view word) {
-        return n - at >= qsizetype(word.size()) && std::equal(word.begin(), word.end(), s + at);
-    };
-
+    qsizetype p = skipTrivia(0);
     for (;;) {
-        switch (step) {
-        case Step::value: {
-            p = skipTrivia(p);
-            if (p >= n) return fail(Error::valueExpected, n);
-            const char16_t c = s[p];
-            if (c == u'"') {
-                if (!string(p)) return false;
-            } else if (c == u'-' || isDigit(c)) {
-                if (!number(p)) return false;
-            } else if (c == u'[' || c == u'{') {
-                if (depth == maxDepth) return fail(Error::tooDeep, p);
-                const bool isArray = c == u'[';
-                stack[depth++] = isArray ? Container::array : Container::object;
-                p = skipTrivia(p + 1);
-                if (p < n && s[p] == (isArray ? u']' : u'}')) {
-                    --depth;
-                    ++p;
-                } else {
-                    step = isArray ? Step::value : Step::member;
-                    continue;
-                }
-            } else if (c == u't' && matches(p, u"true")) {
-                p += 4;
-            } else if (c == u'f' && matches(p, u"false")) {
-                p += 5;
-            } else if (c == u'n' && matches(p, u"null")) {
-                p += 4;
-            } else {
-                return fail(Error::valueExpected, p);
-            }
-            step = Step::afterValue;
-            break;
-        }
-        case Step::member:
-            // Trivia already skipped.
-            if (p >= n) return fail(Error::unexpectedEnd, n);
-            if (s[p] != u'"') return fail(Error::nameExpected, p);
+        // A value at p.
+        if (p >= n) return fail(Error::valueExpected, n);
+        switch (s[p]) {
+        case u'"':
             if (!string(p)) return false;
-            p = skipTrivia(p);
-            if (p >= n || s[p] != u':') return fail(Error::colonExpected, p);
-            ++p;
-            step = Step::value;
             break;
-        case Step::afterValue: {
+        case u'-':
+        case u'0':
+        case u'1':
+        case u'2':
+        case u'3':
+        case u'4':
+        case u'5':
+        case u'6':
+        case u'7':
+        case u'8':
+        case u'9':
+            if (!number(p)) return false;
+            break;
+        case u'[':
+        case u'{': {
+            if (depth == maxDepth) return fail(Error::tooDeep, p);
+            const bool isArray = s[p] == u'[';
+            stack[depth++] = isArray ? Container::array : Container::object;
+            p = skipTrivia(p + 1);
+            if (p < n && s[p] == (isArray ? u']' : u'}')) {
+                --depth;
+                ++p;
+                break;
+            }
+            if (!isArray && !member(p)) return false;
+            p = skipTrivia(p);
+            continue;
+        }
+        case u't':
+            if (!literal(p, u"true")) return fail(Error::valueExpected, p);
+            p += 4;
+            break;
+        case u'f':
+            if (!literal(p, u"false")) return fail(Error::valueExpected, p);
+            p += 5;
+            break;
+        case u'n':
+            if (!literal(p, u"null")) return fail(Error::valueExpected, p);
+            p += 4;
+            break;
+        default:
+            return fail(Error::valueExpected, p);
+        }
+        // After a value: the containers it ends, up to a comma that asks for
+        // the next value.
+        for (;;) {
+            p = skipTrivia(p);
             if (depth == 0) {
-                p = skipTrivia(p);
                 if (p < n) return fail(Error::contentAfterEnd, p);
                 return true;
             }
             const bool inArray = stack[depth - 1] == Container::array;
             const char16_t closer = inArray ? u']' : u'}';
-            const Error expected = inArray ? Error::commaOrBracket : Error::commaOrBrace;
-            p = skipTrivia(p);
-            if (p >= n) return fail(expected, n);
+            if (p >= n) return fail(inArray ? Error::commaOrBracket : Error::commaOrBrace, n);
             if (s[p] == u',') {
                 p = skipTrivia(p + 1);
                 if (p < n && s[p] == closer) {
                     if (!jsonc) return fail(Error::trailingComma, p);
                     --depth;
                     ++p;
-                } else {
-                    step = inArray ? Step::value : Step::member;
+                    continue;
                 }
-            } else if (s[p] == closer) {
-                --depth;
-                ++p;
-            } else {
-                return fail(expected, p);
+                if (!inArray && !member(p)) return false;
+                break;
             }
-            break;
+            if (s[p] != closer)
+                return fail(inArray ? Error::commaOrBracket : Error::commaOrBrace, p);
+            --depth;
+            ++p;
         }
-        }
+        p = skipTrivia(p);
     }
 }
 

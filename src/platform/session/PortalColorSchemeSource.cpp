@@ -5,28 +5,51 @@
 #include <QDBusPendingReply>
 
 PortalColorSchemeSource::PortalColorSchemeSource(QObject *parent)
-    : PortalColorSchemeSource(QDBusConnection::sessionBus(), parent)
+    : PortalColorSchemeSource([] { return QDBusConnection::sessionBus(); }, parent)
 {}
 
 PortalColorSchemeSource::PortalColorSchemeSource(const QDBusConnection &bus, QObject *parent)
-    : ColorSchemeSource(parent), m_bus(bus)
+    : PortalColorSchemeSource([bus] { return bus; }, parent)
+{}
+
+PortalColorSchemeSource::PortalColorSchemeSource(std::function<QDBusConnection()> bus,
+                                                 QObject *parent)
+    : ColorSchemeSource(parent)
 {
-    if (!m_bus.isConnected()) return;
     // Qt D-Bus looks the slot's argument types up by name, and refuses the
     // match (silently) while no code has named QDBusVariant yet, as at
     // start-up.
     qRegisterMetaType<QDBusVariant>();
-    if (!m_bus.connect(QLatin1StringView(service), QLatin1StringView(path),
-                       QLatin1StringView(interface), QStringLiteral("SettingChanged"), this,
-                       SLOT(settingChanged(QString, QString, QDBusVariant))))
-        qWarning("Le changement de thème clair ou sombre du bureau ne sera pas suivi.");
+    // A first connection to the session bus waits for the daemon's answers,
+    // and so does a subscription to a named service (Qt asks for its owner).
+    m_subscription = std::async(std::launch::async, [this, bus = std::move(bus)] {
+        const QDBusConnection connection = bus();
+        if (!connection.isConnected()) return;
+        if (!QDBusConnection(connection)
+                 .connect(QLatin1StringView(service), QLatin1StringView(path),
+                          QLatin1StringView(interface), QStringLiteral("SettingChanged"), this,
+                          SLOT(settingChanged(QString, QString, QDBusVariant))))
+            qWarning("Le changement de thème clair ou sombre du bureau ne sera pas suivi.");
+        // Read after subscribing, so that no change falls between the two.
+        QMetaObject::invokeMethod(
+            this, [this, connection] { read(connection); }, Qt::QueuedConnection);
+    });
+}
 
-    // Asynchronous, so that a missing or slow portal never delays start-up.
+PortalColorSchemeSource::~PortalColorSchemeSource()
+{
+    // A read it asked for that has not run yet goes with the source.
+    m_subscription.wait();
+}
+
+void PortalColorSchemeSource::read(const QDBusConnection &bus)
+{
+    // Asynchronous, so that a missing or slow portal never delays anything.
     QDBusMessage read =
         QDBusMessage::createMethodCall(QLatin1StringView(service), QLatin1StringView(path),
                                        QLatin1StringView(interface), QStringLiteral("Read"));
     read << QString::fromLatin1(appearanceNamespace) << QString::fromLatin1(colorSchemeKey);
-    auto *watcher = new QDBusPendingCallWatcher(m_bus.asyncCall(read), this);
+    auto *watcher = new QDBusPendingCallWatcher(bus.asyncCall(read), this);
     connect(watcher, &QDBusPendingCallWatcher::finished, this,
             [this](QDBusPendingCallWatcher *call) {
                 call->deleteLater();

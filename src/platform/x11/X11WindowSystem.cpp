@@ -40,7 +40,42 @@ constexpr quint32 stateRemove = 0;
 // managers do not refuse for focus-stealing prevention.
 constexpr quint32 sourceUser = 2;
 
+// The selection a compositor owns on the display's screen.
+QByteArray compositorSelection()
+{
+    int screen = 0;
+    if (const char *display = std::getenv("DISPLAY")) {
+        const QByteArray d(display);
+        const qsizetype dot = d.lastIndexOf('.');
+        const qsizetype colon = d.lastIndexOf(':');
+        if (dot > colon) screen = d.mid(dot + 1).toInt();
+    }
+    return "_NET_WM_CM_S" + QByteArray::number(screen);
+}
+
 } // namespace
+
+X11WindowSystem::X11WindowSystem()
+{
+    xcb_connection_t *c = connection();
+    if (!c) return;
+    for (const QByteArray &name :
+         {QByteArray("_NET_WM_DESKTOP"), QByteArray("_NET_WM_STATE"),
+          QByteArray("_NET_WM_STATE_STICKY"), QByteArray("_NET_WM_STATE_SKIP_TASKBAR"),
+          QByteArray("_KDE_NET_WM_BLUR_BEHIND_REGION"), QByteArray("_NET_ACTIVE_WINDOW"),
+          compositorSelection()})
+        m_pendingAtoms.insert(
+            name, xcb_intern_atom(c, 0, uint16_t(name.size()), name.constData()).sequence);
+    xcb_flush(c);
+}
+
+X11WindowSystem::~X11WindowSystem()
+{
+    if (xcb_connection_t *c = connection()) {
+        for (const unsigned int sequence : std::as_const(m_pendingAtoms))
+            xcb_discard_reply(c, sequence);
+    }
+}
 
 bool X11WindowSystem::isAvailable()
 {
@@ -53,8 +88,14 @@ quint32 X11WindowSystem::atom(const char *name) const
     if (const auto it = m_atoms.constFind(key); it != m_atoms.constEnd()) return *it;
     xcb_connection_t *c = connection();
     if (!c) return XCB_ATOM_NONE;
-    xcb_intern_atom_reply_t *reply =
-        xcb_intern_atom_reply(c, xcb_intern_atom(c, 0, uint16_t(key.size()), name), nullptr);
+    xcb_intern_atom_cookie_t cookie;
+    if (const auto pending = m_pendingAtoms.constFind(key); pending != m_pendingAtoms.constEnd()) {
+        cookie.sequence = *pending;
+        m_pendingAtoms.erase(pending);
+    } else {
+        cookie = xcb_intern_atom(c, 0, uint16_t(key.size()), name);
+    }
+    xcb_intern_atom_reply_t *reply = xcb_intern_atom_reply(c, cookie, nullptr);
     const quint32 value = reply ? reply->atom : quint32(XCB_ATOM_NONE);
     std::free(reply);
     if (value != XCB_ATOM_NONE) m_atoms.insert(key, value);
@@ -126,15 +167,7 @@ bool X11WindowSystem::isCompositing() const
 {
     xcb_connection_t *c = connection();
     if (!c) return false;
-    int screen = 0;
-    if (const char *display = std::getenv("DISPLAY")) {
-        const QByteArray d(display);
-        const qsizetype dot = d.lastIndexOf('.');
-        const qsizetype colon = d.lastIndexOf(':');
-        if (dot > colon) screen = d.mid(dot + 1).toInt();
-    }
-    const QByteArray name = "_NET_WM_CM_S" + QByteArray::number(screen);
-    const quint32 selection = atom(name.constData());
+    const quint32 selection = atom(compositorSelection().constData());
     if (selection == XCB_ATOM_NONE) return false;
     xcb_get_selection_owner_reply_t *reply =
         xcb_get_selection_owner_reply(c, xcb_get_selection_owner(c, selection), nullptr);

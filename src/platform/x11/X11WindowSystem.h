@@ -15,6 +15,14 @@ typedef struct xcb_connection_t xcb_connection_t;
 // connection (the offscreen platform has the X11 interface with none).
 class X11WindowSystem final : public WindowSystem {
 public:
+    // Asks for the atoms the panel uses, all at once: each asked for alone
+    // waits for the server's answer, several of them as the panel first
+    // shows.
+    X11WindowSystem();
+    ~X11WindowSystem() override;
+    X11WindowSystem(const X11WindowSystem &) = delete;
+    X11WindowSystem &operator=(const X11WindowSystem &) = delete;
+
     // Whether this application has an X11 connection to talk to.
     static bool isAvailable();
 
@@ -28,4 +36,6 @@ private:
     void sendToRoot(quint32 window, quint32 type, const std::array<quint32, 5> &data) const;
 
     mutable QHash<QByteArray, quint32> m_atoms;
+    // Atoms asked for whose answer is not read yet: the request's sequence.
+    mutable QHash<QByteArray, unsigned int> m_pendingAtoms;
 };

@@ -531,8 +531,9 @@ private Q_SLOTS:
     }
 
     // An icon is drawn once per symbol and colour and shared; it holds what
-    // drawing the symbol afresh at each size gives, its disabled form the
-    // same at the disabled opacity.
+    // drawing the symbol afresh at the size asked gives (40: a 20-pixel
+    // button on a screen of twice the density), its disabled form the same
+    // at the disabled opacity.
     void iconsDrawnOnce_data()
     {
         QTest::addColumn<QString>("symbol");
@@ -553,7 +554,7 @@ private Q_SLOTS:
         QVERIFY(SymbolIcons::icon(symbol, QColor(0x12, 0x34, 0x56)).cacheKey() != icon.cacheKey());
         QColor faint = color;
         faint.setAlphaF(float(color.alphaF() * SymbolIcons::disabledOpacity));
-        for (int size : {16, 22, 44}) {
+        for (int size : {16, 22, 40, 44}) {
             const auto drawn = [&](QIcon::Mode mode) {
                 return icon.pixmap(QSize(size, size), mode)
                     .toImage()

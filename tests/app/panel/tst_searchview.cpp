@@ -510,6 +510,7 @@ private Q_SLOTS:
             SearchModel model;
             SearchView fresh(model, *f.notes, *f.clipboard, *f.settings);
             fresh.setBackground(color);
+            fresh.show(); // its widgets are made as it first shows
             QCOMPARE(sheets(o.view), sheets(fresh));
             seen.append(sheets(fresh));
         }

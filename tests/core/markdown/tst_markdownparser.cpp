@@ -66,8 +66,10 @@ QString randomMarkdown(QRandomGenerator &rng, int maxLength)
                                          "- [x] ",
                                          "[a](b)",
                                          u16(u"\u2028"),
+                                         u16(u"\u2029"),
                                          u16(u"\u0085"),
                                          u16(u"\u000b"),
+                                         u16(u"\u000c"),
                                          u16(u"\u00a0"),
                                          u16(u"\U0001D7CE"),
                                          u16(u"\U0001D400"),
@@ -316,13 +318,38 @@ private Q_SLOTS:
         compareSpans(text, expected);
     }
 
-    // The hand-written matchers must find exactly what the patterns find.
+    // The hand-written matchers must find exactly what the patterns find:
+    // over the fuzz corpus and short random lines, and over long lines, whose
+    // markers fall at every place of the eight-unit blocks that the scans
+    // read at once.
+    void agreesWithPatterns_data()
+    {
+        QTest::addColumn<bool>("withCorpus");
+        QTest::addColumn<quint32>("seed");
+        QTest::addColumn<int>("count");
+        QTest::addColumn<int>("maxLength");
+        QTest::addColumn<bool>("lineBreaks");
+        QTest::newRow("short lines") << true << quint32(20240312) << 20000 << 24 << true;
+        QTest::newRow("long lines") << false << quint32(31) << 2000 << 160 << false;
+    }
+
     void agreesWithPatterns()
     {
-        QList<QString> texts = corpus();
-        QRandomGenerator rng(20240312);
-        for (int i = 0; i < 20000; ++i)
-            texts << randomMarkdown(rng, 24);
+        QFETCH(bool, withCorpus);
+        QFETCH(quint32, seed);
+        QFETCH(int, count);
+        QFETCH(int, maxLength);
+        QFETCH(bool, lineBreaks);
+        QList<QString> texts = withCorpus ? corpus() : QList<QString>();
+        QRandomGenerator rng(seed);
+        for (int i = 0; i < count; ++i) {
+            QString text = randomMarkdown(rng, maxLength);
+            if (!lineBreaks)
+                text.removeIf([](QChar c) {
+                    return c == u'\n' || c == u'\r' || c == QChar(0x2028) || c == QChar(0x2029);
+                });
+            texts << text;
+        }
         for (const QString &text : std::as_const(texts)) {
             const QString fast = render(MarkdownParser::spans(text));
             const QString reference = render(MarkdownPatterns::spans(text));

@@ -1,5 +1,6 @@
 #include "core/text/CharClass.h"
 #include "core/textfile/JsonValidator.h"
+#include "reference/JsonDescent.h"
 
 #include <QDir>
 #include <QProcess>
@@ -29,15 +30,24 @@ for line in sys.stdin:
 sys.stdout.write("".join(out))
 )py";
 
-QString randomValue(QRandomGenerator &rng, int depth);
+// How long the random strings and runs of white space may be.
+struct Lengths {
+    int stringPieces = 5;
+    int spaceRuns = 1;
+};
 
-QString randomSpace(QRandomGenerator &rng)
+QString randomValue(QRandomGenerator &rng, int depth, Lengths lengths = {});
+
+QString randomSpace(QRandomGenerator &rng, Lengths lengths = {})
 {
     static const char *const spaces[] = {"", "", "", " ", "\n", "\t", "\r\n", "  "};
-    return QString::fromLatin1(spaces[rng.bounded(8)]);
+    QString space;
+    for (int run = int(rng.bounded(lengths.spaceRuns)); run >= 0; --run)
+        space += QString::fromLatin1(spaces[rng.bounded(8)]);
+    return space;
 }
 
-QString randomString(QRandomGenerator &rng)
+QString randomString(QRandomGenerator &rng, Lengths lengths = {})
 {
     static const QStringList pieces{"a",
                                     "Zz",
@@ -56,13 +66,13 @@ QString randomString(QRandomGenerator &rng)
                                     "\\b\\f\\r\\t",
                                     "#//*"};
     QString s = QStringLiteral("\"");
-    const int n = int(rng.bounded(5));
+    const int n = int(rng.bounded(lengths.stringPieces));
     for (int i = 0; i < n; ++i)
         s += pieces[rng.bounded(pieces.size())];
     return s + u'"';
 }
 
-QString randomValue(QRandomGenerator &rng, int depth)
+QString randomValue(QRandomGenerator &rng, int depth, Lengths lengths)
 {
     static const char *const numbers[] = {
         "0",    "-0",      "12",    "-3.25", "1e5",
@@ -73,25 +83,26 @@ QString randomValue(QRandomGenerator &rng, int depth)
     case 0:
         return QString::fromLatin1(numbers[rng.bounded(10)]);
     case 1:
-        return randomString(rng);
+        return randomString(rng, lengths);
     case 2:
         return QString::fromLatin1(literals[rng.bounded(3)]);
     case 3: {
-        QString s = QStringLiteral("[") + randomSpace(rng);
+        QString s = QStringLiteral("[") + randomSpace(rng, lengths);
         const int n = int(rng.bounded(4));
         for (int i = 0; i < n; ++i) {
-            if (i) s += u',' + randomSpace(rng);
-            s += randomValue(rng, depth + 1) + randomSpace(rng);
+            if (i) s += u',' + randomSpace(rng, lengths);
+            s += randomValue(rng, depth + 1, lengths) + randomSpace(rng, lengths);
         }
         return s + u']';
     }
     default: {
-        QString s = QStringLiteral("{") + randomSpace(rng);
+        QString s = QStringLiteral("{") + randomSpace(rng, lengths);
         const int n = int(rng.bounded(4));
         for (int i = 0; i < n; ++i) {
-            if (i) s += u',' + randomSpace(rng);
-            s += randomString(rng) + randomSpace(rng) + u':' + randomSpace(rng) +
-                 randomValue(rng, depth + 1) + randomSpace(rng);
+            if (i) s += u',' + randomSpace(rng, lengths);
+            s += randomString(rng, lengths) + randomSpace(rng, lengths) + u':' +
+                 randomSpace(rng, lengths) + randomValue(rng, depth + 1, lengths) +
+                 randomSpace(rng, lengths);
         }
         return s + u'}';
     }
@@ -99,13 +110,14 @@ QString randomValue(QRandomGenerator &rng, int depth)
 }
 
 // A valid document, then a few edits with characters that matter to JSON.
-QString randomDocument(QRandomGenerator &rng)
+QString randomDocument(QRandomGenerator &rng, Lengths lengths = {})
 {
     static const QString pool =
         QString::fromUtf16(
             u"[]{}\",:0123456789-+.eEtrufalsnNI \t\n\r\\/x\u0001\u001f\u00a0\ufeff\u2028") +
         QChar(0xD800) + QChar(0xDC00);
-    QString doc = randomSpace(rng) + randomValue(rng, 0) + randomSpace(rng);
+    QString doc =
+        randomSpace(rng, lengths) + randomValue(rng, 0, lengths) + randomSpace(rng, lengths);
     const int edits = int(rng.bounded(4));
     for (int i = 0; i < edits && !doc.isEmpty(); ++i) {
         const qsizetype at = rng.bounded(doc.size());
@@ -125,6 +137,17 @@ QString randomDocument(QRandomGenerator &rng)
             break;
         }
     }
+    return doc;
+}
+
+// Comments, whole or cut, put between the tokens of a document (and now
+// and then inside one).
+QString withComments(QRandomGenerator &rng, QString doc)
+{
+    static const char *const comments[] = {"// c\n", "//",         "/* c */", "/**/",
+                                           "/*",     "/* * /\n*/", "/",       " // \"x\" [\n"};
+    for (int i = int(rng.bounded(4)); i > 0; --i)
+        doc.insert(rng.bounded(doc.size() + 1), QString::fromLatin1(comments[rng.bounded(8)]));
     return doc;
 }
 
@@ -314,6 +337,44 @@ private Q_SLOTS:
         QVERIFY(issue);
         QCOMPARE(issue->message, QStringLiteral("Imbrication trop profonde"));
         QCOMPARE(issue->offset, offset);
+    }
+
+    // The same first issue, offset and message, as a recursive descent that
+    // reads one unit at a time: over random documents, with comments, and
+    // with strings and runs of white space long enough for the scans that
+    // read eight units at once.
+    void agreesWithDescent_data()
+    {
+        QTest::addColumn<quint32>("seed");
+        QTest::addColumn<int>("stringPieces");
+        QTest::addColumn<int>("spaceRuns");
+        QTest::addColumn<bool>("comments");
+        QTest::newRow("short strings") << quint32(1) << 5 << 1 << false;
+        QTest::newRow("comments") << quint32(2) << 5 << 1 << true;
+        QTest::newRow("long strings and blanks") << quint32(3) << 40 << 12 << false;
+        QTest::newRow("long, with comments") << quint32(4) << 40 << 12 << true;
+    }
+    void agreesWithDescent()
+    {
+        QFETCH(quint32, seed);
+        QFETCH(int, stringPieces);
+        QFETCH(int, spaceRuns);
+        QFETCH(bool, comments);
+        QRandomGenerator rng(seed);
+        for (int i = 0; i < 5000; ++i) {
+            QString doc = randomDocument(rng, {stringPieces, spaceRuns});
+            if (comments) doc = withComments(rng, doc);
+            for (const bool jsonc : {false, true}) {
+                const auto fast = JsonValidator::validate(doc, jsonc);
+                const auto reference = JsonDescent::validate(doc, jsonc);
+                QVERIFY2(fast == reference,
+                         qPrintable(
+                             QStringLiteral("%1 (%2): fast %3, reference %4")
+                                 .arg(hexUtf16(doc), jsonc ? "jsonc" : "strict",
+                                      fast ? fast->display() : QStringLiteral("valid"),
+                                      reference ? reference->display() : QStringLiteral("valid"))));
+            }
+        }
     }
 
     // Valid or not, as Python's json module says.

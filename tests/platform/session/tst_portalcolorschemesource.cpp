@@ -3,6 +3,7 @@
 #include "support/PrivateSessionBus.h"
 
 #include <QDBusMessage>
+#include <QElapsedTimer>
 #include <QSignalSpy>
 #include <QTest>
 
@@ -59,6 +60,33 @@ private Q_SLOTS:
         QVERIFY(portal->announce(ns, key, 2));
         QTRY_COMPARE(source.scheme(), Scheme::light);
         QCOMPARE(changed.count(), 4);
+    }
+
+    // Reaching the bus and subscribing wait for the bus daemon: a daemon
+    // that does not answer holds neither the making of the source nor the
+    // program meanwhile; once it answers, the portal is read and followed.
+    void busThatDoesNotAnswer()
+    {
+        QDBusConnection portalBus = m_bus.connect(QStringLiteral("portal"));
+        FakeSettingsPortal portal;
+        portal.colorScheme = uint(1);
+        QVERIFY(portal.serve(portalBus));
+        QDBusConnection client = m_bus.connect(QStringLiteral("client"));
+        QVERIFY(client.isConnected());
+
+        m_bus.pause();
+        QElapsedTimer clock;
+        clock.start();
+        auto source = std::make_unique<PortalColorSchemeSource>(client);
+        QCoreApplication::processEvents();
+        const qint64 waited = clock.elapsed();
+        m_bus.resume();
+        QVERIFY2(waited < 2000, qPrintable(QStringLiteral("waited %1 ms").arg(waited)));
+        QCOMPARE(source->scheme(), Scheme::noPreference);
+        QTRY_COMPARE(source->scheme(), Scheme::dark);
+        QVERIFY(portal.announce(QLatin1StringView(FakeSettingsPortal::appearance),
+                                QLatin1StringView(FakeSettingsPortal::colorSchemeKey), 2));
+        QTRY_COMPARE(source->scheme(), Scheme::light);
     }
 
     void portalValue_data()
