@@ -36,7 +36,6 @@ struct Effect {
     bool bold = false;
     bool italic = false;
     bool strike = false;
-    bool underline = false;
     qint8 foreground = -2; // -2 leaves the colour as it is
     qint8 background = -2;
 };
@@ -174,13 +173,6 @@ Effect maskEffect()
     return mask;
 }
 
-Effect underlineEffect()
-{
-    Effect underline;
-    underline.underline = true;
-    return underline;
-}
-
 // No state yet: a block that was never styled nor passed.
 constexpr int unknownState = std::numeric_limits<int>::min();
 
@@ -224,14 +216,6 @@ QString textBetween(QTextDocument &document, qsizetype from, qsizetype to)
     QString text = cursor.selectedText();
     text.replace(QChar::ParagraphSeparator, u'\n');
     return text;
-}
-
-// A position of the text before an edit, in the text after it; a position
-// inside the removed text goes to the edit's start.
-qsizetype mapThrough(qsizetype position, qsizetype from, qsizetype removed, qsizetype added)
-{
-    if (position >= from + removed) return position + added - removed;
-    return std::min(position, from);
 }
 
 } // namespace
@@ -292,7 +276,6 @@ private:
         style.bold |= e.bold;
         style.italic |= e.italic;
         style.strike |= e.strike;
-        style.underline |= e.underline;
         if (e.foreground != -2) style.foreground = e.foreground;
         if (e.background != -2) style.background = e.background;
     }
@@ -421,7 +404,6 @@ void MarkdownStyler::restyle()
     if (doc && doc->characterCount() - 1 != m_text.size()) m_text = EditorText::text(*doc);
     m_pendingEdits.clear();
     m_changedRange.reset();
-    m_staleIssue.reset();
     m_passDue = false;
     m_restyleDue = false;
     const LineMode before = m_lineMode;
@@ -543,14 +525,6 @@ bool MarkdownStyler::afterTextChange(qsizetype styleFrom, qsizetype styleTo, boo
         }
         m_revealed = std::move(moved);
     }
-    if (m_issue) {
-        // Styling the whole text, the runs computed below drop it.
-        if (m_lineMode != LineMode::wholeText) {
-            const qsizetype at = mapThrough(m_issue->location, edit.from, edit.removed, edit.added);
-            m_staleIssue = TextRange{at, m_issue->length};
-        }
-        m_issue.reset();
-    }
     m_changedRange = {styleFrom, styleTo};
 
     const LineMode mode = currentLineMode();
@@ -600,11 +574,6 @@ void MarkdownStyler::documentChanged()
     if (m_passDue) {
         m_passDue = false;
         relayoutChangedBlocks(false);
-    }
-    if (m_staleIssue) {
-        const TextRange issue = *m_staleIssue;
-        m_staleIssue.reset();
-        restyleBlocksAt({issue.location, issue.end()});
     }
 }
 
@@ -755,23 +724,6 @@ void MarkdownStyler::setRevealedLineStarts(const QSet<qsizetype> &starts)
     if (m_language == SyntaxLanguage::env && m_envMasking) restyleBlocksAt(changed);
 }
 
-void MarkdownStyler::setIssueUnderline(std::optional<TextRange> range)
-{
-    if (range == m_issue) return;
-    const std::optional<TextRange> before = m_issue;
-    m_issue = range;
-    if (m_lineMode == LineMode::wholeText || !document()) {
-        restyle();
-        return;
-    }
-    ++m_restyleCount;
-    QList<qsizetype> at;
-    for (const auto &r : {before, range}) {
-        if (r) at << r->location << r->end();
-    }
-    restyleBlocksAt(at);
-}
-
 void MarkdownStyler::compositionEnded()
 {
     if (!m_pendingEdits.isEmpty()) restyle();
@@ -788,10 +740,6 @@ void MarkdownStyler::computeRuns()
     // line by line.
     Layers layers;
     addSyntaxSpans(layers, SyntaxHighlighter::spans(text, m_language));
-    if (m_issue) {
-        layers.add(std::min(m_issue->location, text.size()), std::min(m_issue->end(), text.size()),
-                   underlineEffect());
-    }
 
     // Split at line breaks, which belong to no run; join equal neighbours.
     // The base style needs no run.
@@ -983,11 +931,6 @@ int MarkdownStyler::formatLines(qsizetype blockStart, const QString &blockText, 
             layers.add(0, TextLines::lineStartingAt(text, 0).contentEnd, keyword);
         }
     }
-    if (m_issue) {
-        layers.add(std::clamp<qsizetype>(m_issue->location - blockStart, 0, text.size()),
-                   std::clamp<qsizetype>(m_issue->end() - blockStart, 0, text.size()),
-                   underlineEffect());
-    }
     layers.sweep(text.size(), [&](qsizetype start, qsizetype end, const Style &style) {
         pieces.append({start, end - start, styleId(style)});
     });
@@ -1039,10 +982,6 @@ const QTextCharFormat &MarkdownStyler::format(int style)
         f.setForeground(m_palette.color(s.foreground < 0 ? Role::label : Role(s.foreground)));
         if (s.background >= 0) f.setBackground(m_palette.color(Role(s.background)));
         if (s.strike) f.setFontStrikeOut(true);
-        if (s.underline) {
-            f.setUnderlineStyle(QTextCharFormat::SingleUnderline);
-            f.setUnderlineColor(m_palette.color(Role::red));
-        }
         slot = f;
     }
     return *slot;

@@ -86,10 +86,6 @@ public:
     // out again. Edits move them with the text.
     const QSet<qsizetype> &revealedLineStarts() const { return m_revealed; }
     void setRevealedLineStarts(const QSet<qsizetype> &starts);
-    // A range underlined in red (a JSON issue), at once; the next text change
-    // clears it.
-    std::optional<TextRange> issueUnderline() const { return m_issue; }
-    void setIssueUnderline(std::optional<TextRange> range);
 
     // The document's text as the editor reports it: the raw text, paragraph
     // separators as "\n". Kept up to date by documentChanging().
@@ -151,14 +147,12 @@ private:
         bool bold = false;
         bool italic = false;
         bool strike = false;
-        bool underline = false;
         qint8 foreground = -1; // an EditorPalette::Role; -1 is the text colour
         qint8 background = -1; // -1 is none
         friend bool operator==(const Style &, const Style &) = default;
         friend size_t qHash(const Style &s, size_t seed = 0)
         {
-            return qHashMulti(seed, s.font, s.bold, s.italic, s.strike, s.underline, s.foreground,
-                              s.background);
+            return qHashMulti(seed, s.font, s.bold, s.italic, s.strike, s.foreground, s.background);
         }
     };
     struct Run {
@@ -170,8 +164,8 @@ private:
     enum class LineMode : quint8 { wholeText, lines, colouredLines };
 
     LineMode currentLineMode() const;
-    // After the text took m_lastEdit: moves the revealed lines and the
-    // underline with the edit, records the blocks to style and, styling the
+    // After the text took m_lastEdit: moves the revealed lines with the
+    // edit, records the blocks to style and, styling the
     // whole text, computes the runs.
     bool afterTextChange(qsizetype styleFrom, qsizetype styleTo, bool composing);
     void computeRuns();
@@ -222,7 +216,6 @@ private:
     SyntaxLanguage m_language = SyntaxLanguage::plain;
     bool m_envMasking = true;
     QSet<qsizetype> m_revealed;
-    std::optional<TextRange> m_issue;
 
     QString m_text;
     std::optional<QString> m_expectedText;
@@ -237,8 +230,6 @@ private:
     std::pair<qsizetype, qsizetype> m_layoutChange{0, 0};
     // The range of the last text change to style, in the new text.
     std::optional<std::pair<qsizetype, qsizetype>> m_changedRange;
-    // The underline an edit took off, in the new text (styling line by line).
-    std::optional<TextRange> m_staleIssue;
     bool m_passDue = false;
     bool m_restyleDue = false;
     bool m_statesDue = true;

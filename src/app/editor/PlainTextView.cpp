@@ -15,6 +15,7 @@
 #include <QKeyEvent>
 #include <QMimeData>
 #include <QPaintEvent>
+#include <QPainter>
 #include <QTextBlock>
 #include <QTextLayout>
 
@@ -272,6 +273,13 @@ void PlainTextView::documentChanged()
     m_styler->documentChanged();
     if (!m_textChanged) return;
     m_textChanged = false;
+    if (m_issueUnderline) {
+        // Its character may have moved with the edit, and the layouts are
+        // not the text's yet: the whole view is drawn again without it. The
+        // next check puts it back.
+        m_issueUnderline.reset();
+        viewport()->update();
+    }
     updateWrapMode(m_styler->lastEdit());
     if (m_aids) {
         m_aids->scheduleJsonValidation();
@@ -435,7 +443,41 @@ void PlainTextView::setRevealedLineStarts(const QSet<qsizetype> &starts)
 
 void PlainTextView::setIssueUnderline(std::optional<TextRange> range)
 {
-    m_styler->setIssueUnderline(range);
+    if (range == m_issueUnderline) return;
+    updateIssueUnderline();
+    m_issueUnderline = range;
+    updateIssueUnderline();
+}
+
+QRectF PlainTextView::issueUnderlineRect() const
+{
+    if (!m_issueUnderline) return {};
+    const qsizetype at = m_issueUnderline->location;
+    const QTextBlock block = document()->findBlock(int(at));
+    const QTextLayout *layout = block.isValid() ? block.layout() : nullptr;
+    // Measuring a block that is not laid out would lay it out.
+    if (!layout || layout->lineCount() == 0) return {};
+    const int start = int(at - block.position());
+    const QTextLine line = layout->lineForTextPosition(start);
+    if (!line.isValid()) return {};
+    const int end =
+        std::min(start + int(std::max<qsizetype>(m_issueUnderline->length, 1)), block.length() - 1);
+    const qreal left = line.cursorToX(start);
+    const qreal right = line.cursorToX(std::max(end, start));
+    const QFontMetricsF metrics(font());
+    const QPointF origin =
+        blockBoundingGeometry(block).translated(contentOffset()).topLeft() + layout->position();
+    const qreal baseline = origin.y() + line.y() + line.ascent();
+    return QRectF(origin.x() + std::min(left, right),
+                  std::round(baseline + std::max<qreal>(metrics.underlinePos(), 1)),
+                  std::max<qreal>(std::abs(right - left), 1),
+                  std::max<qreal>(std::round(metrics.lineWidth()), 1));
+}
+
+void PlainTextView::updateIssueUnderline()
+{
+    const QRectF rect = issueUnderlineRect();
+    if (!rect.isEmpty()) viewport()->update(rect.toAlignedRect());
 }
 
 void PlainTextView::paintEvent(QPaintEvent *event)
@@ -450,6 +492,13 @@ void PlainTextView::paintEvent(QPaintEvent *event)
         m_styler->styleIfStale(block);
     }
     QPlainTextEdit::paintEvent(event);
+    if (m_issueUnderline) {
+        const QRectF underline = issueUnderlineRect();
+        if (!underline.isEmpty()) {
+            QPainter painter(viewport());
+            painter.fillRect(underline, editorPalette().color(EditorPalette::Role::red));
+        }
+    }
 }
 
 bool PlainTextView::event(QEvent *event)

@@ -111,6 +111,9 @@ public:
     bool envMaskingEnabled() const;
     void setEnvMaskingEnabled(bool enabled);
     void setRevealedLineStarts(const QSet<qsizetype> &starts);
+    // A range underlined in red, at once; the next text change clears it. It
+    // is drawn over the text, so that showing it lays nothing out again.
+    std::optional<TextRange> issueUnderline() const { return m_issueUnderline; }
     void setIssueUnderline(std::optional<TextRange> range);
 
 public Q_SLOTS:
@@ -153,6 +156,10 @@ private:
     static qsizetype findLongWord(QStringView text, qsizetype from, qsizetype to);
     void updateWrapMode(const MarkdownStyler::TextEdit &edit);
     void keepPreeditInTextColor();
+    // Where the issue underline is drawn, in viewport coordinates; empty
+    // while its line is not laid out (nothing shows it then).
+    QRectF issueUnderlineRect() const;
+    void updateIssueUnderline();
     void updateCaretColor();
     void createResultsColumn();
 
@@ -177,6 +184,7 @@ private:
     bool m_calculations = true;
     bool m_jsonc = false;
     int m_resultsColumnWidth = 0;
+    std::optional<TextRange> m_issueUnderline;
     // Where a word too long for word wrapping starts, or -1.
     qsizetype m_longWordAt = -1;
 };

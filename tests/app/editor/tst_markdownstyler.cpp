@@ -717,21 +717,6 @@ private Q_SLOTS:
         QVERIFY(view.styler()->revealedLineStarts().isEmpty());
     }
 
-    // The issue underline sits on its character until the next edit.
-    void issueUnderline()
-    {
-        PlainTextView view(PlainTextView::Mode::file);
-        view.setSyntaxLanguage(SyntaxLanguage::json, false);
-        view.apply(QUuid::createUuid(), QStringLiteral("{\"a\": }"));
-        view.setIssueUnderline(TextRange{6, 1});
-        QTextCharFormat f = formatAt(view, 6);
-        QCOMPARE(f.underlineStyle(), QTextCharFormat::SingleUnderline);
-        QCOMPARE(f.underlineColor(), view.editorPalette().color(Role::red));
-        QCOMPARE(formatAt(view, 5).underlineStyle(), QTextCharFormat::NoUnderline);
-        QTextCursor(view.document()).insertText(QStringLiteral(" "));
-        QCOMPARE(formatAt(view, 7).underlineStyle(), QTextCharFormat::NoUnderline);
-    }
-
     // A Return that splits the line opening a quote: the next lines' states
     // change, and a fresh load masks both lines of the secret.
     void envSplitKeepsMasks()

@@ -17,6 +17,7 @@
 #include <QVBoxLayout>
 
 using Outcome = PlainTextView::ApplyOutcome;
+using TextViewChecks::drawnUnderline;
 using TextViewChecks::glyphCentre;
 using TextViewChecks::typeText;
 Q_DECLARE_METATYPE(Outcome)
@@ -426,6 +427,23 @@ private Q_SLOTS:
         QCOMPARE(view.text(), text);
         view.redo();
         QCOMPARE(view.text(), expected);
+    }
+
+    // The issue underline is drawn in red under its character, and no other,
+    // until the next edit.
+    void issueUnderline()
+    {
+        PlainTextView view(PlainTextView::Mode::file);
+        view.setSyntaxLanguage(SyntaxLanguage::json, false);
+        view.resize(400, 200);
+        view.apply(QUuid::createUuid(), QStringLiteral("{\"a\": }"));
+        const QColor red = view.editorPalette().color(EditorPalette::Role::red);
+        view.setIssueUnderline(TextRange{6, 1});
+        QVERIFY(drawnUnderline(view, 6, red));
+        QVERIFY(!drawnUnderline(view, 5, red));
+        QTextCursor(view.document()).insertText(QStringLiteral(" "));
+        QVERIFY(!drawnUnderline(view, 7, red));
+        QVERIFY(!view.issueUnderline());
     }
 
     // A word too long for Qt's quadratic word wrapping makes the text wrap
