@@ -1,6 +1,7 @@
 #include "app/editor/PlainTextView.h"
 
 #include "app/editor/EditorDocumentLayout.h"
+#include "app/editor/EditorFonts.h"
 #include "app/editor/FileModeAids.h"
 #include "app/editor/MarkdownStyler.h"
 #include "app/editor/ResultsColumn.h"
@@ -147,12 +148,13 @@ void PlainTextView::configureForNotes()
     viewport()->setAutoFillBackground(false);
     document()->setDocumentMargin(documentMargin);
     setViewportMargins(sideMargin, 0, sideMargin, 0);
-    setFont(MarkdownStyler::bodyFont());
-    setTabStopDistance(tabWidth(MarkdownStyler::bodyFont(), noteTabSpaces));
+    setFont(EditorFonts::bodyFont());
+    setTabStopDistance(tabWidth(EditorFonts::bodyFont(), noteTabSpaces));
 
-    // The styler takes each change first and styles the changed blocks; the
-    // reports come after.
-    m_styler->attach(document());
+    // The text takes each change first, then the styler styles the changed
+    // blocks; the reports come after.
+    m_text.attach(document());
+    m_styler->attach(document(), &m_text);
     connect(document(), &QTextDocument::contentsChange, this, &PlainTextView::documentChanging);
     connect(document(), &QTextDocument::contentsChange, this, &PlainTextView::documentChanged);
     connect(m_styler, &MarkdownStyler::stylesInvalidated, viewport(),
@@ -165,15 +167,10 @@ void PlainTextView::configureForNotes()
 
 void PlainTextView::configureForFiles()
 {
-    m_styler->setBaseFont(MarkdownStyler::fileFont());
-    setFont(MarkdownStyler::fileFont());
-    setTabStopDistance(tabWidth(MarkdownStyler::fileFont(), fileTabSpaces));
+    m_styler->setBaseFont(EditorFonts::fileFont());
+    setFont(EditorFonts::fileFont());
+    setTabStopDistance(tabWidth(EditorFonts::fileFont(), fileTabSpaces));
     m_styler->restyle();
-}
-
-const QString &PlainTextView::text() const
-{
-    return m_styler->text();
 }
 
 QString PlainTextView::withLineFeeds(QStringView text)
@@ -216,9 +213,9 @@ PlainTextView::ApplyOutcome PlainTextView::apply(const QUuid &noteId, const QStr
         newText.size() > scrollBarFirstLength && verticalScrollBarPolicy() == Qt::ScrollBarAsNeeded;
     if (barFirst) setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
     // Spares reading a large text back from the document.
-    if (MarkdownStyler::keptAsIs(newText)) m_styler->expectText(newText);
+    if (EditorText::keptAsIs(newText)) m_text.expectText(newText);
     setPlainText(newText);
-    m_styler->expectText(std::nullopt);
+    m_text.expectText(std::nullopt);
     if (barFirst) setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
     QTextCursor caret = textCursor();
     caret.movePosition(isFileMode() ? QTextCursor::Start : QTextCursor::End);
@@ -265,7 +262,8 @@ void PlainTextView::replaceInPlace(const QString &newText)
 
 void PlainTextView::documentChanging(int position, int removed, int added)
 {
-    m_textChanged = m_styler->documentChanging(position, removed, added, m_composing);
+    m_textChanged = m_text.documentChanging(position, removed, added);
+    if (m_textChanged) m_styler->textChanged(position, removed, added, m_composing);
 }
 
 void PlainTextView::documentChanged()
@@ -280,7 +278,7 @@ void PlainTextView::documentChanged()
         m_issueUnderline.reset();
         viewport()->update();
     }
-    updateWrapMode(m_styler->lastEdit());
+    updateWrapMode(m_text.lastEdit());
     if (m_aids) {
         m_aids->scheduleJsonValidation();
         // Lines after the edit moved; apply() refreshes once when done.
@@ -304,7 +302,7 @@ qsizetype PlainTextView::findLongWord(QStringView text, qsizetype from, qsizetyp
     return -1;
 }
 
-void PlainTextView::updateWrapMode(const MarkdownStyler::TextEdit &edit)
+void PlainTextView::updateWrapMode(const EditorText::Edit &edit)
 {
     const QString &t = text();
     if (m_longWordAt >= 0) {

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "app/editor/EditingCommands.h"
+#include "app/editor/EditorText.h"
 #include "app/editor/MarkdownStyler.h"
 #include "app/services/NoteCommand.h"
 #include "app/shared/EditorPalette.h"
@@ -18,15 +19,17 @@ class ResultsColumn;
 class SwipeSynthesizer;
 
 // The one text view of the application, in note mode (the panel's current
-// note) or file mode (a text file's window). Its text is the document's raw
-// text with paragraph separators as "\n", so no-break spaces and line
-// separators survive; styles live in the layout, never in the document.
+// note) or file mode (a text file's window). It owns its text (EditorText):
+// the document's raw text with paragraph separators as "\n", so no-break
+// spaces and line separators survive; styles live in the layout, never in
+// the document.
 //
 // Every change of the text, by the user or by the host, goes through the
-// document's contentsChange: the styler restyles once, a user change is
-// reported once with the edited note's id (textEdited), and the results are
-// refreshed (refreshKeywordsRequested; in note mode the results column
-// refreshes once after the edit is painted, however many requests it gets).
+// document's contentsChange: the text takes it first, the styler restyles
+// once, a user change is reported once with the edited note's id
+// (textEdited), and the results are refreshed (refreshKeywordsRequested; in
+// note mode the results column refreshes once after the edit is painted,
+// however many requests it gets).
 class PlainTextView : public QPlainTextEdit {
     Q_OBJECT
 
@@ -55,7 +58,7 @@ public:
     void setPalettePresenter(KeywordPalette::Presenter presenter);
 
     // The editor's text (never toPlainText(), which loses U+00A0 and U+2028).
-    const QString &text() const;
+    const QString &text() const { return m_text.text(); }
     // The id of the loaded text; none before the first load.
     std::optional<QUuid> noteId() const { return m_noteId; }
 
@@ -154,7 +157,7 @@ private:
     // The start of a run of longestWrappedWord characters without a space in
     // [from, to), or -1.
     static qsizetype findLongWord(QStringView text, qsizetype from, qsizetype to);
-    void updateWrapMode(const MarkdownStyler::TextEdit &edit);
+    void updateWrapMode(const EditorText::Edit &edit);
     void keepPreeditInTextColor();
     // Where the issue underline is drawn, in viewport coordinates; empty
     // while its line is not laid out (nothing shows it then).
@@ -172,6 +175,7 @@ private:
     void pasteFromMimeData(const QMimeData *source);
 
     const Mode m_mode;
+    EditorText m_text;
     MarkdownStyler *m_styler;
     SwipeSynthesizer *m_swipe;
     ResultsColumn *m_results = nullptr;

@@ -1,3 +1,4 @@
+#include "app/editor/EditorFonts.h"
 #include "app/editor/EditorText.h"
 #include "app/editor/KeywordPalette.h"
 #include "app/editor/MarkdownStyler.h"
@@ -204,7 +205,7 @@ private Q_SLOTS:
         const QTextBlock block = w.view->document()->firstBlock();
         bool headingShown = false;
         for (const auto &r : block.layout()->formats())
-            headingShown |= r.start == 0 && MarkdownStyler::pixelSize(r.format.font()) == 24;
+            headingShown |= r.start == 0 && EditorFonts::pixelSize(r.format.font()) == 24;
         QVERIFY(headingShown);
 
         commit(w.view, QString(), QStringLiteral("è"));
@@ -640,7 +641,7 @@ private Q_SLOTS:
         view.show();
         QVERIFY(QTest::qWaitForWindowExposed(&view));
         view.apply(QUuid::createUuid(), QStringLiteral("\tx\nx"));
-        const QFont font = fileMode ? MarkdownStyler::fileFont() : MarkdownStyler::bodyFont();
+        const QFont font = fileMode ? EditorFonts::fileFont() : EditorFonts::bodyFont();
         const qreal space = QFontMetricsF(font).horizontalAdvance(QLatin1Char(' '));
         QTextCursor afterTab(view.document());
         afterTab.setPosition(1);
