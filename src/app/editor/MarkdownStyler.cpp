@@ -57,9 +57,12 @@ void MarkdownStyler::attach(QTextDocument *document, const EditorText *text)
     m_text = text;
     setDocument(document);
     // Changes are styled from documentChanged(), a large one as its blocks
-    // are shown; the base class would style every changed block at once.
-    disconnect(document, SIGNAL(contentsChange(int, int, int)), this,
-               SLOT(_q_reformatBlocks(int, int, int)));
+    // are shown; the base class would style every changed block at once, a
+    // second time. Its reaction is a private slot: a Qt without it stops
+    // here rather than styling everything twice unnoticed.
+    if (!disconnect(document, SIGNAL(contentsChange(int, int, int)), this,
+                    SLOT(_q_reformatBlocks(int, int, int))))
+        qFatal("MarkdownStyler: QSyntaxHighlighter's own restyling could not be turned off");
 }
 
 const QString &MarkdownStyler::text() const

@@ -5,6 +5,7 @@
 #include "core/desktop/Theme.h"
 #include "core/textfile/SyntaxHighlighter.h"
 
+#include <QPlainTextDocumentLayout>
 #include <QRandomGenerator>
 #include <QTest>
 #include <QTextBlock>
@@ -781,6 +782,22 @@ private Q_SLOTS:
                 qPrintable(
                     QStringLiteral("seed %1: %2\n  after: %3").arg(seed).arg(difference, log)));
         }
+    }
+
+    // The styler styles each change once, itself: the base class's own
+    // reaction to the document's changes is off.
+    void stylesEachChangeOnce()
+    {
+        QTextDocument document;
+        // A document without a layout announces no change.
+        document.setDocumentLayout(new QPlainTextDocumentLayout(&document));
+        EditorText text;
+        text.attach(&document);
+        MarkdownStyler styler;
+        styler.attach(&document, &text);
+        const int before = styler.highlightedBlockCount();
+        QTextCursor(&document).insertText(QStringLiteral("# Titre\n**gras**\n"));
+        QCOMPARE(styler.highlightedBlockCount(), before);
     }
 
     // A theme's colours restyle every character.
