@@ -60,6 +60,8 @@ bool EditorText::documentChanging(int position, int removed, int added)
             if (text == m_text) return false;
             m_lastEdit = {0, m_text.size(), text.size()};
             m_text = std::move(text);
+            m_spare.clear();
+            m_spareBehind.reset();
             return true;
         }
         inserted = textBetween(*m_document, from, newEnd);
@@ -94,7 +96,31 @@ bool EditorText::documentChanging(int position, int removed, int added)
            m_text[oldEnd - 1 - tail] == inserted[inserted.size() - 1 - tail])
         ++tail;
     m_lastEdit = {from + head, oldLength - head - tail, inserted.size() - head - tail};
-    m_text.replace(m_lastEdit.from, m_lastEdit.removed, inserted.constData() + head,
-                   m_lastEdit.added);
+    replace(m_lastEdit.from, m_lastEdit.removed,
+            QStringView(inserted).sliced(head, m_lastEdit.added));
     return true;
+}
+
+void EditorText::replace(qsizetype from, qsizetype removed, QStringView inserted)
+{
+    m_written += inserted.size();
+    if (m_text.isDetached()) {
+        m_text.replace(from, removed, inserted.data(), inserted.size());
+        // The spare would have to follow every edit.
+        m_spare.clear();
+        m_spareBehind.reset();
+        return;
+    }
+    if (m_spareBehind && m_spare.isDetached()) {
+        const Edit &behind = *m_spareBehind;
+        m_spare.replace(behind.from, behind.removed, m_text.constData() + behind.from,
+                        behind.added);
+        m_spare.replace(from, removed, inserted.data(), inserted.size());
+        std::swap(m_spare, m_text);
+    } else {
+        m_spare = m_text;
+        m_text.replace(from, removed, inserted.data(), inserted.size());
+        m_written += m_text.size();
+    }
+    m_spareBehind = Edit{from, removed, inserted.size()};
 }

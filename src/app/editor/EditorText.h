@@ -15,7 +15,11 @@ class QTextDocument;
 //
 // The editor owns it and feeds it each change of the document first, so
 // that the text is up to date for everything that reacts to the change;
-// only the changed range is read from the document.
+// only the changed range is read from the document, and an edit writes into
+// the text what it changes. While someone else keeps the text as it was
+// (the panel's note keeps each text the view reports), the text is not
+// copied: the one before the previous edit, let go of since, takes both
+// edits and becomes the text.
 class EditorText {
 public:
     // What a change did to the text: `removed` characters at `from` replaced
@@ -52,10 +56,21 @@ public:
     // The whole text of `document`, read from it.
     static QString text(const QTextDocument &document);
 
+    // How many characters the edits have written into the text: what they
+    // inserted, and the whole text each time it was copied.
+    qint64 writtenCharacters() const { return m_written; }
+
 private:
+    void replace(qsizetype from, qsizetype removed, QStringView inserted);
+
     const QTextDocument *m_document = nullptr;
     QString m_text;
     std::optional<QString> m_expected;
     Edit m_lastEdit;
+    // The text before the last edit, while the text is shared: it may be let
+    // go of by then and take the edits, instead of a copy of the text.
+    QString m_spare;
+    std::optional<Edit> m_spareBehind;
+    qint64 m_written = 0;
     std::pair<qsizetype, qsizetype> m_touched{0, 0};
 };

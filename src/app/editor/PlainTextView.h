@@ -59,6 +59,7 @@ public:
 
     // The editor's text (never toPlainText(), which loses U+00A0 and U+2028).
     const QString &text() const { return m_text.text(); }
+    const EditorText &editorText() const { return m_text; }
     // The id of the loaded text; none before the first load.
     std::optional<QUuid> noteId() const { return m_noteId; }
 

@@ -12,6 +12,7 @@
 #include <QMimeData>
 #include <QPaintEvent>
 #include <QPushButton>
+#include <QRandomGenerator>
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTest>
@@ -428,6 +429,92 @@ private Q_SLOTS:
         QCOMPARE(view.text(), text);
         view.redo();
         QCOMPARE(view.text(), expected);
+    }
+
+    // A key writes into the text what it changes, and no copy of the rest,
+    // also while the host keeps each text the view reports (as the panel's
+    // notes do).
+    void keyCopiesOnlyItsEdit()
+    {
+        Window w;
+        QTRY_VERIFY(w.ready());
+        QString text;
+        for (int i = 0; i < 20'000; ++i)
+            text += QStringLiteral("ligne %1 de la note\n").arg(i);
+        w.view->apply(QUuid::createUuid(), std::exchange(text, QString()));
+        QString kept;
+        connect(w.view, &PlainTextView::textEdited, this,
+                [&kept](const QUuid &, const QString &reported) { kept = reported; });
+        // The first keys after a load copy the text once.
+        typeText(w.view, QStringLiteral("un"));
+        const qint64 before = w.view->editorText().writtenCharacters();
+        typeText(w.view, QStringLiteral("e fin"));
+        for (int i = 0; i < 3; ++i)
+            QTest::keyClick(w.view, Qt::Key_Backspace);
+        QTextCursor middle(w.view->document());
+        middle.setPosition(int(w.view->text().size() / 2));
+        w.view->setTextCursor(middle);
+        typeText(w.view, QStringLiteral("au milieu"));
+        const qint64 written = w.view->editorText().writtenCharacters() - before;
+        QVERIFY2(written < 100, qPrintable(QString::number(written)));
+        QCOMPARE(kept, w.view->text());
+        QCOMPARE(w.view->text(), EditorText::text(*w.view->document()));
+    }
+
+    // After any edit the text is the document's, read whole; a text handed
+    // out earlier, kept or not, stays what it was.
+    void textFollowsRandomEdits()
+    {
+        const QStringList pieces = {QStringLiteral("a"),
+                                    QStringLiteral("\n"),
+                                    QStringLiteral("mot "),
+                                    QStringLiteral("é\u00a0\u2028"),
+                                    QStringLiteral("deux\nlignes\n"),
+                                    QStringLiteral("\U0001F600")};
+        for (int seed = 1; seed <= 60; ++seed) {
+            QRandomGenerator random{quint32(seed)};
+            PlainTextView view(PlainTextView::Mode::file);
+            view.apply(QUuid::createUuid(), QStringLiteral("un\ndeux\ntrois"));
+            QList<std::pair<QString, QString>> handedOut; // as handed out, and a copy
+            connect(
+                &view, &PlainTextView::textEdited, this,
+                [&](const QUuid &, const QString &reported) {
+                    if (random.bounded(3) == 0) handedOut.clear();
+                    handedOut.append({reported, QString(reported.constData(), reported.size())});
+                });
+            QString log;
+            for (int step = 0; step < 40; ++step) {
+                const int length = int(view.text().size());
+                QTextCursor cursor(view.document());
+                cursor.setPosition(random.bounded(length + 1));
+                switch (random.bounded(5)) {
+                case 0:
+                case 1:
+                    cursor.insertText(pieces[random.bounded(int(pieces.size()))]);
+                    log += QStringLiteral("i");
+                    break;
+                case 2:
+                    cursor.setPosition(std::min(length, cursor.position() + 1 + random.bounded(5)),
+                                       QTextCursor::KeepAnchor);
+                    cursor.removeSelectedText();
+                    log += QStringLiteral("d");
+                    break;
+                case 3:
+                    view.undo();
+                    log += QStringLiteral("u");
+                    break;
+                default:
+                    view.redo();
+                    log += QStringLiteral("r");
+                    break;
+                }
+                QVERIFY2(view.text() == EditorText::text(*view.document()),
+                         qPrintable(QStringLiteral("seed %1: %2").arg(seed).arg(log)));
+                for (const auto &[reported, copy] : std::as_const(handedOut))
+                    QVERIFY2(reported == copy,
+                             qPrintable(QStringLiteral("seed %1: %2").arg(seed).arg(log)));
+            }
+        }
     }
 
     // The issue underline is drawn in red under its character, and no other,
