@@ -1,5 +1,7 @@
 #include "app/editor/EditorText.h"
 
+#include "app/editor/FrameMarkObject.h"
+
 #include <QTextCursor>
 #include <QTextDocument>
 
@@ -17,6 +19,7 @@ QString textBetween(const QTextDocument &document, qsizetype from, qsizetype to)
     cursor.setPosition(int(to), QTextCursor::KeepAnchor);
     QString text = cursor.selectedText();
     text.replace(QChar::ParagraphSeparator, u'\n');
+    FrameMarkObject::restore(text, document, from);
     return text;
 }
 
@@ -26,6 +29,7 @@ QString EditorText::text(const QTextDocument &document)
 {
     QString raw = document.toRawText();
     raw.replace(QChar::ParagraphSeparator, u'\n');
+    FrameMarkObject::restore(raw, document, 0);
     return raw;
 }
 

@@ -8,10 +8,10 @@
 class QTextDocument;
 
 // The text of an editor's document, as the editor reports it and the
-// engines read it: the raw text with its block breaks as "\n", so that
-// indexes match the document's cursor positions one to one. Never
-// toPlainText(): it turns U+00A0 into spaces and U+2028 into line feeds; the
-// raw text keeps both.
+// engines read it: the raw text with its block breaks as "\n" and its frame
+// marks as U+FDD0 and U+FDD1 (FrameMarkObject), so that indexes match the
+// document's cursor positions one to one. Never toPlainText(): it turns
+// U+00A0 into spaces and U+2028 into line feeds; the raw text keeps both.
 //
 // The editor owns it and feeds it each change of the document first, so
 // that the text is up to date for everything that reacts to the change;

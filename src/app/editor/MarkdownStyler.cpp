@@ -336,10 +336,22 @@ void MarkdownStyler::relayoutChangedBlocks(bool includeStale)
     }
 }
 
+QStringView MarkdownStyler::textOf(const QTextBlock &block, const QString &blockText) const
+{
+    // The text has the file's characters where the document holds objects
+    // (frame marks).
+    const QString &all = text();
+    const qsizetype start = block.position();
+    if (start + blockText.size() <= all.size())
+        return QStringView(all).sliced(start, blockText.size());
+    return blockText;
+}
+
 void MarkdownStyler::highlightBlock(const QString &blockText)
 {
     QList<StyledPiece> pieces;
-    const int state = formatBlock(currentBlock(), blockText, previousBlockState(), pieces);
+    const QTextBlock block = currentBlock();
+    const int state = formatBlock(block, textOf(block, blockText), previousBlockState(), pieces);
     if (m_lineMode != LineMode::wholeText) setCurrentBlockState(state);
     for (const StyledPiece &piece : std::as_const(pieces))
         setFormat(int(piece.start), int(piece.length), m_styles.format(piece.style));
@@ -349,7 +361,7 @@ void MarkdownStyler::styleInPlace(const QTextBlock &block)
 {
     const QString blockText = block.text();
     QList<StyledPiece> pieces;
-    const int state = formatBlock(block, blockText, stateBefore(block), pieces);
+    const int state = formatBlock(block, textOf(block, blockText), stateBefore(block), pieces);
     if (m_lineMode != LineMode::wholeText) const_cast<QTextBlock &>(block).setUserState(state);
     QList<QTextLayout::FormatRange> ranges;
     ranges.reserve(pieces.size());

@@ -114,6 +114,8 @@ private:
     enum class LineMode : quint8 { wholeText, lines, colouredLines };
 
     const QString &text() const;
+    // A block's text as the engines read it.
+    QStringView textOf(const QTextBlock &block, const QString &blockText) const;
     LineMode currentLineMode() const;
     // What the runs' signatures depend on besides the runs.
     quint64 signatureSalt() const { return m_styles.generation() + m_wholeTextStarts; }

@@ -3,6 +3,8 @@
 #include "app/editor/EditorDocumentLayout.h"
 #include "app/editor/EditorFonts.h"
 #include "app/editor/FileModeAids.h"
+#include "app/editor/FileText.h"
+#include "app/editor/FrameMarkObject.h"
 #include "app/editor/MarkdownStyler.h"
 #include "app/editor/ResultsColumn.h"
 #include "app/editor/SwipeSynthesizer.h"
@@ -170,7 +172,13 @@ void PlainTextView::configureForFiles()
     m_styler->setBaseFont(EditorFonts::fileFont());
     setFont(EditorFonts::fileFont());
     setTabStopDistance(tabWidth(EditorFonts::fileFont(), fileTabSpaces));
+    FrameMarkObject::install(document()->documentLayout());
     m_styler->restyle();
+}
+
+QString PlainTextView::fileText() const
+{
+    return FileText::read(*document(), text(), 0, text().size(), m_newLineEnding);
 }
 
 QString PlainTextView::withLineFeeds(QStringView text)
@@ -187,9 +195,16 @@ PlainTextView::ApplyOutcome PlainTextView::apply(const QUuid &noteId, const QStr
         // nothing to compare.
         if (newText.size() == text().size() && newText.constData() == text().constData())
             return ApplyOutcome::unchanged;
-        const bool plain = !newText.contains(u'\r') && !newText.contains(QChar::ParagraphSeparator);
-        const QString normalized = plain ? newText : withLineFeeds(newText);
-        if (normalized == text()) return ApplyOutcome::unchanged;
+        QString normalized;
+        if (isFileMode()) {
+            if (newText == fileText()) return ApplyOutcome::unchanged;
+            normalized = newText;
+        } else {
+            const bool plain =
+                !newText.contains(u'\r') && !newText.contains(QChar::ParagraphSeparator);
+            normalized = plain ? newText : withLineFeeds(newText);
+            if (normalized == text()) return ApplyOutcome::unchanged;
+        }
         if (m_composing) return ApplyOutcome::deferred;
         m_applying = true;
         replaceInPlace(normalized);
@@ -212,10 +227,19 @@ PlainTextView::ApplyOutcome PlainTextView::apply(const QUuid &noteId, const QStr
     const bool barFirst =
         newText.size() > scrollBarFirstLength && verticalScrollBarPolicy() == Qt::ScrollBarAsNeeded;
     if (barFirst) setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
-    // Spares reading a large text back from the document.
-    if (EditorText::keptAsIs(newText)) m_text.expectText(newText);
-    setPlainText(newText);
-    m_text.expectText(std::nullopt);
+    if (isFileMode()) {
+        // The document holds the file's line ends and frame marks in its
+        // formats, which the text leaves out.
+        m_text.expectText(FileText::editorForm(newText));
+        setPlainText(FileText::documentForm(newText));
+        m_text.expectText(std::nullopt);
+        FileText::markUp(*document(), newText, m_newLineEnding);
+    } else {
+        // Spares reading a large text back from the document.
+        if (EditorText::keptAsIs(newText)) m_text.expectText(newText);
+        setPlainText(newText);
+        m_text.expectText(std::nullopt);
+    }
     if (barFirst) setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
     QTextCursor caret = textCursor();
     caret.movePosition(isFileMode() ? QTextCursor::Start : QTextCursor::End);
@@ -230,6 +254,18 @@ PlainTextView::ApplyOutcome PlainTextView::apply(const QUuid &noteId, const QStr
 
 void PlainTextView::replaceInPlace(const QString &newText)
 {
+    if (isFileMode()) {
+        // Line ends may differ where the texts agree: the whole file's
+        // characters are replaced, as one undoable edit.
+        const int caretBefore = textCursor().selectionStart();
+        QTextCursor edit(document());
+        edit.select(QTextCursor::Document);
+        FileText::insert(edit, newText);
+        QTextCursor caret(document());
+        caret.setPosition(int(std::min<qsizetype>(caretBefore, text().size())));
+        setTextCursor(caret);
+        return;
+    }
     // Only the part that differs is replaced, as one undoable edit.
     const QString old = text();
     const qsizetype shorter = std::min(old.size(), newText.size());
@@ -263,12 +299,24 @@ void PlainTextView::replaceInPlace(const QString &newText)
 void PlainTextView::documentChanging(int position, int removed, int added)
 {
     m_textChanged = m_text.documentChanging(position, removed, added);
-    if (m_textChanged) m_styler->textChanged(position, removed, added, m_composing);
+    if (m_textChanged) {
+        m_styler->textChanged(position, removed, added, m_composing);
+    } else if (isFileMode() && added > 0 && !m_applying) {
+        // The same text over line breaks: their line ends may have changed
+        // (a line break typed over one of another kind), which the file
+        // holds.
+        const qsizetype lineBreak = text().indexOf(u'\n', position);
+        m_lineEndsChanged = lineBreak >= 0 && lineBreak < position + added;
+    }
 }
 
 void PlainTextView::documentChanged()
 {
     m_styler->documentChanged();
+    if (std::exchange(m_lineEndsChanged, false)) {
+        Q_EMIT textEdited(m_noteId.value_or(QUuid()), text());
+        return;
+    }
     if (!m_textChanged) return;
     m_textChanged = false;
     if (m_issueUnderline) {
@@ -545,6 +593,16 @@ void PlainTextView::keyPressEvent(QKeyEvent *event)
         }
     }
     if (!m_composing && handleEditingKey(event)) return;
+    if (isFileMode() && !m_composing && !isReadOnly() &&
+        event->matches(QKeySequence::InsertParagraphSeparator)) {
+        // Qt's own line break would take the line end of the line it splits.
+        event->accept();
+        QTextCursor cursor = textCursor();
+        FileText::insertTyped(cursor, u"\n");
+        setTextCursor(cursor);
+        ensureCursorVisible();
+        return;
+    }
     if (isBacktab(event)) {
         // Without a list edit Shift-Tab changes nothing; left alone, Qt would
         // move the focus out of the editor.
@@ -647,14 +705,13 @@ void PlainTextView::keepPreeditInTextColor()
 
 QMimeData *PlainTextView::createMimeDataFromSelection() const
 {
-    QMimeData *data = QPlainTextEdit::createMimeDataFromSelection();
-    if (!data || !isFileMode()) return data;
-    // A file window may show a .env secret: its copies never enter the
-    // history. Qt's own copy lists a fixed set of formats, so the tag needs a
-    // plain QMimeData; a file's copy is its plain text.
-    auto *tagged = new QMimeData;
-    tagged->setText(data->text());
-    delete data;
-    ClipboardMonitor::markFileWindowCopy(*tagged);
-    return tagged;
+    if (!isFileMode()) return QPlainTextEdit::createMimeDataFromSelection();
+    // A file's copy is its plain text, as the file holds it. A file window
+    // may show a .env secret: its copies never enter the history.
+    const QTextCursor selection = textCursor();
+    auto *data = new QMimeData;
+    data->setText(FileText::read(*document(), text(), selection.selectionStart(),
+                                 selection.selectionEnd(), m_newLineEnding));
+    ClipboardMonitor::markFileWindowCopy(*data);
+    return data;
 }

@@ -7,6 +7,7 @@
 #include "app/shared/EditorPalette.h"
 #include "core/text/TextRange.h"
 #include "core/textfile/SyntaxLanguage.h"
+#include "core/textfile/TextFileFormat.h"
 
 #include <QPlainTextEdit>
 #include <QSet>
@@ -23,6 +24,11 @@ class SwipeSynthesizer;
 // the document's raw text with paragraph separators as "\n", so no-break
 // spaces and line separators survive; styles live in the layout, never in
 // the document.
+//
+// In file mode the host hands it a file's own characters and gets them back
+// (fileText()): each line keeps its line end (LF, CR LF, a lone CR, U+2029),
+// U+FDD0 and U+FDD1 stay as they were, and a copy or a drag carries them
+// (FileText); its text() has one "\n" per line end.
 //
 // Every change of the text, by the user or by the host, goes through the
 // document's contentsChange: the text takes it first, the styler restyles
@@ -65,11 +71,12 @@ public:
 
     // An update from the host. Another id (or `force`) loads the text: caret
     // at the end in note mode, at the start in file mode, empty undo history,
-    // nothing reported. The same id with the same text (line breaks compared
-    // as "\n", so a text stored with CR LF is not replaced again) does
-    // nothing. Otherwise the text is replaced in place as one undoable edit,
-    // the caret staying where it was when the text still reaches it; while an
-    // input method composes, the text is left alone.
+    // nothing reported. The same id with the same text (in notes line breaks
+    // compared as "\n", so a text stored with CR LF is not replaced again)
+    // does nothing. Otherwise the text is replaced in place as one undoable
+    // edit, the caret staying where it was when the text still reaches it;
+    // while an input method composes, the text is left alone. In file mode
+    // the text is the file's characters.
     ApplyOutcome apply(const QUuid &noteId, const QString &text, bool force = false);
     // True while apply() changes the text.
     bool isApplying() const { return m_applying; }
@@ -78,6 +85,12 @@ public:
     // wraps anywhere, since Qt's word wrapping takes time quadratic in the
     // length of a word that does not fit.
     static constexpr qsizetype longestWrappedWord = 4000;
+
+    // File mode: the file's characters, and the line end a line break typed
+    // takes (the one most of the file's lines have).
+    QString fileText() const;
+    TextFileFormat::LineEnding newLineEnding() const { return m_newLineEnding; }
+    void setNewLineEnding(TextFileFormat::LineEnding ending) { m_newLineEnding = ending; }
 
     // True while an input method shows a preedit.
     bool isComposing() const { return m_composing; }
@@ -146,7 +159,8 @@ protected:
     void inputMethodEvent(QInputMethodEvent *event) override;
     void paintEvent(QPaintEvent *event) override;
     void insertFromMimeData(const QMimeData *source) override;
-    // In file mode, copies are tagged so that the clipboard history skips them.
+    // In file mode, copies (and drags) carry the file's characters, tagged
+    // so that the clipboard history skips them.
     QMimeData *createMimeDataFromSelection() const override;
 
 private:
@@ -186,9 +200,11 @@ private:
     bool m_applying = false;
     bool m_composing = false;
     bool m_textChanged = false;
+    bool m_lineEndsChanged = false;
     bool m_calculations = true;
     bool m_jsonc = false;
     int m_resultsColumnWidth = 0;
+    TextFileFormat::LineEnding m_newLineEnding = TextFileFormat::LineEnding::lf;
     std::optional<TextRange> m_issueUnderline;
     // Where a word too long for word wrapping starts, or -1.
     qsizetype m_longWordAt = -1;
