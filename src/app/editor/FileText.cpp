@@ -73,14 +73,34 @@ QTextCharFormat insertionFormat(const QTextCursor &cursor)
     return format;
 }
 
+// A typed line break: the line it splits keeps its own ending after its
+// first part, and the new break after the rest takes the file's usual one,
+// so Return at the end of a line adds a line without touching that line's
+// bytes. (The ending after a block is recorded on the block that follows.)
+void breakTypedLine(QTextCursor &cursor, const QTextCharFormat &chars)
+{
+    const QTextBlock next = cursor.block().next();
+    const QVariant kept =
+        next.isValid() ? next.blockFormat().property(lineEndProperty) : QVariant();
+    QTextBlockFormat block = cursor.blockFormat();
+    if (kept.isValid())
+        block.setProperty(lineEndProperty, kept);
+    else
+        block.clearProperty(lineEndProperty);
+    cursor.insertBlock(block, chars);
+    if (!kept.isValid()) return;
+    QTextCursor after(cursor.block().next());
+    QTextBlockFormat usual = after.blockFormat();
+    usual.clearProperty(lineEndProperty);
+    after.setBlockFormat(usual);
+}
+
+// A line break with its own characters (a paste, a drop).
 void breakLine(QTextCursor &cursor, LineEnd end, const QTextCharFormat &chars)
 {
     // The new block would take the line end of the block it splits.
     QTextBlockFormat block = cursor.blockFormat();
-    if (end == usualEnd)
-        block.clearProperty(lineEndProperty);
-    else
-        block.setProperty(lineEndProperty, int(end));
+    block.setProperty(lineEndProperty, int(end));
     cursor.insertBlock(block, chars);
 }
 
@@ -175,7 +195,7 @@ void insertTyped(QTextCursor &cursor, QStringView text)
     for (qsizetype i = 0; i <= text.size(); ++i) {
         if (i < text.size() && text[i] != u'\n') continue;
         if (i > start) cursor.insertText(text.sliced(start, i - start).toString(), chars);
-        if (i < text.size()) breakLine(cursor, usualEnd, chars);
+        if (i < text.size()) breakTypedLine(cursor, chars);
         start = i + 1;
     }
     cursor.endEditBlock();

@@ -33,7 +33,7 @@ void markUp(QTextDocument &document, QStringView fileText, TextFileFormat::LineE
 void insert(QTextCursor &cursor, QStringView fileText);
 // Inserts text typed or made by an editing command, replacing the cursor's
 // selection, as one edit: each "\n" is a new line break, which takes the
-// file's usual ending.
+// file's usual ending; the line it splits keeps its own ending.
 void insertTyped(QTextCursor &cursor, QStringView text);
 
 // The file's characters from `from` to `to` of `document`, whose editor's

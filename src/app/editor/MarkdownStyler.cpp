@@ -58,11 +58,13 @@ void MarkdownStyler::attach(QTextDocument *document, const EditorText *text)
     setDocument(document);
     // Changes are styled from documentChanged(), a large one as its blocks
     // are shown; the base class would style every changed block at once, a
-    // second time. Its reaction is a private slot: a Qt without it stops
-    // here rather than styling everything twice unnoticed.
+    // second time. Its reaction is a private slot: a Qt without it says so
+    // (and the styler's tests fail) rather than styling everything twice
+    // unnoticed; the editor still works, only slower.
     if (!disconnect(document, SIGNAL(contentsChange(int, int, int)), this,
                     SLOT(_q_reformatBlocks(int, int, int))))
-        qFatal("MarkdownStyler: QSyntaxHighlighter's own restyling could not be turned off");
+        qCritical("MarkdownStyler: QSyntaxHighlighter's own restyling could not be turned off; "
+                  "every change is styled twice");
 }
 
 const QString &MarkdownStyler::text() const

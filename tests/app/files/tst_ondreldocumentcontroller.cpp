@@ -487,8 +487,8 @@ private Q_SLOTS:
 
     // An edit changes the bytes of the lines it touches only, whatever the
     // endings of the others: a line break typed takes the ending most lines
-    // have, the line breaks that were there keep theirs, through undo and
-    // redo; a paste is saved as pasted.
+    // have, the line it splits and the line breaks that were there keep
+    // theirs, through undo and redo; a paste is saved as pasted.
     void editsKeepEveryOtherLine()
     {
         const QByteArray bytes("one\r\ntwo\nthree\rfour\r\nfive\r\nsix\xE2\x80\xA9"
@@ -512,7 +512,7 @@ private Q_SLOTS:
         caretAfter(QStringLiteral("three"));
         QTest::keyClick(text, Qt::Key_Return);
         QTest::keyClicks(text, QStringLiteral("new"));
-        const QByteArray withNewLine = QByteArray(expected).replace("three\r", "three\r\nnew\r");
+        const QByteArray withNewLine = QByteArray(expected).replace("three\r", "three\rnew\r\n");
         QCOMPARE(saved(), withNewLine);
         text->undo();
         text->undo();
