@@ -313,6 +313,11 @@ void BM_PanelKeystrokeToPaint(benchmark::State &state)
     state.counters["after_paint_ms"] =
         after / double(std::max<benchmark::IterationCount>(1, state.iterations()));
 }
-BENCHMARK(BM_PanelKeystrokeToPaint)->Arg(0)->Arg(1'000)->Arg(10'000)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_PanelKeystrokeToPaint)
+    ->Arg(0)
+    ->Arg(1'000)
+    ->Arg(10'000)
+    ->Arg(50'000)
+    ->Unit(benchmark::kMillisecond);
 
 } // namespace

@@ -3,6 +3,7 @@
 // change report to the document, and a paint of the viewport), for 10 MB of
 // ordinary lines, 10 MB of .env lines (masked) and 2 MB of minified JSON on
 // one line.
+#include "app/editor/FileModeAids.h"
 #include "app/editor/NoteEditor.h"
 #include "app/files/OndrelDocumentController.h"
 #include "app/files/TextFileDocument.h"
@@ -16,6 +17,8 @@
 #include <QFile>
 #include <QKeyEvent>
 #include <QTemporaryDir>
+#include <QThread>
+#include <QTimer>
 
 #include <memory>
 
@@ -218,9 +221,55 @@ void BM_KeystrokeEnvQuote10MB(benchmark::State &state)
 }
 BENCHMARK(BM_KeystrokeEnvQuote10MB)->Unit(benchmark::kMillisecond);
 
+// Besides the key (timed): its JSON check 300 ms later, underline included
+// (check_ms), and the BackSpace that takes the key back with its repaint
+// (backspace_ms).
 void BM_KeystrokeMinifiedJson(benchmark::State &state)
 {
-    keystroke(state, "grand.json", minifiedJson(2 * megabyte));
+    Fixture fixture("grand.json", minifiedJson(2 * megabyte));
+    TextFileWindow *window = fixture.path.isEmpty() ? nullptr : fixture.open();
+    if (!window) {
+        state.SkipWithError("cannot open the file");
+        return;
+    }
+    PlainTextView *view = window->currentView()->editor()->textView();
+    const QTimer &check = view->fileModeAids()->jsonCheckTimer();
+    auto waitForCheck = [&] {
+        while (check.isActive())
+            QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 20);
+    };
+    auto timed = [&](auto &&step) {
+        QElapsedTimer timer;
+        timer.start();
+        step();
+        QCoreApplication::processEvents();
+        view->viewport()->repaint();
+        return double(timer.nsecsElapsed()) / 1e6;
+    };
+    QTextCursor cursor = view->textCursor();
+    cursor.setPosition(int(view->text().indexOf(u'{', view->text().size() / 2)) + 1);
+    view->setTextCursor(cursor);
+    view->ensureCursorVisible();
+    QCoreApplication::processEvents();
+    view->viewport()->repaint();
+    waitForCheck();
+    double checks = 0, backspaces = 0;
+    for (auto _ : state) {
+        sendKey(view, Qt::Key_E, QStringLiteral("e"));
+        QCoreApplication::processEvents();
+        view->viewport()->repaint();
+        state.PauseTiming();
+        // Once due, the check runs on its timer in the timed turn.
+        if (const int due = check.remainingTime(); due >= 0) QThread::msleep(ulong(due) + 1);
+        checks += timed([] {});
+        backspaces += timed([&] { sendKey(view, Qt::Key_Backspace, QString()); });
+        waitForCheck();
+        QCoreApplication::processEvents();
+        state.ResumeTiming();
+    }
+    const double runs = double(std::max<benchmark::IterationCount>(1, state.iterations()));
+    state.counters["check_ms"] = checks / runs;
+    state.counters["backspace_ms"] = backspaces / runs;
 }
 // Each keystroke takes long enough for one run to be noise.
 BENCHMARK(BM_KeystrokeMinifiedJson)->Unit(benchmark::kMillisecond)->Iterations(5);

@@ -1,6 +1,7 @@
 #include "app/editor/EditingCommands.h"
 
 #include "app/editor/EditorText.h"
+#include "app/editor/FileText.h"
 #include "app/editor/PlainTextView.h"
 #include "core/eval/KeywordEditing.h"
 #include "core/markdown/MarkdownEditing.h"
@@ -174,12 +175,15 @@ bool handleClick(QPlainTextEdit *editor, const QMouseEvent *event, const Mode &m
 void paste(QPlainTextEdit *editor, const QMimeData *source, const Mode &mode)
 {
     if (!source || !source->hasText() || editor->isReadOnly()) return;
-    const QString pasted =
-        mode.fileMode ? source->text() : PastedTextCleaner::clean(source->text());
     QTextCursor cursor = editor->textCursor();
-    cursor.beginEditBlock();
-    cursor.insertText(pasted);
-    cursor.endEditBlock();
+    if (mode.fileMode) {
+        // Each line end as pasted.
+        FileText::insert(cursor, source->text());
+    } else {
+        cursor.beginEditBlock();
+        cursor.insertText(PastedTextCleaner::clean(source->text()));
+        cursor.endEditBlock();
+    }
     editor->setTextCursor(cursor);
     editor->ensureCursorVisible();
 }
@@ -192,9 +196,8 @@ void apply(QPlainTextEdit *editor, const TextEdit &edit)
     QTextCursor cursor(document);
     cursor.setPosition(int(edit.range.location));
     cursor.setPosition(int(edit.range.end()), QTextCursor::KeepAnchor);
-    cursor.beginEditBlock();
-    cursor.insertText(edit.replacement);
-    cursor.endEditBlock();
+    // Its line breaks are new ones (a file's usual line end).
+    FileText::insertTyped(cursor, edit.replacement);
     if (!edit.selection) return;
     const qsizetype newLength = document->characterCount() - 1;
     const qsizetype start = std::clamp<qsizetype>(edit.selection->location, 0, newLength);

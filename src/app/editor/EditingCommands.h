@@ -38,7 +38,7 @@ struct Mode {
     // First-line keywords: Return after "list", keyword-aware task toggling,
     // the palette. Never in file mode.
     bool keywords = true;
-    // Pastes go in unchanged.
+    // Pastes go in unchanged, each line end as it is.
     bool fileMode = false;
     // Shows the palette; empty: KeywordPalette::popUp.
     KeywordPalette::Presenter presentPalette;
@@ -58,8 +58,9 @@ void textTyped(QPlainTextEdit *editor, const QString &typed, const Mode &mode);
 bool handleClick(QPlainTextEdit *editor, const QMouseEvent *event, const Mode &mode);
 
 // Replaces the selection with the source's plain text (nothing without
-// plain text: rich text and images are never pasted), cleaned in note mode;
-// the caret ends after it.
+// plain text: rich text and images are never pasted), cleaned in note mode,
+// as it is in file mode, its line ends included (FileText); the caret ends
+// after it.
 void paste(QPlainTextEdit *editor, const QMimeData *source, const Mode &mode);
 
 // Applies a core edit (UTF-16 range, replacement, optional selection) as one

@@ -23,7 +23,21 @@ void EditorDocumentLayout::documentChanged(int from, int charsRemoved, int chars
         // twice per edit. Reaching into the next block, the changed blocks
         // are laid out once, when next painted.
         QPlainTextDocumentLayout::documentChanged(block.position(), 0, block.length() + 1);
+        m_blockCount = document()->blockCount();
         return;
     }
+    // Within one block, with as many blocks as before, the base class lays
+    // the block out at once.
+    const QTextBlock last = document()->findBlock(from + added - 1);
+    if (block.isValid() && block == last && document()->blockCount() == m_blockCount)
+        ++m_blockLayouts;
     QPlainTextDocumentLayout::documentChanged(from, 0, added);
+    m_blockCount = document()->blockCount();
+}
+
+QRectF EditorDocumentLayout::blockBoundingRect(const QTextBlock &block) const
+{
+    // The base class lays out a block that has no lines yet.
+    if (block.isValid() && block.layout()->lineCount() == 0) ++m_blockLayouts;
+    return QPlainTextDocumentLayout::blockBoundingRect(block);
 }

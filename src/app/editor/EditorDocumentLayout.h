@@ -20,4 +20,13 @@ public:
     explicit EditorDocumentLayout(QTextDocument *document);
 
     void documentChanged(int from, int charsRemoved, int charsAdded) override;
+    QRectF blockBoundingRect(const QTextBlock &block) const override;
+
+    // How many times a block has been laid out.
+    int blockLayouts() const { return m_blockLayouts; }
+
+private:
+    mutable int m_blockLayouts = 0;
+    // The block count the base class last saw.
+    int m_blockCount = 1;
 };

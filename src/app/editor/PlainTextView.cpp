@@ -1,7 +1,10 @@
 #include "app/editor/PlainTextView.h"
 
 #include "app/editor/EditorDocumentLayout.h"
+#include "app/editor/EditorFonts.h"
 #include "app/editor/FileModeAids.h"
+#include "app/editor/FileText.h"
+#include "app/editor/FrameMarkObject.h"
 #include "app/editor/MarkdownStyler.h"
 #include "app/editor/ResultsColumn.h"
 #include "app/editor/SwipeSynthesizer.h"
@@ -15,6 +18,7 @@
 #include <QKeyEvent>
 #include <QMimeData>
 #include <QPaintEvent>
+#include <QPainter>
 #include <QTextBlock>
 #include <QTextLayout>
 
@@ -146,12 +150,13 @@ void PlainTextView::configureForNotes()
     viewport()->setAutoFillBackground(false);
     document()->setDocumentMargin(documentMargin);
     setViewportMargins(sideMargin, 0, sideMargin, 0);
-    setFont(MarkdownStyler::bodyFont());
-    setTabStopDistance(tabWidth(MarkdownStyler::bodyFont(), noteTabSpaces));
+    setFont(EditorFonts::bodyFont());
+    setTabStopDistance(tabWidth(EditorFonts::bodyFont(), noteTabSpaces));
 
-    // The styler takes each change first and styles the changed blocks; the
-    // reports come after.
-    m_styler->attach(document());
+    // The text takes each change first, then the styler styles the changed
+    // blocks; the reports come after.
+    m_text.attach(document());
+    m_styler->attach(document(), &m_text);
     connect(document(), &QTextDocument::contentsChange, this, &PlainTextView::documentChanging);
     connect(document(), &QTextDocument::contentsChange, this, &PlainTextView::documentChanged);
     connect(m_styler, &MarkdownStyler::stylesInvalidated, viewport(),
@@ -164,15 +169,16 @@ void PlainTextView::configureForNotes()
 
 void PlainTextView::configureForFiles()
 {
-    m_styler->setBaseFont(MarkdownStyler::fileFont());
-    setFont(MarkdownStyler::fileFont());
-    setTabStopDistance(tabWidth(MarkdownStyler::fileFont(), fileTabSpaces));
+    m_styler->setBaseFont(EditorFonts::fileFont());
+    setFont(EditorFonts::fileFont());
+    setTabStopDistance(tabWidth(EditorFonts::fileFont(), fileTabSpaces));
+    FrameMarkObject::install(document()->documentLayout());
     m_styler->restyle();
 }
 
-const QString &PlainTextView::text() const
+QString PlainTextView::fileText() const
 {
-    return m_styler->text();
+    return FileText::read(*document(), text(), 0, text().size(), m_newLineEnding);
 }
 
 QString PlainTextView::withLineFeeds(QStringView text)
@@ -189,9 +195,16 @@ PlainTextView::ApplyOutcome PlainTextView::apply(const QUuid &noteId, const QStr
         // nothing to compare.
         if (newText.size() == text().size() && newText.constData() == text().constData())
             return ApplyOutcome::unchanged;
-        const bool plain = !newText.contains(u'\r') && !newText.contains(QChar::ParagraphSeparator);
-        const QString normalized = plain ? newText : withLineFeeds(newText);
-        if (normalized == text()) return ApplyOutcome::unchanged;
+        QString normalized;
+        if (isFileMode()) {
+            if (newText == fileText()) return ApplyOutcome::unchanged;
+            normalized = newText;
+        } else {
+            const bool plain =
+                !newText.contains(u'\r') && !newText.contains(QChar::ParagraphSeparator);
+            normalized = plain ? newText : withLineFeeds(newText);
+            if (normalized == text()) return ApplyOutcome::unchanged;
+        }
         if (m_composing) return ApplyOutcome::deferred;
         m_applying = true;
         replaceInPlace(normalized);
@@ -214,10 +227,19 @@ PlainTextView::ApplyOutcome PlainTextView::apply(const QUuid &noteId, const QStr
     const bool barFirst =
         newText.size() > scrollBarFirstLength && verticalScrollBarPolicy() == Qt::ScrollBarAsNeeded;
     if (barFirst) setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
-    // Spares reading a large text back from the document.
-    if (MarkdownStyler::keptAsIs(newText)) m_styler->expectText(newText);
-    setPlainText(newText);
-    m_styler->expectText(std::nullopt);
+    if (isFileMode()) {
+        // The document holds the file's line ends and frame marks in its
+        // formats, which the text leaves out.
+        m_text.expectText(FileText::editorForm(newText));
+        setPlainText(FileText::documentForm(newText));
+        m_text.expectText(std::nullopt);
+        FileText::markUp(*document(), newText, m_newLineEnding);
+    } else {
+        // Spares reading a large text back from the document.
+        if (EditorText::keptAsIs(newText)) m_text.expectText(newText);
+        setPlainText(newText);
+        m_text.expectText(std::nullopt);
+    }
     if (barFirst) setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
     QTextCursor caret = textCursor();
     caret.movePosition(isFileMode() ? QTextCursor::Start : QTextCursor::End);
@@ -232,6 +254,18 @@ PlainTextView::ApplyOutcome PlainTextView::apply(const QUuid &noteId, const QStr
 
 void PlainTextView::replaceInPlace(const QString &newText)
 {
+    if (isFileMode()) {
+        // Line ends may differ where the texts agree: the whole file's
+        // characters are replaced, as one undoable edit.
+        const int caretBefore = textCursor().selectionStart();
+        QTextCursor edit(document());
+        edit.select(QTextCursor::Document);
+        FileText::insert(edit, newText);
+        QTextCursor caret(document());
+        caret.setPosition(int(std::min<qsizetype>(caretBefore, text().size())));
+        setTextCursor(caret);
+        return;
+    }
     // Only the part that differs is replaced, as one undoable edit.
     const QString old = text();
     const qsizetype shorter = std::min(old.size(), newText.size());
@@ -264,15 +298,35 @@ void PlainTextView::replaceInPlace(const QString &newText)
 
 void PlainTextView::documentChanging(int position, int removed, int added)
 {
-    m_textChanged = m_styler->documentChanging(position, removed, added, m_composing);
+    m_textChanged = m_text.documentChanging(position, removed, added);
+    if (m_textChanged) {
+        m_styler->textChanged(position, removed, added, m_composing);
+    } else if (isFileMode() && added > 0 && !m_applying) {
+        // The same text over line breaks: their line ends may have changed
+        // (a line break typed over one of another kind), which the file
+        // holds.
+        const qsizetype lineBreak = text().indexOf(u'\n', position);
+        m_lineEndsChanged = lineBreak >= 0 && lineBreak < position + added;
+    }
 }
 
 void PlainTextView::documentChanged()
 {
     m_styler->documentChanged();
+    if (std::exchange(m_lineEndsChanged, false)) {
+        Q_EMIT textEdited(m_noteId.value_or(QUuid()), text());
+        return;
+    }
     if (!m_textChanged) return;
     m_textChanged = false;
-    updateWrapMode(m_styler->lastEdit());
+    if (m_issueUnderline) {
+        // Its character may have moved with the edit, and the layouts are
+        // not the text's yet: the whole view is drawn again without it. The
+        // next check puts it back.
+        m_issueUnderline.reset();
+        viewport()->update();
+    }
+    updateWrapMode(m_text.lastEdit());
     if (m_aids) {
         m_aids->scheduleJsonValidation();
         // Lines after the edit moved; apply() refreshes once when done.
@@ -296,7 +350,7 @@ qsizetype PlainTextView::findLongWord(QStringView text, qsizetype from, qsizetyp
     return -1;
 }
 
-void PlainTextView::updateWrapMode(const MarkdownStyler::TextEdit &edit)
+void PlainTextView::updateWrapMode(const EditorText::Edit &edit)
 {
     const QString &t = text();
     if (m_longWordAt >= 0) {
@@ -435,7 +489,41 @@ void PlainTextView::setRevealedLineStarts(const QSet<qsizetype> &starts)
 
 void PlainTextView::setIssueUnderline(std::optional<TextRange> range)
 {
-    m_styler->setIssueUnderline(range);
+    if (range == m_issueUnderline) return;
+    updateIssueUnderline();
+    m_issueUnderline = range;
+    updateIssueUnderline();
+}
+
+QRectF PlainTextView::issueUnderlineRect() const
+{
+    if (!m_issueUnderline) return {};
+    const qsizetype at = m_issueUnderline->location;
+    const QTextBlock block = document()->findBlock(int(at));
+    const QTextLayout *layout = block.isValid() ? block.layout() : nullptr;
+    // Measuring a block that is not laid out would lay it out.
+    if (!layout || layout->lineCount() == 0) return {};
+    const int start = int(at - block.position());
+    const QTextLine line = layout->lineForTextPosition(start);
+    if (!line.isValid()) return {};
+    const int end =
+        std::min(start + int(std::max<qsizetype>(m_issueUnderline->length, 1)), block.length() - 1);
+    const qreal left = line.cursorToX(start);
+    const qreal right = line.cursorToX(std::max(end, start));
+    const QFontMetricsF metrics(font());
+    const QPointF origin =
+        blockBoundingGeometry(block).translated(contentOffset()).topLeft() + layout->position();
+    const qreal baseline = origin.y() + line.y() + line.ascent();
+    return QRectF(origin.x() + std::min(left, right),
+                  std::round(baseline + std::max<qreal>(metrics.underlinePos(), 1)),
+                  std::max<qreal>(std::abs(right - left), 1),
+                  std::max<qreal>(std::round(metrics.lineWidth()), 1));
+}
+
+void PlainTextView::updateIssueUnderline()
+{
+    const QRectF rect = issueUnderlineRect();
+    if (!rect.isEmpty()) viewport()->update(rect.toAlignedRect());
 }
 
 void PlainTextView::paintEvent(QPaintEvent *event)
@@ -450,6 +538,13 @@ void PlainTextView::paintEvent(QPaintEvent *event)
         m_styler->styleIfStale(block);
     }
     QPlainTextEdit::paintEvent(event);
+    if (m_issueUnderline) {
+        const QRectF underline = issueUnderlineRect();
+        if (!underline.isEmpty()) {
+            QPainter painter(viewport());
+            painter.fillRect(underline, editorPalette().color(EditorPalette::Role::red));
+        }
+    }
 }
 
 bool PlainTextView::event(QEvent *event)
@@ -498,6 +593,16 @@ void PlainTextView::keyPressEvent(QKeyEvent *event)
         }
     }
     if (!m_composing && handleEditingKey(event)) return;
+    if (isFileMode() && !m_composing && !isReadOnly() &&
+        event->matches(QKeySequence::InsertParagraphSeparator)) {
+        // Qt's own line break would take the line end of the line it splits.
+        event->accept();
+        QTextCursor cursor = textCursor();
+        FileText::insertTyped(cursor, u"\n");
+        setTextCursor(cursor);
+        ensureCursorVisible();
+        return;
+    }
     if (isBacktab(event)) {
         // Without a list edit Shift-Tab changes nothing; left alone, Qt would
         // move the focus out of the editor.
@@ -600,14 +705,13 @@ void PlainTextView::keepPreeditInTextColor()
 
 QMimeData *PlainTextView::createMimeDataFromSelection() const
 {
-    QMimeData *data = QPlainTextEdit::createMimeDataFromSelection();
-    if (!data || !isFileMode()) return data;
-    // A file window may show a .env secret: its copies never enter the
-    // history. Qt's own copy lists a fixed set of formats, so the tag needs a
-    // plain QMimeData; a file's copy is its plain text.
-    auto *tagged = new QMimeData;
-    tagged->setText(data->text());
-    delete data;
-    ClipboardMonitor::markFileWindowCopy(*tagged);
-    return tagged;
+    if (!isFileMode()) return QPlainTextEdit::createMimeDataFromSelection();
+    // A file's copy is its plain text, as the file holds it. A file window
+    // may show a .env secret: its copies never enter the history.
+    const QTextCursor selection = textCursor();
+    auto *data = new QMimeData;
+    data->setText(FileText::read(*document(), text(), selection.selectionStart(),
+                                 selection.selectionEnd(), m_newLineEnding));
+    ClipboardMonitor::markFileWindowCopy(*data);
+    return data;
 }

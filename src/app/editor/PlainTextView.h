@@ -1,11 +1,13 @@
 #pragma once
 
 #include "app/editor/EditingCommands.h"
+#include "app/editor/EditorText.h"
 #include "app/editor/MarkdownStyler.h"
 #include "app/services/NoteCommand.h"
 #include "app/shared/EditorPalette.h"
 #include "core/text/TextRange.h"
 #include "core/textfile/SyntaxLanguage.h"
+#include "core/textfile/TextFileFormat.h"
 
 #include <QPlainTextEdit>
 #include <QSet>
@@ -18,15 +20,22 @@ class ResultsColumn;
 class SwipeSynthesizer;
 
 // The one text view of the application, in note mode (the panel's current
-// note) or file mode (a text file's window). Its text is the document's raw
-// text with paragraph separators as "\n", so no-break spaces and line
-// separators survive; styles live in the layout, never in the document.
+// note) or file mode (a text file's window). It owns its text (EditorText):
+// the document's raw text with paragraph separators as "\n", so no-break
+// spaces and line separators survive; styles live in the layout, never in
+// the document.
+//
+// In file mode the host hands it a file's own characters and gets them back
+// (fileText()): each line keeps its line end (LF, CR LF, a lone CR, U+2029),
+// U+FDD0 and U+FDD1 stay as they were, and a copy or a drag carries them
+// (FileText); its text() has one "\n" per line end.
 //
 // Every change of the text, by the user or by the host, goes through the
-// document's contentsChange: the styler restyles once, a user change is
-// reported once with the edited note's id (textEdited), and the results are
-// refreshed (refreshKeywordsRequested; in note mode the results column
-// refreshes once after the edit is painted, however many requests it gets).
+// document's contentsChange: the text takes it first, the styler restyles
+// once, a user change is reported once with the edited note's id
+// (textEdited), and the results are refreshed (refreshKeywordsRequested; in
+// note mode the results column refreshes once after the edit is painted,
+// however many requests it gets).
 class PlainTextView : public QPlainTextEdit {
     Q_OBJECT
 
@@ -55,17 +64,19 @@ public:
     void setPalettePresenter(KeywordPalette::Presenter presenter);
 
     // The editor's text (never toPlainText(), which loses U+00A0 and U+2028).
-    const QString &text() const;
+    const QString &text() const { return m_text.text(); }
+    const EditorText &editorText() const { return m_text; }
     // The id of the loaded text; none before the first load.
     std::optional<QUuid> noteId() const { return m_noteId; }
 
     // An update from the host. Another id (or `force`) loads the text: caret
     // at the end in note mode, at the start in file mode, empty undo history,
-    // nothing reported. The same id with the same text (line breaks compared
-    // as "\n", so a text stored with CR LF is not replaced again) does
-    // nothing. Otherwise the text is replaced in place as one undoable edit,
-    // the caret staying where it was when the text still reaches it; while an
-    // input method composes, the text is left alone.
+    // nothing reported. The same id with the same text (in notes line breaks
+    // compared as "\n", so a text stored with CR LF is not replaced again)
+    // does nothing. Otherwise the text is replaced in place as one undoable
+    // edit, the caret staying where it was when the text still reaches it;
+    // while an input method composes, the text is left alone. In file mode
+    // the text is the file's characters.
     ApplyOutcome apply(const QUuid &noteId, const QString &text, bool force = false);
     // True while apply() changes the text.
     bool isApplying() const { return m_applying; }
@@ -74,6 +85,12 @@ public:
     // wraps anywhere, since Qt's word wrapping takes time quadratic in the
     // length of a word that does not fit.
     static constexpr qsizetype longestWrappedWord = 4000;
+
+    // File mode: the file's characters, and the line end a line break typed
+    // takes (the one most of the file's lines have).
+    QString fileText() const;
+    TextFileFormat::LineEnding newLineEnding() const { return m_newLineEnding; }
+    void setNewLineEnding(TextFileFormat::LineEnding ending) { m_newLineEnding = ending; }
 
     // True while an input method shows a preedit.
     bool isComposing() const { return m_composing; }
@@ -111,6 +128,9 @@ public:
     bool envMaskingEnabled() const;
     void setEnvMaskingEnabled(bool enabled);
     void setRevealedLineStarts(const QSet<qsizetype> &starts);
+    // A range underlined in red, at once; the next text change clears it. It
+    // is drawn over the text, so that showing it lays nothing out again.
+    std::optional<TextRange> issueUnderline() const { return m_issueUnderline; }
     void setIssueUnderline(std::optional<TextRange> range);
 
 public Q_SLOTS:
@@ -139,7 +159,8 @@ protected:
     void inputMethodEvent(QInputMethodEvent *event) override;
     void paintEvent(QPaintEvent *event) override;
     void insertFromMimeData(const QMimeData *source) override;
-    // In file mode, copies are tagged so that the clipboard history skips them.
+    // In file mode, copies (and drags) carry the file's characters, tagged
+    // so that the clipboard history skips them.
     QMimeData *createMimeDataFromSelection() const override;
 
 private:
@@ -151,8 +172,12 @@ private:
     // The start of a run of longestWrappedWord characters without a space in
     // [from, to), or -1.
     static qsizetype findLongWord(QStringView text, qsizetype from, qsizetype to);
-    void updateWrapMode(const MarkdownStyler::TextEdit &edit);
+    void updateWrapMode(const EditorText::Edit &edit);
     void keepPreeditInTextColor();
+    // Where the issue underline is drawn, in viewport coordinates; empty
+    // while its line is not laid out (nothing shows it then).
+    QRectF issueUnderlineRect() const;
+    void updateIssueUnderline();
     void updateCaretColor();
     void createResultsColumn();
 
@@ -165,6 +190,7 @@ private:
     void pasteFromMimeData(const QMimeData *source);
 
     const Mode m_mode;
+    EditorText m_text;
     MarkdownStyler *m_styler;
     SwipeSynthesizer *m_swipe;
     ResultsColumn *m_results = nullptr;
@@ -174,9 +200,12 @@ private:
     bool m_applying = false;
     bool m_composing = false;
     bool m_textChanged = false;
+    bool m_lineEndsChanged = false;
     bool m_calculations = true;
     bool m_jsonc = false;
     int m_resultsColumnWidth = 0;
+    TextFileFormat::LineEnding m_newLineEnding = TextFileFormat::LineEnding::lf;
+    std::optional<TextRange> m_issueUnderline;
     // Where a word too long for word wrapping starts, or -1.
     qsizetype m_longWordAt = -1;
 };

@@ -2,7 +2,6 @@
 
 #include "core/io/FileErrorText.h"
 #include "core/io/RegularFile.h"
-#include "core/text/TextLines.h"
 #include "core/textfile/TextFileCodec.h"
 
 #include <QFile>
@@ -20,38 +19,13 @@ QString TextFileDocument::fileName() const
 
 SyntaxLanguage TextFileDocument::syntaxLanguage() const
 {
-    return SyntaxLanguage::detect(fileName(), QStringView(m_fileText));
+    return SyntaxLanguage::detect(fileName(), QStringView(m_text));
 }
 
 bool TextFileDocument::allowsJsonComments() const
 {
     return SyntaxLanguage::allowsJsonComments(fileName());
 }
-
-namespace {
-
-// The characters the editor takes for line breaks besides CR and LF.
-constexpr char16_t separators[] = {u'\u2029', u'\uFDD0', u'\uFDD1'};
-// Noncharacters that can stand in for them: no text means them.
-constexpr char16_t firstStandIn = u'\uFDD2';
-constexpr char16_t lastStandIn = u'\uFDEF';
-
-// Which of the three `c` is; -1 for any other character.
-int separatorIndex(QChar c)
-{
-    for (int i = 0; i < 3; ++i)
-        if (c == separators[i]) return i;
-    return -1;
-}
-
-bool holdsSeparator(QStringView text)
-{
-    for (const QChar c : text)
-        if (separatorIndex(c) >= 0) return true;
-    return false;
-}
-
-} // namespace
 
 std::optional<TextFileDocument::Failure> TextFileDocument::read(const QString &path)
 {
@@ -84,11 +58,13 @@ std::optional<TextFileDocument::Failure> TextFileDocument::read(const QString &p
     if (canonical.isEmpty()) canonical = info.absoluteFilePath();
     const bool pathChanged = canonical != m_filePath;
     m_filePath = canonical;
-    m_format = decoded.format;
-    m_editedEnding = decoded.commonEnding;
-    m_mixedEndings = decoded.mixedEndings;
-    chooseStandIns(decoded.text);
-    setSavedText(decoded.text, toEditorText(decoded.text));
+    m_hasBom = decoded.format.hasBom;
+    m_newLineEnding = decoded.commonEnding;
+    // A file all of whose line ends are CR LF decodes with LFs alone.
+    m_text = decoded.format.lineEnding == TextFileFormat::LineEnding::crlf
+                 ? QString(decoded.text).replace(u'\n', QStringLiteral("\r\n"))
+                 : decoded.text;
+    m_editedText.clear();
     // The stamp of the bytes read, taken on the opened file.
     m_stamp = file.stamp;
     m_attributes = TextFileWriter::attributesOf(m_filePath);
@@ -97,46 +73,6 @@ std::optional<TextFileDocument::Failure> TextFileDocument::read(const QString &p
     setModified(false);
     Q_EMIT textChanged();
     return std::nullopt;
-}
-
-void TextFileDocument::chooseStandIns(QStringView text)
-{
-    m_standIns.clear();
-    m_standInsMissing = false;
-    if (!holdsSeparator(text)) return;
-    for (char16_t c = firstStandIn; c <= lastStandIn && m_standIns.size() < 3; ++c)
-        if (!text.contains(QChar(c))) m_standIns.append(QChar(c));
-    if (m_standIns.size() < 3) {
-        m_standIns.clear();
-        m_standInsMissing = true;
-    }
-}
-
-QString TextFileDocument::toEditorText(const QString &fileText) const
-{
-    if (!fileText.contains(u'\r') && m_standIns.isEmpty()) return fileText;
-    return TextLines::crToLineFeed(fileText, [this](QChar c) {
-        const int separator = m_standIns.isEmpty() ? -1 : separatorIndex(c);
-        return separator < 0 ? c : m_standIns[separator];
-    });
-}
-
-QString TextFileDocument::toFileText(const QString &editorText) const
-{
-    if (m_standIns.isEmpty()) return editorText;
-    QString out = editorText;
-    for (QChar &c : out) {
-        const qsizetype standIn = m_standIns.indexOf(c);
-        if (standIn >= 0) c = separators[standIn];
-    }
-    return out;
-}
-
-void TextFileDocument::setSavedText(const QString &fileText, const QString &editorText)
-{
-    m_fileText = fileText;
-    m_editorText = editorText;
-    m_editedText.clear();
 }
 
 std::optional<TextFileDocument::Failure> TextFileDocument::revert()
@@ -148,25 +84,17 @@ std::optional<TextFileDocument::Failure> TextFileDocument::save()
 {
     if (m_filePath.isEmpty()) return Failure{saveFailureText(), missingReason()};
     const bool edited = m_modified;
-    if (edited && m_standInsMissing) return Failure{saveFailureText(), separatorsReason()};
-
-    // An unedited text is written as it was read; an edited one with the
-    // file's line ending and its separators back in place.
-    TextFileFormat format = m_format;
-    QString fileText = m_fileText;
-    if (edited) {
-        fileText = toFileText(editedText());
-        format.lineEnding = m_editedEnding;
-    }
-    const QString error =
-        TextFileWriter::write(m_filePath, TextFileCodec::encode(fileText, format), m_attributes);
+    // The text holds its line ends as they are written.
+    const QString text = edited ? editedText() : m_text;
+    const QString error = TextFileWriter::write(
+        m_filePath,
+        TextFileCodec::encode(text, TextFileFormat{TextFileFormat::LineEnding::lf, m_hasBom}),
+        m_attributes);
     if (!error.isNull()) return Failure{saveFailureText(), error};
 
     if (edited) {
-        m_format = format;
-        // The file has one line ending now.
-        m_mixedEndings = false;
-        setSavedText(fileText, editedText());
+        m_text = text;
+        m_editedText.clear();
     }
     struct stat st;
     m_stamp = {};
@@ -181,10 +109,10 @@ std::optional<TextFileDocument::Failure> TextFileDocument::save()
 void TextFileDocument::textDidChange(const QString &text)
 {
     if (m_source) {
-        if (!m_modified && text != m_editorText) setModified(true);
+        if (!m_modified && m_source() != m_text) setModified(true);
         return;
     }
-    if (!m_modified && text == m_editorText) return;
+    if (!m_modified && text == m_text) return;
     m_editedText = text;
     setModified(true);
 }
@@ -212,11 +140,6 @@ bool TextFileDocument::deletedOnDisk() const
         return false;
     // A folder that went with it cannot take the file back.
     return QFileInfo(QFileInfo(m_filePath).absolutePath()).isDir();
-}
-
-QString TextFileDocument::lineEndingNotice() const
-{
-    return m_mixedEndings ? mixedEndingsNotice(m_editedEnding) : QString();
 }
 
 void TextFileDocument::setModified(bool modified)
@@ -263,22 +186,4 @@ QString TextFileDocument::notRegularReason()
 QString TextFileDocument::missingReason()
 {
     return QStringLiteral("Ce fichier n’existe pas.");
-}
-
-QString TextFileDocument::separatorsReason()
-{
-    return QStringLiteral("Ce fichier contient des caractères U+2029, U+FDD0 ou U+FDD1 que "
-                          "l’éditeur ne peut pas conserver : Ondrel n’enregistre pas ses "
-                          "modifications pour ne pas les changer.");
-}
-
-QString TextFileDocument::mixedEndingsNotice(TextFileFormat::LineEnding written)
-{
-    using LineEnding = TextFileFormat::LineEnding;
-    const QString name = written == LineEnding::crlf ? QStringLiteral("CR LF")
-                         : written == LineEnding::cr ? QStringLiteral("CR")
-                                                     : QStringLiteral("LF");
-    return QStringLiteral("Fins de ligne mixtes : le fichier sera enregistré avec des fins de "
-                          "ligne %1.")
-        .arg(name);
 }

@@ -19,13 +19,11 @@
 //
 // Only regular UTF-8 text files are read. Saving keeps the byte-order mark,
 // the permission bits, the owner and group and the hard links (see
-// TextFileWriter); an unedited text is written back byte for byte. The
-// editor shows every line break as one line feed and takes U+2029, U+FDD0
-// and U+FDD1 for line breaks too, so the document hands it a text of its
-// own (editorText()): those three characters stand in it as noncharacters
-// the file does not hold, and an edited text is written back with them
-// restored and with the file's line ending; a file whose endings are mixed
-// is written with the one most of its lines have.
+// TextFileWriter); an unedited text is written back byte for byte. The text
+// is the file's own characters, each line end (LF, CR LF, a lone CR, U+2029)
+// as it was: the editor keeps the line end of every line it does not touch,
+// and a line break typed there takes the one most lines have
+// (newLineEnding()).
 class TextFileDocument : public QObject {
     Q_OBJECT
     Q_PROPERTY(QString text READ text NOTIFY textChanged)
@@ -48,15 +46,14 @@ public:
     const QUuid &id() const { return m_id; }
     // The text as read or last saved until the first change, then the
     // editor's text when an editor is its source.
-    const QString &text() const { return m_modified ? editedText() : m_fileText; }
-    // The text as read or last saved in the editor's form: one line feed
-    // per line break, and the stand-ins for U+2029, U+FDD0 and U+FDD1.
-    const QString &editorText() const { return m_editorText; }
-    // The editor that shows the document: its text is the document's once
-    // changed, so that a change costs no copy of a large text. Empty to
-    // detach.
-    void setTextSource(std::function<const QString &()> source) { m_source = std::move(source); }
-    const TextFileFormat &format() const { return m_format; }
+    QString text() const { return m_modified ? editedText() : m_text; }
+    // The line end that the file's lines have most (CR LF in a tie with LF,
+    // LF without any): a line break typed in the editor takes it.
+    TextFileFormat::LineEnding newLineEnding() const { return m_newLineEnding; }
+    // The editor that shows the document: its text, the file's characters,
+    // is the document's once changed, so that a change costs no copy of a
+    // large text. Empty to detach.
+    void setTextSource(std::function<QString()> source) { m_source = std::move(source); }
     // The file's absolute path with links resolved; empty before a read.
     const QString &filePath() const { return m_filePath; }
     QString fileName() const;
@@ -75,8 +72,9 @@ public:
     std::optional<Failure> save();
 
     // The editor's change report: a text other than the saved one marks the
-    // document modified. With a source only the first change is looked at:
-    // the editor holds the text.
+    // document modified. Without a source `text` is the file's characters;
+    // with one, the source is read at the first change only: the editor
+    // holds the text.
     void textDidChange(const QString &text);
     // The editor undid its edits back to the saved text: the document is
     // no longer modified, and a save writes the bytes as they were.
@@ -88,10 +86,6 @@ public:
     // Another program deleted the file since it was read or last saved.
     bool deletedOnDisk() const;
 
-    // What an edited save will change that the user did not type: empty,
-    // or the line about mixed line endings.
-    QString lineEndingNotice() const;
-
     // Failure texts.
     static QString openFailureText();
     static QString saveFailureText();
@@ -100,8 +94,6 @@ public:
     static QString tooLargeReason();
     static QString notRegularReason();
     static QString missingReason();
-    static QString separatorsReason();
-    static QString mixedEndingsNotice(TextFileFormat::LineEnding written);
 
 Q_SIGNALS:
     // The text was replaced by a read or a revert (not by an edit).
@@ -111,32 +103,17 @@ Q_SIGNALS:
 
 private:
     void setModified(bool modified);
-    const QString &editedText() const { return m_source ? m_source() : m_editedText; }
-    // The saved text becomes `fileText`, as the file now holds it.
-    void setSavedText(const QString &fileText, const QString &editorText);
-    void chooseStandIns(QStringView text);
-    QString toEditorText(const QString &fileText) const;
-    QString toFileText(const QString &editorText) const;
+    QString editedText() const { return m_source ? m_source() : m_editedText; }
 
     QUuid m_id;
-    // The text that m_format encodes to the file's bytes: as decoded (its
-    // CRs kept unless the whole file is CR LF), or as last saved edited; and
-    // the same in the editor's form.
-    QString m_fileText;
-    QString m_editorText;
+    // The file's characters as read or last saved: the bytes after the
+    // byte-order mark, decoded.
+    QString m_text;
     // The last text reported without a source.
     QString m_editedText;
-    std::function<const QString &()> m_source;
-    TextFileFormat m_format;
-    // The line ending an edited text is written with.
-    TextFileFormat::LineEnding m_editedEnding = TextFileFormat::LineEnding::lf;
-    bool m_mixedEndings = false;
-    // The stand-ins for U+2029, U+FDD0 and U+FDD1 in the editor's text;
-    // empty when the file holds none of those, or every candidate.
-    QString m_standIns;
-    // The file holds some of those and every candidate stand-in: an edited
-    // save is refused rather than changing them.
-    bool m_standInsMissing = false;
+    std::function<QString()> m_source;
+    bool m_hasBom = false;
+    TextFileFormat::LineEnding m_newLineEnding = TextFileFormat::LineEnding::lf;
     QString m_filePath;
     bool m_modified = false;
     // What the file on disk was at the last read or save (no hash); not

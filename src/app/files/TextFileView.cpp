@@ -72,7 +72,7 @@ void TextFileView::createWidgets()
 void TextFileView::connectSignals()
 {
     PlainTextView *textView = m_editor->textView();
-    m_document->setTextSource([textView]() -> const QString & { return textView->text(); });
+    m_document->setTextSource([textView] { return textView->fileText(); });
     connect(m_editor, &NoteEditor::textEdited, this,
             [this](const QUuid &, const QString &text) { m_document->textDidChange(text); });
     connect(m_editor, &NoteEditor::jsonChecked, this,
@@ -105,12 +105,13 @@ void TextFileView::loadText()
     m_loaded = true;
     NoteEditor::State state;
     state.noteId = m_document->id();
-    state.text = m_document->editorText();
+    state.text = m_document->text();
     state.markdown = m_language == SyntaxLanguage::markdown;
     state.keywords = false;
     state.calculations = false;
     state.syntaxLanguage = m_language;
     state.jsonc = m_jsonc;
+    m_editor->textView()->setNewLineEnding(m_document->newLineEnding());
     m_editor->update(state);
     // The text shown is the saved one.
     m_editor->textView()->document()->setModified(false);

@@ -7,7 +7,6 @@
 #include <QAction>
 #include <QCloseEvent>
 #include <QMenuBar>
-#include <QStatusBar>
 #include <QTabBar>
 #include <QTabWidget>
 
@@ -177,13 +176,6 @@ void TextFileWindow::updateTitle()
     if (!document) return;
     setWindowTitle(titleFor(document));
     setWindowModified(document->isModified());
-    // From the first edit on, before any save, the status line says what
-    // the save will change beyond the edits.
-    const QString notice = document->isModified() ? document->lineEndingNotice() : QString();
-    if (!notice.isEmpty())
-        statusBar()->showMessage(notice);
-    else if (auto *bar = findChild<QStatusBar *>(QString(), Qt::FindDirectChildrenOnly))
-        bar->clearMessage();
 }
 
 void TextFileWindow::updateTabText(const TextFileDocument *document)

@@ -46,7 +46,6 @@ DecodeResult decode(QByteArrayView bytes)
         }
     }
     const qsizetype loneCRs = crs - pairs, loneLFs = lfs - pairs;
-    result.mixedEndings = int(pairs > 0) + int(loneLFs > 0) + int(loneCRs > 0) > 1;
     if (loneCRs > pairs && loneCRs > loneLFs)
         result.commonEnding = TextFileFormat::LineEnding::cr;
     else if (pairs > 0 && pairs >= loneLFs)

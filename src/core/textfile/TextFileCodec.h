@@ -24,10 +24,8 @@ struct DecodeResult {
     QString text;
     TextFileFormat format;
     // The line ending most lines have, CR LF winning a tie with LF (lf when
-    // there is no line break): what an edited text is written with.
+    // there is no line break): what a new line of the text takes.
     TextFileFormat::LineEnding commonEnding = TextFileFormat::LineEnding::lf;
-    // The file has line breaks of more than one kind (CR LF, LF, lone CR).
-    bool mixedEndings = false;
 
     bool ok() const { return !error.has_value(); }
 };

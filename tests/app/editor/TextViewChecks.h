@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QImage>
 #include <QPlainTextEdit>
 #include <QTest>
 #include <QTextBlock>
@@ -37,6 +38,27 @@ inline QTextCharFormat formatAt(const QPlainTextEdit &view, int position)
         if (r.start <= offset && offset < r.start + r.length) return r.format;
     }
     return QTextCharFormat();
+}
+
+// Whether a line of `color` is drawn under the character at `position`, as
+// the view shows it: a pixel of that colour below the line's middle, within
+// the character's width.
+inline bool drawnUnderline(const QPlainTextEdit &view, int position, const QColor &color)
+{
+    QTextCursor cursor(view.document());
+    cursor.setPosition(position);
+    const QRect left = view.cursorRect(cursor);
+    cursor.setPosition(position + 1);
+    const QRect right = view.cursorRect(cursor);
+    const QImage shown = view.viewport()->grab().toImage();
+    const int from = std::min(left.x(), right.x()) + 1;
+    const int to = std::max(left.x(), right.x()) - 1;
+    for (int y = left.center().y(); y <= left.bottom() && y < shown.height(); ++y) {
+        for (int x = std::max(from, 0); x < to && x < shown.width(); ++x) {
+            if (shown.pixelColor(x, y) == color) return true;
+        }
+    }
+    return false;
 }
 
 } // namespace TextViewChecks

@@ -1,3 +1,4 @@
+#include "app/editor/EditorDocumentLayout.h"
 #include "app/editor/FileModeAids.h"
 #include "app/editor/MarkdownStyler.h"
 #include "app/editor/NoteEditor.h"
@@ -72,11 +73,30 @@ struct FileWindow {
     PlainTextView *view;
 };
 
+// A minified JSON array of records on one line, about `length` characters.
+QString minifiedJson(qsizetype length)
+{
+    QString out = QStringLiteral("[");
+    for (int i = 0; out.size() < length; ++i) {
+        if (i) out += u',';
+        out += QStringLiteral("{\"id\":%1,\"name\":\"Elodie Dupont %1\",\"tags\":[\"notes\","
+                              "\"cafe\"],\"score\":-%1.25e-3,\"active\":true}")
+                   .arg(i);
+    }
+    return out + u']';
+}
+
+// How many times the view's blocks have been laid out.
+int layouts(const PlainTextView &view)
+{
+    return static_cast<const EditorDocumentLayout *>(view.document()->documentLayout())
+        ->blockLayouts();
+}
+
 bool underlined(const PlainTextView &view, int position)
 {
-    const QTextCharFormat f = formatAt(view, position);
-    return f.underlineStyle() == QTextCharFormat::SingleUnderline &&
-           f.underlineColor() == view.editorPalette().color(EditorPalette::Role::red);
+    return TextViewChecks::drawnUnderline(view, position,
+                                          view.editorPalette().color(EditorPalette::Role::red));
 }
 
 const QString envText = QStringLiteral("A=1\nB=2\nC=3\n");
@@ -293,7 +313,45 @@ private Q_SLOTS:
         w.view->apply(*w.view->noteId(), QStringLiteral("{\"a\": 12}"));
         QTRY_COMPARE(checked.count(), 4);
         QVERIFY(!w.aids()->jsonIssue());
-        QVERIFY(!w.view->styler()->issueUnderline());
+        QVERIFY(!w.view->issueUnderline());
+    }
+
+    // In a long JSON line an edit lays the line out once, and the check that
+    // follows it, underline included, not again.
+    void longLineLaidOutOncePerEdit_data()
+    {
+        QTest::addColumn<int>("length");
+        QTest::newRow("coloured") << 100'000;
+        QTest::newRow("too large for colours") << 600'000;
+    }
+    void longLineLaidOutOncePerEdit()
+    {
+        QFETCH(int, length);
+        const QString json = minifiedJson(length);
+        FileWindow w(SyntaxLanguage::json, json);
+        QTRY_VERIFY(w.ready());
+        const int record = int(json.indexOf(u'{', json.size() / 2)) + 1;
+        w.placeCaret(record);
+        w.view->viewport()->repaint();
+        QTRY_VERIFY(!w.aids()->jsonCheckTimer().isActive());
+        QVERIFY(!w.aids()->jsonIssue());
+
+        auto laidOut = [&](auto &&step) {
+            const int before = layouts(*w.view);
+            step();
+            QCoreApplication::processEvents();
+            w.view->viewport()->repaint();
+            return layouts(*w.view) - before;
+        };
+        QCOMPARE(laidOut([&] { QTest::keyClick(w.view, Qt::Key_E); }), 1);
+        QCOMPARE(laidOut([&] { QTRY_VERIFY(w.aids()->jsonIssue()); }), 0);
+        QCOMPARE(w.aids()->jsonIssue()->offset, qsizetype(record));
+        QVERIFY(underlined(*w.view, record));
+        QCOMPARE(laidOut([&] { QTest::keyClick(w.view, Qt::Key_Backspace); }), 1);
+        QVERIFY(!underlined(*w.view, record));
+        QCOMPARE(laidOut([&] { QTRY_VERIFY(!w.aids()->jsonCheckTimer().isActive()); }), 0);
+        QVERIFY(!w.aids()->jsonIssue());
+        QCOMPARE(w.view->text(), json);
     }
 
     // An issue at the very end underlines the last character; revealing it
@@ -338,7 +396,7 @@ private Q_SLOTS:
         editor.update(state);
         QTRY_COMPARE(reports.size(), 1);
         QVERIFY(reports.last());
-        QVERIFY(editor.textView()->styler()->issueUnderline());
+        QVERIFY(editor.textView()->issueUnderline());
 
         editor.textView()->insertAtCaret(QStringLiteral("x"));
         QVERIFY(editor.textView()->fileModeAids()->jsonCheckTimer().isActive());
@@ -347,7 +405,7 @@ private Q_SLOTS:
         editor.update(state);
         QCOMPARE(reports.size(), 2);
         QVERIFY(!reports.last());
-        QVERIFY(!editor.textView()->styler()->issueUnderline());
+        QVERIFY(!editor.textView()->issueUnderline());
         QVERIFY(!editor.textView()->fileModeAids()->jsonCheckTimer().isActive());
     }
 };

@@ -1,9 +1,11 @@
+#include "app/editor/EditorFonts.h"
 #include "app/editor/MarkdownStyler.h"
 #include "app/editor/PlainTextView.h"
 #include "app/editor/TextViewChecks.h"
 #include "core/desktop/Theme.h"
 #include "core/textfile/SyntaxHighlighter.h"
 
+#include <QPlainTextDocumentLayout>
 #include <QRandomGenerator>
 #include <QTest>
 #include <QTextBlock>
@@ -320,14 +322,14 @@ private Q_SLOTS:
         const QTextCharFormat format = formatAt(load.view, position);
         QVERIFY2(format.hasProperty(QTextFormat::ForegroundBrush), "no format on the character");
         const QFont font = format.font();
-        QCOMPARE(MarkdownStyler::pixelSize(font), pixels);
+        QCOMPARE(EditorFonts::pixelSize(font), pixels);
         const int weight = face == bold       ? QFont::Bold
                            : face == semibold ? QFont::DemiBold
                                               : QFont::Normal;
         QCOMPARE(font.weight(), weight);
         QCOMPARE(font.italic(), italic);
         const QFont expectedFamily =
-            family == mono ? MarkdownStyler::codeFont() : MarkdownStyler::bodyFont();
+            family == mono ? EditorFonts::codeFont() : EditorFonts::bodyFont();
         QCOMPARE(font.families().value(0, font.family()),
                  expectedFamily.families().value(0, expectedFamily.family()));
         const EditorPalette &palette = load.view.editorPalette();
@@ -375,7 +377,7 @@ private Q_SLOTS:
         view.setMarkdownEnabled(markdown);
         view.apply(QUuid::createUuid(), text);
         const QTextCharFormat format = formatAt(view, position);
-        const bool isKeyword = MarkdownStyler::pixelSize(format.font()) == 13 &&
+        const bool isKeyword = EditorFonts::pixelSize(format.font()) == 13 &&
                                format.font().weight() == QFont::DemiBold &&
                                format.foreground().color() == view.editorPalette().accent();
         QCOMPARE(isKeyword, keywordStyle);
@@ -388,7 +390,7 @@ private Q_SLOTS:
         view.setMarkdownEnabled(false);
         view.apply(QUuid::createUuid(), QStringLiteral("# Titre **gras**"));
         const QTextCharFormat format = formatAt(view, 10);
-        QCOMPARE(MarkdownStyler::pixelSize(format.font()), 15.0);
+        QCOMPARE(EditorFonts::pixelSize(format.font()), 15.0);
         QCOMPARE(format.font().weight(), int(QFont::Normal));
         QCOMPARE(format.foreground().color(), view.editorPalette().text());
     }
@@ -398,9 +400,9 @@ private Q_SLOTS:
         PlainTextView view;
         view.setKeywordsEnabled(false);
         view.apply(QUuid::createUuid(), QStringLiteral("sum\n1"));
-        QCOMPARE(MarkdownStyler::pixelSize(formatAt(view, 0).font()), 15.0);
+        QCOMPARE(EditorFonts::pixelSize(formatAt(view, 0).font()), 15.0);
         view.setKeywordsEnabled(true);
-        QCOMPARE(MarkdownStyler::pixelSize(formatAt(view, 0).font()), 13.0);
+        QCOMPARE(EditorFonts::pixelSize(formatAt(view, 0).font()), 13.0);
     }
 
     // Typing restyles once per keystroke and styles what was typed; undo
@@ -415,7 +417,7 @@ private Q_SLOTS:
         const int before = view.styler()->restyleCount();
         QTest::keyClicks(&view, QStringLiteral("# Titre"));
         QCOMPARE(view.styler()->restyleCount() - before, 7);
-        QCOMPARE(MarkdownStyler::pixelSize(formatAt(view, 3).font()), 24.0);
+        QCOMPARE(EditorFonts::pixelSize(formatAt(view, 3).font()), 24.0);
 
         QTest::keyClick(&view, Qt::Key_Z, Qt::ControlModifier);
         QCOMPARE(view.text(), QString());
@@ -486,7 +488,7 @@ private Q_SLOTS:
         const QTextCharFormat format = formatAt(view, position);
         QCOMPARE(format.foreground().color(), view.editorPalette().color(foreground));
         if (SyntaxLanguage(SyntaxLanguage::Value(language)).isCode())
-            QCOMPARE(format.font(), MarkdownStyler::fileFont());
+            QCOMPARE(format.font(), EditorFonts::fileFont());
     }
 
     // In a Markdown file, whose text is monospaced already, code is drawn
@@ -509,10 +511,10 @@ private Q_SLOTS:
         const QFont around = formatAt(view, 1).font();
         const QTextCharFormat code = formatAt(view, position);
         QCOMPARE(code.background().color(), view.editorPalette().color(Role::quaternary));
-        QCOMPARE(MarkdownStyler::pixelSize(code.font()), MarkdownStyler::pixelSize(around));
-        QCOMPARE(MarkdownStyler::pixelSize(around), 13.0);
-        QCOMPARE(code.font().families().value(0), MarkdownStyler::fileFont().families().value(
-                                                      0, MarkdownStyler::fileFont().family()));
+        QCOMPARE(EditorFonts::pixelSize(code.font()), EditorFonts::pixelSize(around));
+        QCOMPARE(EditorFonts::pixelSize(around), 13.0);
+        QCOMPARE(code.font().families().value(0),
+                 EditorFonts::fileFont().families().value(0, EditorFonts::fileFont().family()));
     }
 
     void envMasks_data()
@@ -717,21 +719,6 @@ private Q_SLOTS:
         QVERIFY(view.styler()->revealedLineStarts().isEmpty());
     }
 
-    // The issue underline sits on its character until the next edit.
-    void issueUnderline()
-    {
-        PlainTextView view(PlainTextView::Mode::file);
-        view.setSyntaxLanguage(SyntaxLanguage::json, false);
-        view.apply(QUuid::createUuid(), QStringLiteral("{\"a\": }"));
-        view.setIssueUnderline(TextRange{6, 1});
-        QTextCharFormat f = formatAt(view, 6);
-        QCOMPARE(f.underlineStyle(), QTextCharFormat::SingleUnderline);
-        QCOMPARE(f.underlineColor(), view.editorPalette().color(Role::red));
-        QCOMPARE(formatAt(view, 5).underlineStyle(), QTextCharFormat::NoUnderline);
-        QTextCursor(view.document()).insertText(QStringLiteral(" "));
-        QCOMPARE(formatAt(view, 7).underlineStyle(), QTextCharFormat::NoUnderline);
-    }
-
     // A Return that splits the line opening a quote: the next lines' states
     // change, and a fresh load masks both lines of the secret.
     void envSplitKeepsMasks()
@@ -795,6 +782,22 @@ private Q_SLOTS:
                 qPrintable(
                     QStringLiteral("seed %1: %2\n  after: %3").arg(seed).arg(difference, log)));
         }
+    }
+
+    // The styler styles each change once, itself: the base class's own
+    // reaction to the document's changes is off.
+    void stylesEachChangeOnce()
+    {
+        QTextDocument document;
+        // A document without a layout announces no change.
+        document.setDocumentLayout(new QPlainTextDocumentLayout(&document));
+        EditorText text;
+        text.attach(&document);
+        MarkdownStyler styler;
+        styler.attach(&document, &text);
+        const int before = styler.highlightedBlockCount();
+        QTextCursor(&document).insertText(QStringLiteral("# Titre\n**gras**\n"));
+        QCOMPARE(styler.highlightedBlockCount(), before);
     }
 
     // A theme's colours restyle every character.

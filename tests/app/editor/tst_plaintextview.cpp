@@ -1,3 +1,4 @@
+#include "app/editor/EditorFonts.h"
 #include "app/editor/EditorText.h"
 #include "app/editor/KeywordPalette.h"
 #include "app/editor/MarkdownStyler.h"
@@ -11,12 +12,14 @@
 #include <QMimeData>
 #include <QPaintEvent>
 #include <QPushButton>
+#include <QRandomGenerator>
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QVBoxLayout>
 
 using Outcome = PlainTextView::ApplyOutcome;
+using TextViewChecks::drawnUnderline;
 using TextViewChecks::glyphCentre;
 using TextViewChecks::typeText;
 Q_DECLARE_METATYPE(Outcome)
@@ -203,7 +206,7 @@ private Q_SLOTS:
         const QTextBlock block = w.view->document()->firstBlock();
         bool headingShown = false;
         for (const auto &r : block.layout()->formats())
-            headingShown |= r.start == 0 && MarkdownStyler::pixelSize(r.format.font()) == 24;
+            headingShown |= r.start == 0 && EditorFonts::pixelSize(r.format.font()) == 24;
         QVERIFY(headingShown);
 
         commit(w.view, QString(), QStringLiteral("è"));
@@ -428,6 +431,109 @@ private Q_SLOTS:
         QCOMPARE(view.text(), expected);
     }
 
+    // A key writes into the text what it changes, and no copy of the rest,
+    // also while the host keeps each text the view reports (as the panel's
+    // notes do).
+    void keyCopiesOnlyItsEdit()
+    {
+        Window w;
+        QTRY_VERIFY(w.ready());
+        QString text;
+        for (int i = 0; i < 20'000; ++i)
+            text += QStringLiteral("ligne %1 de la note\n").arg(i);
+        w.view->apply(QUuid::createUuid(), std::exchange(text, QString()));
+        QString kept;
+        connect(w.view, &PlainTextView::textEdited, this,
+                [&kept](const QUuid &, const QString &reported) { kept = reported; });
+        // The first keys after a load copy the text once.
+        typeText(w.view, QStringLiteral("un"));
+        const qint64 before = w.view->editorText().writtenCharacters();
+        typeText(w.view, QStringLiteral("e fin"));
+        for (int i = 0; i < 3; ++i)
+            QTest::keyClick(w.view, Qt::Key_Backspace);
+        QTextCursor middle(w.view->document());
+        middle.setPosition(int(w.view->text().size() / 2));
+        w.view->setTextCursor(middle);
+        typeText(w.view, QStringLiteral("au milieu"));
+        const qint64 written = w.view->editorText().writtenCharacters() - before;
+        QVERIFY2(written < 100, qPrintable(QString::number(written)));
+        QCOMPARE(kept, w.view->text());
+        QCOMPARE(w.view->text(), EditorText::text(*w.view->document()));
+    }
+
+    // After any edit the text is the document's, read whole; a text handed
+    // out earlier, kept or not, stays what it was.
+    void textFollowsRandomEdits()
+    {
+        const QStringList pieces = {QStringLiteral("a"),
+                                    QStringLiteral("\n"),
+                                    QStringLiteral("mot "),
+                                    QStringLiteral("é\u00a0\u2028"),
+                                    QStringLiteral("deux\nlignes\n"),
+                                    QStringLiteral("\U0001F600")};
+        for (int seed = 1; seed <= 60; ++seed) {
+            QRandomGenerator random{quint32(seed)};
+            PlainTextView view(PlainTextView::Mode::file);
+            view.apply(QUuid::createUuid(), QStringLiteral("un\ndeux\ntrois"));
+            QList<std::pair<QString, QString>> handedOut; // as handed out, and a copy
+            connect(
+                &view, &PlainTextView::textEdited, this,
+                [&](const QUuid &, const QString &reported) {
+                    if (random.bounded(3) == 0) handedOut.clear();
+                    handedOut.append({reported, QString(reported.constData(), reported.size())});
+                });
+            QString log;
+            for (int step = 0; step < 40; ++step) {
+                const int length = int(view.text().size());
+                QTextCursor cursor(view.document());
+                cursor.setPosition(random.bounded(length + 1));
+                switch (random.bounded(5)) {
+                case 0:
+                case 1:
+                    cursor.insertText(pieces[random.bounded(int(pieces.size()))]);
+                    log += QStringLiteral("i");
+                    break;
+                case 2:
+                    cursor.setPosition(std::min(length, cursor.position() + 1 + random.bounded(5)),
+                                       QTextCursor::KeepAnchor);
+                    cursor.removeSelectedText();
+                    log += QStringLiteral("d");
+                    break;
+                case 3:
+                    view.undo();
+                    log += QStringLiteral("u");
+                    break;
+                default:
+                    view.redo();
+                    log += QStringLiteral("r");
+                    break;
+                }
+                QVERIFY2(view.text() == EditorText::text(*view.document()),
+                         qPrintable(QStringLiteral("seed %1: %2").arg(seed).arg(log)));
+                for (const auto &[reported, copy] : std::as_const(handedOut))
+                    QVERIFY2(reported == copy,
+                             qPrintable(QStringLiteral("seed %1: %2").arg(seed).arg(log)));
+            }
+        }
+    }
+
+    // The issue underline is drawn in red under its character, and no other,
+    // until the next edit.
+    void issueUnderline()
+    {
+        PlainTextView view(PlainTextView::Mode::file);
+        view.setSyntaxLanguage(SyntaxLanguage::json, false);
+        view.resize(400, 200);
+        view.apply(QUuid::createUuid(), QStringLiteral("{\"a\": }"));
+        const QColor red = view.editorPalette().color(EditorPalette::Role::red);
+        view.setIssueUnderline(TextRange{6, 1});
+        QVERIFY(drawnUnderline(view, 6, red));
+        QVERIFY(!drawnUnderline(view, 5, red));
+        QTextCursor(view.document()).insertText(QStringLiteral(" "));
+        QVERIFY(!drawnUnderline(view, 7, red));
+        QVERIFY(!view.issueUnderline());
+    }
+
     // A word too long for Qt's quadratic word wrapping makes the text wrap
     // anywhere, until it is broken up.
     void longWordWrapsAnywhere()
@@ -622,7 +728,7 @@ private Q_SLOTS:
         view.show();
         QVERIFY(QTest::qWaitForWindowExposed(&view));
         view.apply(QUuid::createUuid(), QStringLiteral("\tx\nx"));
-        const QFont font = fileMode ? MarkdownStyler::fileFont() : MarkdownStyler::bodyFont();
+        const QFont font = fileMode ? EditorFonts::fileFont() : EditorFonts::bodyFont();
         const qreal space = QFontMetricsF(font).horizontalAdvance(QLatin1Char(' '));
         QTextCursor afterTab(view.document());
         afterTab.setPosition(1);

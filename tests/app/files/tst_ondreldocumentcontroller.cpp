@@ -1,5 +1,6 @@
 #include "app/editor/FileModeAids.h"
 #include "app/editor/NoteEditor.h"
+#include "app/editor/TextViewChecks.h"
 #include "app/files/JsonStatusBar.h"
 #include "app/files/OndrelDocumentController.h"
 #include "app/files/TextFileDocument.h"
@@ -15,6 +16,7 @@
 #include <QApplication>
 #include <QClipboard>
 #include <QDir>
+#include <QDropEvent>
 #include <QFileDialog>
 #include <QLabel>
 #include <QMenuBar>
@@ -75,6 +77,24 @@ void typeAtEnd(TextFileView *view, const QString &text)
     PlainTextView *textView = view->editor()->textView();
     textView->moveCursor(QTextCursor::End);
     QTest::keyClicks(textView, text);
+}
+
+// The character at `position` is drawn as a mask.
+bool maskedAt(const PlainTextView &view, int position)
+{
+    const QTextCharFormat f = TextViewChecks::formatAt(view, position);
+    const EditorPalette &palette = view.editorPalette();
+    return f.foreground().color() == palette.color(EditorPalette::Role::clear) &&
+           f.background().color() == palette.color(EditorPalette::Role::mask);
+}
+
+// Selects [from, to) of the editor's text.
+void select(PlainTextView *view, qsizetype from, qsizetype to)
+{
+    QTextCursor cursor(view->document());
+    cursor.setPosition(int(from));
+    cursor.setPosition(int(to), QTextCursor::KeepAnchor);
+    view->setTextCursor(cursor);
 }
 
 bool activate(QWidget *window)
@@ -316,42 +336,35 @@ private Q_SLOTS:
         QCOMPARE(window->currentView()->editor()->textView()->text(), QStringLiteral("a\nx"));
     }
 
-    // A file whose line endings are mixed is saved with the ending of most
-    // of its lines; the status line says so at the first edit, before any
-    // save. A lone-CR file keeps CR and has nothing to say.
+    // A file whose line endings are mixed keeps the ending of each line an
+    // edit does not touch; a line break typed takes the ending most lines
+    // have. Nothing is rewritten that the user did not type, so the window
+    // has nothing to warn about.
     void lineEndings_data()
     {
         QTest::addColumn<QByteArray>("bytes");
-        QTest::addColumn<QByteArray>("saved"); // after typing "x" at the end
-        QTest::addColumn<QString>("notice");
+        QTest::addColumn<QByteArray>("saved"); // after typing "x", Return and "y" at the end
         // clang-format off
-        QTest::newRow("mostly CR LF") << QByteArray("a\r\nb\r\nc\n") << QByteArray("a\r\nb\r\nc\r\nx")
-                                      << u"Fins de ligne mixtes : le fichier sera enregistré avec des fins de ligne CR LF."_s;
-        QTest::newRow("mostly LF")    << QByteArray("a\nb\nc\r\n")   << QByteArray("a\nb\nc\nx")
-                                      << u"Fins de ligne mixtes : le fichier sera enregistré avec des fins de ligne LF."_s;
-        QTest::newRow("lone CR")      << QByteArray("a\rb\r")        << QByteArray("a\rb\rx") << QString();
+        QTest::newRow("mostly CR LF") << QByteArray("a\r\nb\r\nc\n") << QByteArray("a\r\nb\r\nc\nx\r\ny");
+        QTest::newRow("mostly LF")    << QByteArray("a\nb\nc\r\n")   << QByteArray("a\nb\nc\r\nx\ny");
+        QTest::newRow("lone CR")      << QByteArray("a\rb\r")        << QByteArray("a\rb\rx\ry");
         // clang-format on
     }
     void lineEndings()
     {
         QFETCH(QByteArray, bytes);
         QFETCH(QByteArray, saved);
-        QFETCH(QString, notice);
         TextFileDocument *document = m_controller->openFile(file("m.txt", bytes));
         TextFileWindow *window = m_controller->windowFor(document);
         QVERIFY(window->saveDocument());
         QCOMPARE(readFile(document->filePath()), bytes);
-        auto message = [window] {
-            auto *bar = window->findChild<QStatusBar *>();
-            return bar ? bar->currentMessage() : QString();
-        };
-        QVERIFY(message().isEmpty());
         typeAtEnd(window->currentView(), QStringLiteral("x"));
-        QCOMPARE(message(), notice);
+        QTest::keyClick(window->currentView()->editor()->textView(), Qt::Key_Return);
+        typeAtEnd(window->currentView(), QStringLiteral("y"));
         QCOMPARE(readFile(document->filePath()), bytes);
+        QVERIFY(!window->findChild<QStatusBar *>());
         QVERIFY(window->saveDocument());
         QCOMPARE(readFile(document->filePath()), saved);
-        QVERIFY(message().isEmpty());
     }
 
     // Undoing back to the saved text clears the mark: no "*", no question
@@ -391,25 +404,152 @@ private Q_SLOTS:
         text->redo();
         QVERIFY(window->close());
         QVERIFY(m_script->reviewed.isEmpty());
-        QCOMPARE(readFile(path), QByteArray("a\r\nb\r\nz"));
+        QCOMPARE(readFile(path), QByteArray("a\r\nb\nz"));
     }
 
-    // U+2029, U+FDD0 and U+FDD1 stay in the file through an edit, and the
-    // editor does not break the line at them.
+    // U+2029, U+FDD0 and U+FDD1 stay in the file through an edit; the editor
+    // breaks the line at U+2029, a line end, and not at the two others.
     void separatorsSurviveAnEdit()
     {
         const QByteArray bytes("a\xE2\x80\xA9"
                                "b\xEF\xB7\x90"
                                "c\xEF\xB7\x91"
                                "d\n");
-        const QString path = file("s.txt", bytes);
-        TextFileDocument *document = m_controller->openFile(path);
-        TextFileWindow *window = m_controller->windowFor(document);
-        PlainTextView *text = window->currentView()->editor()->textView();
-        QTRY_COMPARE(text->document()->blockCount(), 2);
+        const auto [path, document, window, text] = open("s.txt", bytes);
+        QCOMPARE(text->document()->blockCount(), 3);
         typeAtEnd(window->currentView(), QStringLiteral("e"));
         QVERIFY(window->saveDocument());
         QCOMPARE(readFile(path), bytes + 'e');
+    }
+
+    // A line that U+2029 ends is a line of its own in the window: the .env
+    // value after the separator is masked like any other, and the separator
+    // is saved back.
+    void separatorEndsAnEnvLine()
+    {
+        const QByteArray bytes("# r\xc3\xa9glages\xe2\x80\xa9"
+                               "API_KEY=hiddensecret42\nOTHER=1\n");
+        const auto [path, document, window, text] = open("u.env", bytes);
+        const int secret = int(text->text().indexOf(u"hiddensecret42"));
+        QVERIFY(secret > 0);
+        QVERIFY(maskedAt(*text, secret));
+        QVERIFY(maskedAt(*text, secret + 13));
+        QVERIFY(!maskedAt(*text, secret - 1)); // the "="
+        QCOMPARE(text->document()->blockCount(), 4);
+        QVERIFY(!text->textCursor().block().text().contains(u"hidden"));
+        typeAtEnd(window->currentView(), QStringLiteral("B=2"));
+        QVERIFY(window->saveDocument());
+        QCOMPARE(readFile(path), bytes + "B=2");
+    }
+
+    // What leaves a file window is the file's own text: a copy of all or
+    // part of it, and a drag of it, keep U+2029, U+FDD0, U+FDD1 and the
+    // ending of each line; dropped back into the file, it lands as it was.
+    void copiesCarryTheFileCharacters()
+    {
+        const QByteArray bytes("a\xE2\x80\xA9"
+                               "b\xEF\xB7\x90"
+                               "c\r\nd\re\nf\xEF\xB7\x91"
+                               "g\r\n");
+        const auto [path, document, window, text] = open("m.txt", bytes);
+        // The engines read one "\n" per line end, every other character as
+        // the file has it.
+        QCOMPARE(text->text(), QStringLiteral("a\nb\uFDD0c\nd\ne\nf\uFDD1g\n"));
+        QClipboard *clipboard = QGuiApplication::clipboard();
+        text->selectAll();
+        text->copy();
+        QCOMPARE(clipboard->text(), QString::fromUtf8(bytes));
+
+        // From "b" to "e": the lines' endings inside, none after.
+        select(text, text->text().indexOf(u'b'), text->text().indexOf(u'e') + 1);
+        text->copy();
+        const QString part = QString::fromUtf8("b\xEF\xB7\x90"
+                                               "c\r\nd\re");
+        QCOMPARE(clipboard->text(), part);
+
+        // A drag carries the selection as a copy does; dropped at the end,
+        // each line keeps its ending.
+        auto *dragged = new QMimeData;
+        dragged->setText(clipboard->text());
+        text->moveCursor(QTextCursor::End);
+        const QPoint end = text->cursorRect().center();
+        QDragEnterEvent enter(end, Qt::CopyAction, dragged, Qt::LeftButton, Qt::NoModifier);
+        QApplication::sendEvent(text->viewport(), &enter);
+        QDragMoveEvent move(end, Qt::CopyAction, dragged, Qt::LeftButton, Qt::NoModifier);
+        QApplication::sendEvent(text->viewport(), &move);
+        QDropEvent drop(end, Qt::CopyAction, dragged, Qt::LeftButton, Qt::NoModifier);
+        QApplication::sendEvent(text->viewport(), &drop);
+        QVERIFY(drop.isAccepted());
+        QVERIFY(window->saveDocument());
+        QCOMPARE(readFile(path), bytes + part.toUtf8());
+        delete dragged;
+    }
+
+    // An edit changes the bytes of the lines it touches only, whatever the
+    // endings of the others: a line break typed takes the ending most lines
+    // have, the line it splits and the line breaks that were there keep
+    // theirs, through undo and redo; a paste is saved as pasted.
+    void editsKeepEveryOtherLine()
+    {
+        const QByteArray bytes("one\r\ntwo\nthree\rfour\r\nfive\r\nsix\xE2\x80\xA9"
+                               "seven\xEF\xB7\x90");
+        const auto [path, document, window, text] = open("mixed.txt", bytes);
+        auto caretAfter = [text](const QString &word) {
+            QTextCursor cursor(text->document());
+            cursor.setPosition(int(text->text().indexOf(word) + word.size()));
+            text->setTextCursor(cursor);
+        };
+        auto saved = [&] {
+            return window->saveDocument() ? readFile(path) : QByteArray("not saved");
+        };
+        QByteArray expected = bytes;
+
+        caretAfter(QStringLiteral("two"));
+        QTest::keyClicks(text, QStringLiteral("!"));
+        expected.replace("two\n", "two!\n");
+        QCOMPARE(saved(), expected);
+
+        caretAfter(QStringLiteral("three"));
+        QTest::keyClick(text, Qt::Key_Return);
+        QTest::keyClicks(text, QStringLiteral("new"));
+        const QByteArray withNewLine = QByteArray(expected).replace("three\r", "three\rnew\r\n");
+        QCOMPARE(saved(), withNewLine);
+        text->undo();
+        text->undo();
+        QCOMPARE(saved(), expected);
+        text->redo();
+        text->redo();
+        QCOMPARE(saved(), withNewLine);
+        expected = withNewLine;
+
+        // Joining two lines and taking it back.
+        caretAfter(QStringLiteral("four"));
+        QTest::keyClick(text, Qt::Key_Delete);
+        QCOMPARE(saved(), QByteArray(expected).replace("four\r\nfive", "fourfive"));
+        text->undo();
+        QCOMPARE(saved(), expected);
+
+        auto *mime = new QMimeData;
+        mime->setText(QString::fromUtf8("p\xEF\xB7\x92q\r\nr\xE2\x80\xA9s\rt"));
+        QGuiApplication::clipboard()->setMimeData(mime);
+        text->moveCursor(QTextCursor::End);
+        text->paste();
+        expected += "p\xEF\xB7\x92q\r\nr\xE2\x80\xA9s\rt";
+        QCOMPARE(saved(), expected);
+        text->undo();
+        QCOMPARE(saved(), withNewLine);
+        QCOMPARE(text->text(),
+                 QStringLiteral("one\ntwo!\nthree\nnew\nfour\nfive\nsix\nseven\uFDD0"));
+
+        // Typed after U+FDD0, a key is itself; U+FDD0 erased comes back whole.
+        text->moveCursor(QTextCursor::End);
+        QTest::keyClicks(text, QStringLiteral("z"));
+        QCOMPARE(saved(), withNewLine + 'z');
+        QTest::keyClick(text, Qt::Key_Backspace);
+        QTest::keyClick(text, Qt::Key_Backspace);
+        QCOMPARE(saved(), QByteArray(withNewLine).chopped(3));
+        text->undo();
+        QCOMPARE(saved(), withNewLine);
     }
 
     // Shift+Return is a plain Return: a line feed on disk (CR LF in a CR LF
@@ -689,6 +829,24 @@ private:
         m_script->chosen = {file("b.txt", "b"), file("c.txt", "c")};
         m_controller->openDocument();
         return window->documentCount() == 3 ? window : nullptr;
+    }
+
+    // A file of `bytes`, open in its window with its text loaded.
+    struct Opened {
+        QString path;
+        TextFileDocument *document = nullptr;
+        TextFileWindow *window = nullptr;
+        PlainTextView *text = nullptr;
+    };
+    Opened open(const char *name, const QByteArray &bytes)
+    {
+        Opened opened;
+        opened.path = file(name, bytes);
+        opened.document = m_controller->openFile(opened.path);
+        opened.window = m_controller->windowFor(opened.document);
+        opened.window->currentView()->ensureLoaded();
+        opened.text = opened.window->currentView()->editor()->textView();
+        return opened;
     }
 
     QString file(const char *name, const QByteArray &bytes)

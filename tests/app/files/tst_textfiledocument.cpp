@@ -77,34 +77,32 @@ private Q_SLOTS:
                                 "ne pas l’abîmer."));
     }
 
-    // Saving without an edit gives back the very bytes that were read. An
-    // edited text keeps the byte-order mark and the line ending; a file
-    // whose endings are mixed takes the ending of most of its lines (CR LF
-    // in a tie with LF) and says so from the read on, and a lone-CR file
-    // keeps CR. Once written with one ending, the file keeps it.
+    // Saving without an edit gives back the very bytes that were read. The
+    // text is the file's characters, each line end as it is: an edited text
+    // is written as it is, after the byte-order mark, the lines its edit did
+    // not touch with their endings, in a file whose endings are mixed too.
+    // A line break typed takes the ending most lines have (CR LF in a tie
+    // with LF).
     void saveKeepsFormat_data()
     {
         QTest::addColumn<QByteArray>("bytes");
-        QTest::addColumn<QString>("edited"); // in the editor's form; null: saved unedited
+        QTest::addColumn<QString>("edited"); // null: saved unedited
         QTest::addColumn<QByteArray>("expected");
-        QTest::addColumn<QString>("notice");
+        QTest::addColumn<TextFileFormat::LineEnding>("newLines");
         const QByteArray bom("\xEF\xBB\xBF");
         using LB = TextFileFormat::LineEnding;
-        const QString crlf = TextFileDocument::mixedEndingsNotice(LB::crlf);
-        const QString lf = TextFileDocument::mixedEndingsNotice(LB::lf);
-        const QString cr = TextFileDocument::mixedEndingsNotice(LB::cr);
         // clang-format off
-        QTest::newRow("BOM CRLF unedited")   << bom + "a\r\nb\r\n"          << QString()                      << bom + "a\r\nb\r\n"          << QString();
-        QTest::newRow("LF no final newline") << QByteArray("a\nb")           << QString()                      << QByteArray("a\nb")           << QString();
-        QTest::newRow("mixed unedited")      << QByteArray("a\r\nb\nc\rd")  << QString()                      << QByteArray("a\r\nb\nc\rd")  << crlf;
-        QTest::newRow("lone CR unedited")    << QByteArray("a\rb\r")        << QString()                      << QByteArray("a\rb\r")        << QString();
-        QTest::newRow("BOM CRLF edited")     << bom + "a\r\nb\r\n"          << QStringLiteral("a\nb\nc\n")  << bom + "a\r\nb\r\nc\r\n"    << QString();
-        QTest::newRow("LF edited")           << QByteArray("a\nb")           << QStringLiteral("a\nbc")       << QByteArray("a\nbc")          << QString();
-        QTest::newRow("lone CR edited")      << QByteArray("a\rb\r")        << QStringLiteral("a\nb\nc")    << QByteArray("a\rb\rc")       << QString();
-        QTest::newRow("mostly CR LF")        << QByteArray("a\r\nb\r\nc\n") << QStringLiteral("a\nb\nc\nd") << QByteArray("a\r\nb\r\nc\r\nd") << crlf;
-        QTest::newRow("CR LF ties LF")       << bom + "a\r\nb\n"           << QStringLiteral("a\nb\nx")    << bom + "a\r\nb\r\nx"        << crlf;
-        QTest::newRow("mostly LF")           << QByteArray("a\nb\nc\r\n")   << QStringLiteral("a\nb\nc\nx") << QByteArray("a\nb\nc\nx")     << lf;
-        QTest::newRow("mostly CR")           << QByteArray("a\rb\rc\r\nd")  << QStringLiteral("a\nb\nc\nd!") << QByteArray("a\rb\rc\rd!")   << cr;
+        QTest::newRow("BOM CRLF unedited")   << bom + "a\r\nb\r\n"          << QString()                          << bom + "a\r\nb\r\n"          << LB::crlf;
+        QTest::newRow("LF no final newline") << QByteArray("a\nb")           << QString()                          << QByteArray("a\nb")           << LB::lf;
+        QTest::newRow("mixed unedited")      << QByteArray("a\r\nb\nc\rd")  << QString()                          << QByteArray("a\r\nb\nc\rd")  << LB::crlf;
+        QTest::newRow("lone CR unedited")    << QByteArray("a\rb\r")        << QString()                          << QByteArray("a\rb\r")        << LB::cr;
+        QTest::newRow("BOM CRLF edited")     << bom + "a\r\nb\r\n"          << QStringLiteral("a\r\nb\r\nc\r\n")  << bom + "a\r\nb\r\nc\r\n"    << LB::crlf;
+        QTest::newRow("LF edited")           << QByteArray("a\nb")           << QStringLiteral("a\nbc")           << QByteArray("a\nbc")          << LB::lf;
+        QTest::newRow("lone CR edited")      << QByteArray("a\rb\r")        << QStringLiteral("a\rb\rc")        << QByteArray("a\rb\rc")       << LB::cr;
+        QTest::newRow("mostly CR LF")        << QByteArray("a\r\nb\r\nc\n") << QStringLiteral("a\r\nb\r\nc\nd") << QByteArray("a\r\nb\r\nc\nd") << LB::crlf;
+        QTest::newRow("CR LF ties LF")       << bom + "a\r\nb\n"           << QStringLiteral("a\r\nb\nx")       << bom + "a\r\nb\nx"          << LB::crlf;
+        QTest::newRow("mostly LF")           << QByteArray("a\nb\nc\r\n")   << QStringLiteral("a\nb\nc\r\nx")   << QByteArray("a\nb\nc\r\nx")  << LB::lf;
+        QTest::newRow("mostly CR")           << QByteArray("a\rb\rc\r\nd")  << QStringLiteral("a\rb\rc\r\nd!")  << QByteArray("a\rb\rc\r\nd!") << LB::cr;
         // clang-format on
     }
     void saveKeepsFormat()
@@ -112,59 +110,49 @@ private Q_SLOTS:
         QFETCH(QByteArray, bytes);
         QFETCH(QString, edited);
         QFETCH(QByteArray, expected);
-        QFETCH(QString, notice);
+        QFETCH(TextFileFormat::LineEnding, newLines);
         const QString path = m_dir->filePath(QStringLiteral("f.txt"));
         QVERIFY(writeFile(path, bytes));
         TextFileDocument document;
         QVERIFY(!document.read(path));
-        QCOMPARE(document.lineEndingNotice(), notice);
+        QCOMPARE(document.text(), QString::fromUtf8(bytes).remove(QChar(0xFEFF)));
+        QCOMPARE(document.newLineEnding(), newLines);
         if (!edited.isNull()) document.textDidChange(edited);
         QCOMPARE(document.isModified(), !edited.isNull());
         QVERIFY(!document.save());
         QCOMPARE(readFile(path), expected);
         QVERIFY(!document.isModified());
         if (edited.isNull()) return;
-        QVERIFY(document.lineEndingNotice().isEmpty());
-        document.textDidChange(document.editorText() + u'!');
+        document.textDidChange(document.text() + u'!');
         QVERIFY(!document.save());
         QCOMPARE(readFile(path), expected + '!');
     }
 
-    // U+2029, U+FDD0 and U+FDD1 are line breaks to the editor: it gets
-    // stand-ins, and an edited save writes the characters back. A file that
-    // also holds every possible stand-in is not saved edited, and says why.
-    void separatorsKept()
+    // U+2029, U+FDD0 and U+FDD1 are characters of the file like any other:
+    // the text holds them, and an edited save writes them back, whatever
+    // else the file holds.
+    void separatorsKept_data()
     {
-        const QByteArray separators("a\xE2\x80\xA9"
-                                    "b\xEF\xB7\x90"
-                                    "c\xEF\xB7\x91"
-                                    "d\r\n");
-        const QString path = m_dir->filePath(QStringLiteral("s.txt"));
-        QVERIFY(writeFile(path, separators));
-        TextFileDocument document;
-        QVERIFY(!document.read(path));
-        const QString shown = document.editorText();
-        QCOMPARE(shown.count(u'\n'), 1);
-        for (const char16_t c : {u'\u2029', u'\uFDD0', u'\uFDD1'})
-            QVERIFY(!shown.contains(QChar(c)));
-        document.textDidChange(shown + u'e');
-        QVERIFY(!document.save());
-        QCOMPARE(readFile(path), separators + 'e');
-        QCOMPARE(document.editorText(), shown + u'e');
-
+        QTest::addColumn<QString>("text");
         QString crowded = QStringLiteral("a\u2029b");
         for (char16_t c = u'\uFDD2'; c <= u'\uFDEF'; ++c)
             crowded += QChar(c);
-        const QByteArray crowdedBytes = crowded.toUtf8();
-        QVERIFY(writeFile(path, crowdedBytes));
+        QTest::newRow("separators") << QStringLiteral("a\u2029b\uFDD0c\uFDD1d\r\n");
+        QTest::newRow("with other noncharacters") << crowded;
+    }
+    void separatorsKept()
+    {
+        QFETCH(QString, text);
+        const QByteArray bytes = text.toUtf8();
+        const QString path = m_dir->filePath(QStringLiteral("s.txt"));
+        QVERIFY(writeFile(path, bytes));
+        TextFileDocument document;
         QVERIFY(!document.read(path));
-        QVERIFY(!document.save()); // unedited: as it was read
-        document.textDidChange(document.editorText() + u'!');
-        const auto failure = document.save();
-        QVERIFY(failure);
-        QCOMPARE(failure->reason, TextFileDocument::separatorsReason());
-        QCOMPARE(readFile(path), crowdedBytes);
-        QVERIFY(document.isModified());
+        QCOMPARE(document.text(), text);
+        document.textDidChange(text + u'e');
+        QVERIFY(!document.save());
+        QCOMPARE(readFile(path), bytes + 'e');
+        QCOMPARE(document.text(), text + u'e');
     }
 
     // The replaced file's permission bits stay, setgid included.
@@ -365,8 +353,8 @@ private Q_SLOTS:
         const QString path = m_dir->filePath(QStringLiteral("a.txt"));
         QVERIFY(writeFile(path, "one\r\n"));
         TextFileDocument document;
-        QString shown; // the editor's text
-        if (source) document.setTextSource([&]() -> const QString & { return shown; });
+        QString shown; // the editor's file text
+        if (source) document.setTextSource([&] { return shown; });
         auto edit = [&](const QString &text) {
             shown = text;
             document.textDidChange(text);
@@ -376,19 +364,19 @@ private Q_SLOTS:
         connect(&document, &TextFileDocument::textChanged, this,
                 [&] { replaced << (shown = document.text()); });
         QVERIFY(!document.read(path));
-        QCOMPARE(replaced, QStringList{QStringLiteral("one\n")});
-        edit(QStringLiteral("one\n"));
+        QCOMPARE(replaced, QStringList{QStringLiteral("one\r\n")});
+        edit(QStringLiteral("one\r\n"));
         QVERIFY(!document.isModified());
-        edit(QStringLiteral("one\ntwo"));
-        edit(QStringLiteral("one\ntwo!"));
+        edit(QStringLiteral("one\r\ntwo"));
+        edit(QStringLiteral("one\r\ntwo!"));
         QVERIFY(document.isModified());
         QCOMPARE(modified.size(), 1);
-        QCOMPARE(document.text(), QStringLiteral("one\ntwo!"));
+        QCOMPARE(document.text(), QStringLiteral("one\r\ntwo!"));
 
         QVERIFY(!document.revert());
         QCOMPARE(replaced.size(), 2);
-        QCOMPARE(replaced.last(), QStringLiteral("one\n"));
-        QCOMPARE(document.text(), QStringLiteral("one\n"));
+        QCOMPARE(replaced.last(), QStringLiteral("one\r\n"));
+        QCOMPARE(document.text(), QStringLiteral("one\r\n"));
         QVERIFY(!document.isModified());
         QCOMPARE(modified.size(), 2);
         QCOMPARE(readFile(path), QByteArray("one\r\n"));

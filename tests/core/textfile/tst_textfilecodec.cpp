@@ -124,45 +124,41 @@ private Q_SLOTS:
         QCOMPARE(TextFileCodec::encode(text, TextFileFormat{ending, bom}), bytes);
     }
 
-    // The ending most lines have and whether there are several, counted on
-    // the bytes: multi-byte characters and the mark beside the breaks do not
-    // count; CR LF wins a tie with LF, a lone CR needs more lines than both.
+    // The ending most lines have, counted on the bytes: multi-byte characters
+    // and the mark beside the breaks do not count; CR LF wins a tie with LF,
+    // a lone CR needs more lines than both.
     void lineEndings_data()
     {
         QTest::addColumn<QByteArray>("bytes");
         QTest::addColumn<LineEnding>("common");
-        QTest::addColumn<bool>("mixed");
         // clang-format off
-        QTest::newRow("none")               << QByteArray("abc")                  << LineEnding::lf   << false;
-        QTest::newRow("empty with mark")    << QByteArray("\xEF\xBB\xBF")         << LineEnding::lf   << false;
-        QTest::newRow("LF")                 << QByteArray("a\nb\n")               << LineEnding::lf   << false;
-        QTest::newRow("CR LF")              << QByteArray("\xEF\xBB\xBF\r\n\xC3\xA9\r\n") << LineEnding::crlf << false;
-        QTest::newRow("lone CR")            << QByteArray("\xC3\xA9\ra\r")        << LineEnding::cr   << false;
-        QTest::newRow("CR LF ties LF")      << QByteArray("a\r\nb\n")             << LineEnding::crlf << true;
-        QTest::newRow("mostly LF")          << QByteArray("a\nb\nc\r\n")          << LineEnding::lf   << true;
-        QTest::newRow("CR ties CR LF")      << QByteArray("a\rb\r\n")             << LineEnding::crlf << true;
-        QTest::newRow("CR ties LF")         << QByteArray("a\rb\n")               << LineEnding::lf   << true;
-        QTest::newRow("mostly CR")          << QByteArray("a\rb\rc\r\nd")         << LineEnding::cr   << true;
-        QTest::newRow("LF CR is not a pair") << QByteArray("a\n\rb")              << LineEnding::lf   << true;
-        QTest::newRow("all three")          << QByteArray("a\r\nb\nc\rd")         << LineEnding::crlf << true;
+        QTest::newRow("none")               << QByteArray("abc")                  << LineEnding::lf;
+        QTest::newRow("empty with mark")    << QByteArray("\xEF\xBB\xBF")         << LineEnding::lf;
+        QTest::newRow("LF")                 << QByteArray("a\nb\n")               << LineEnding::lf;
+        QTest::newRow("CR LF")              << QByteArray("\xEF\xBB\xBF\r\n\xC3\xA9\r\n") << LineEnding::crlf;
+        QTest::newRow("lone CR")            << QByteArray("\xC3\xA9\ra\r")        << LineEnding::cr;
+        QTest::newRow("CR LF ties LF")      << QByteArray("a\r\nb\n")             << LineEnding::crlf;
+        QTest::newRow("mostly LF")          << QByteArray("a\nb\nc\r\n")          << LineEnding::lf;
+        QTest::newRow("CR ties CR LF")      << QByteArray("a\rb\r\n")             << LineEnding::crlf;
+        QTest::newRow("CR ties LF")         << QByteArray("a\rb\n")               << LineEnding::lf;
+        QTest::newRow("mostly CR")          << QByteArray("a\rb\rc\r\nd")         << LineEnding::cr;
+        QTest::newRow("LF CR is not a pair") << QByteArray("a\n\rb")              << LineEnding::lf;
+        QTest::newRow("all three")          << QByteArray("a\r\nb\nc\rd")         << LineEnding::crlf;
         // clang-format on
     }
     void lineEndings()
     {
         QFETCH(QByteArray, bytes);
         QFETCH(LineEnding, common);
-        QFETCH(bool, mixed);
         const auto result = TextFileCodec::decode(bytes);
         QVERIFY(result.ok());
         QCOMPARE(result.commonEnding, common);
-        QCOMPARE(result.mixedEndings, mixed);
         // An edited text, all LFs, written with that ending comes back with it.
         QString edited = result.text;
         edited.replace(QStringLiteral("\r\n"), QStringLiteral("\n")).replace(u'\r', u'\n');
         const auto back =
             TextFileCodec::decode(TextFileCodec::encode(edited, {common, result.format.hasBom}));
         QCOMPARE(back.commonEnding, common);
-        QVERIFY(!back.mixedEndings);
     }
 };
 
