@@ -10,8 +10,9 @@ JOBS ?= $(shell nproc)
 FUZZ_DIR ?= build-fuzz
 FUZZ_SECONDS ?= 60
 SANITIZE_DIR ?= build-sanitize
+TSAN_DIR ?= build-tsan
 
-.PHONY: all deps configure build test sanitize run install bench bench-keys fuzz clean
+.PHONY: all deps configure build test sanitize tsan run install bench bench-keys fuzz clean
 
 all: build
 
@@ -55,6 +56,14 @@ sanitize: deps
 	cmake --build $(SANITIZE_DIR) -j $(JOBS)
 	cd $(SANITIZE_DIR) && ctest --output-on-failure -j $(JOBS)
 
+# ThreadSanitizer over the tests of threaded code (ctest label "threads"):
+# only those are built, and any report fails its test.
+tsan: deps
+	cmake -S . -B $(TSAN_DIR) -G Ninja -DCMAKE_BUILD_TYPE=$(BUILD_TYPE) \
+		-DONDREL_TSAN=ON -DONDREL_WERROR=OFF -DONDREL_BENCH=OFF
+	cmake --build $(TSAN_DIR) -j $(JOBS) --target threaded-tests
+	cd $(TSAN_DIR) && ctest --output-on-failure -j $(JOBS) -L threads
+
 bench: build
 	$(BUILD_DIR)/bin/ondrel-bench $(BENCH_ARGS)
 
@@ -71,4 +80,4 @@ fuzz:
 	scripts/run-fuzzers $(FUZZ_DIR) $(FUZZ_SECONDS)
 
 clean:
-	rm -rf $(BUILD_DIR) $(FUZZ_DIR) $(SANITIZE_DIR)
+	rm -rf $(BUILD_DIR) $(FUZZ_DIR) $(SANITIZE_DIR) $(TSAN_DIR)
