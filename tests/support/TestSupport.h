@@ -43,6 +43,10 @@ struct ProbeRun {
 // variables are added to the test's own environment.
 ProbeRun runProbe(const QStringList &args, const QByteArray &input = QByteArray(),
                   const QProcessEnvironment &extraEnvironment = QProcessEnvironment());
+// Runs ondrel-probe as runProbe does and checks its exit code, its standard
+// output, and that it writes to standard error exactly when it fails.
+void checkProbe(const QStringList &args, const QByteArray &input, int exitCode,
+                const QByteArray &output);
 
 // What a child process handed back: whether it ended by itself, its exit
 // code, and the bytes its body returned.
