@@ -61,10 +61,12 @@ struct ChildRun {
 // past the limit fails with EFBIG instead of killing the child. Needs no root.
 // The test process may run no thread besides QtTest's idle watchdog
 // (checked: the child would inherit locks held by other threads); the
-// child's log messages are dropped. Built with ThreadSanitizer (make tsan),
-// a test skips what needs it: the sanitizer runs a thread of its own, and
-// cannot start one in a child forked from a process with threads.
+// child's log messages are dropped.
 ChildRun runWithFileSizeLimit(qint64 fileSizeLimit, const std::function<QByteArray()> &body);
+// Built with ThreadSanitizer (make tsan), a test skips what needs a forked
+// child (runWithFileSizeLimit, runAs, runUnprivileged): the sanitizer runs a
+// thread of its own, and cannot start one in a child forked from a process
+// with threads.
 #if defined(__SANITIZE_THREAD__) // GCC
 constexpr bool threadSanitizer = true;
 #elif defined(__has_feature) // clang

@@ -735,6 +735,7 @@ private Q_SLOTS:
     }
     void savingComesBackWithTheFolder()
     {
+        if (TestSupport::threadSanitizer) QSKIP("no forked child under ThreadSanitizer");
         QFETCH(bool, asked);
         QFETCH(bool, changed);
         QFETCH(QString, line);
