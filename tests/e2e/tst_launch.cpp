@@ -76,6 +76,31 @@ class TestLaunch : public QObject {
         return first;
     }
 
+    // A later launch hands over to the first instance and ends with 0.
+    static void handsOver(QProcess *second, int timeoutMs = 10000)
+    {
+        QVERIFY(second->waitForFinished(timeoutMs));
+        QCOMPARE(second->exitStatus(), QProcess::NormalExit);
+        QCOMPARE(second->exitCode(), 0);
+    }
+
+    // A stopped first instance goes on (SIGCONT): the launch waiting for it
+    // hands over, the first's panel takes the focus, what is typed there is
+    // saved (the notes file then holds `saved`), and the first ends.
+    static void resumeAndType(DesktopSession &session, QProcess *first, QProcess *second,
+                              const QString &text, const QByteArray &saved, int timeoutMs)
+    {
+        const qint64 pid = first->processId();
+        ::kill(pid_t(pid), SIGCONT);
+        handsOver(second, timeoutMs);
+        if (QTest::currentTestFailed()) return;
+        QVERIFY(
+            DesktopSession::waitFor([&] { return session.activeWindowPid() == pid; }, timeoutMs));
+        type(session, text);
+        QVERIFY(DesktopSession::waitFor([&] { return notes(session).contains(saved); }));
+        terminate(first);
+    }
+
     // Ends the first instance with SIGTERM, as a logout does; its notes are saved.
     static void terminate(QProcess *first)
     {
@@ -108,10 +133,9 @@ private Q_SLOTS:
 
         clock.restart();
         QProcess *second = session.launch();
-        QVERIFY(second->waitForFinished(10000));
+        handsOver(second);
+        if (QTest::currentTestFailed()) return;
         qInfo("second launch ended after %lld ms", clock.elapsed());
-        QCOMPARE(second->exitStatus(), QProcess::NormalExit);
-        QCOMPARE(second->exitCode(), 0);
         QVERIFY(DesktopSession::waitFor([&] { return session.activeWindowPid() == pid; }));
 
         type(session, QStringLiteral(" encore"));
@@ -155,15 +179,7 @@ private Q_SLOTS:
         QCOMPARE(second->state(), QProcess::Running);
         QCOMPARE(instanceHolder(session), pid);
 
-        ::kill(pid_t(pid), SIGCONT);
-        QVERIFY(second->waitForFinished(30000));
-        QCOMPARE(second->exitStatus(), QProcess::NormalExit);
-        QCOMPARE(second->exitCode(), 0);
-        QVERIFY(DesktopSession::waitFor([&] { return session.activeWindowPid() == pid; }, 30000));
-        type(session, QStringLiteral(" fin"));
-        QVERIFY(
-            DesktopSession::waitFor([&] { return notes(session).contains("long fichier fin"); }));
-        terminate(first);
+        resumeAndType(session, first, second, QStringLiteral(" fin"), "long fichier fin", 30000);
         if (QTest::currentTestFailed()) return;
         const QByteArray saved = notes(session);
         QVERIFY(saved.contains("note 49999 d’un long fichier fin"));
@@ -235,14 +251,7 @@ private Q_SLOTS:
         QCOMPARE(instanceHolder(session), pid);
         QCOMPARE(socketInode(session), socket);
 
-        ::kill(pid_t(pid), SIGCONT);
-        QVERIFY(second->waitForFinished(10000));
-        QCOMPARE(second->exitStatus(), QProcess::NormalExit);
-        QCOMPARE(second->exitCode(), 0);
-        QVERIFY(DesktopSession::waitFor([&] { return session.activeWindowPid() == pid; }));
-        type(session, QStringLiteral(" encore"));
-        QVERIFY(DesktopSession::waitFor([&] { return notes(session).contains("bonjour encore"); }));
-        terminate(first);
+        resumeAndType(session, first, second, QStringLiteral(" encore"), "bonjour encore", 10000);
         if (QTest::currentTestFailed()) return;
         QVERIFY2(notes(session).contains("bonjour encore"), notes(session).constData());
     }
@@ -338,9 +347,8 @@ private Q_SLOTS:
         QProcess *first = session.launch();
         QVERIFY(DesktopSession::waitFor([&] { return listening(session); }));
         QProcess *second = session.launch({QStringLiteral("missing.txt")});
-        QVERIFY(second->waitForFinished(10000));
-        QCOMPARE(second->exitStatus(), QProcess::NormalExit);
-        QCOMPARE(second->exitCode(), 0);
+        handsOver(second);
+        if (QTest::currentTestFailed()) return;
         QCOMPARE(first->state(), QProcess::Running);
         terminate(first);
     }

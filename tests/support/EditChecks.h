@@ -6,6 +6,7 @@
 #include <QString>
 #include <QTest>
 
+#include <functional>
 #include <optional>
 
 // An edit for failure messages: "(loc,len) \"replacement\" -> (loc,len)".
@@ -78,6 +79,23 @@ inline QString checkedApply(QStringView text, const TextEdit &edit)
         }();
     }
     return after;
+}
+
+// The same editing command run again on the text it edited (a second
+// Return, Tab or click): `again` returns its edit of the text after `edit`,
+// none when the editor's default behaviour applies.
+struct Repeated {
+    std::optional<TextEdit> second; // `again`'s edit
+    QString twice; // the text after both edits (after `edit` alone without a second)
+};
+
+inline Repeated repeated(QStringView text, const TextEdit &edit,
+                         const std::function<std::optional<TextEdit>(const QString &)> &again)
+{
+    const QString after = checkedApply(text, edit);
+    Repeated r{again(after), after};
+    if (r.second) r.twice = checkedApply(after, *r.second);
+    return r;
 }
 
 } // namespace EditChecks

@@ -6,6 +6,7 @@
 #include <QDirIterator>
 #include <QFile>
 #include <QProcess>
+#include <QTest>
 
 #include <algorithm>
 #include <cerrno>
@@ -59,6 +60,15 @@ ProbeRun runProbe(const QStringList &args, const QByteArray &input,
     }
     return {process.exitStatus() == QProcess::NormalExit ? process.exitCode() : -1,
             process.readAllStandardOutput(), process.readAllStandardError()};
+}
+
+void checkProbe(const QStringList &args, const QByteArray &input, int exitCode,
+                const QByteArray &output)
+{
+    const ProbeRun run = runProbe(args, input);
+    QCOMPARE(run.exitCode, exitCode);
+    QCOMPARE(run.out, output);
+    QVERIFY2(run.err.isEmpty() == (exitCode == 0), run.err.constData());
 }
 
 bool runTool(const QString &program, const QStringList &arguments)

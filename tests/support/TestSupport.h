@@ -43,6 +43,10 @@ struct ProbeRun {
 // variables are added to the test's own environment.
 ProbeRun runProbe(const QStringList &args, const QByteArray &input = QByteArray(),
                   const QProcessEnvironment &extraEnvironment = QProcessEnvironment());
+// Runs ondrel-probe as runProbe does and checks its exit code, its standard
+// output, and that it writes to standard error exactly when it fails.
+void checkProbe(const QStringList &args, const QByteArray &input, int exitCode,
+                const QByteArray &output);
 
 // What a child process handed back: whether it ended by itself, its exit
 // code, and the bytes its body returned.
@@ -59,6 +63,17 @@ struct ChildRun {
 // (checked: the child would inherit locks held by other threads); the
 // child's log messages are dropped.
 ChildRun runWithFileSizeLimit(qint64 fileSizeLimit, const std::function<QByteArray()> &body);
+// Built with ThreadSanitizer (make tsan), a test skips what needs a forked
+// child (runWithFileSizeLimit, runAs, runUnprivileged): the sanitizer runs a
+// thread of its own, and cannot start one in a child forked from a process
+// with threads.
+#if defined(__SANITIZE_THREAD__) // GCC
+constexpr bool threadSanitizer = true;
+#elif defined(__has_feature) // clang
+constexpr bool threadSanitizer = __has_feature(thread_sanitizer);
+#else
+constexpr bool threadSanitizer = false;
+#endif
 
 // A user and group for a child, with no other group: what
 // `setpriv --reuid --regid --clear-groups` gives.

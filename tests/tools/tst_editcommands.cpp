@@ -2,8 +2,7 @@
 
 #include <QTest>
 
-using TestSupport::ProbeRun;
-using TestSupport::runProbe;
+using TestSupport::checkProbe;
 
 namespace {
 
@@ -119,10 +118,7 @@ private Q_SLOTS:
         QFETCH(QByteArray, input);
         QFETCH(int, exitCode);
         QFETCH(QByteArray, output);
-        const ProbeRun run = runProbe(QStringList{QStringLiteral("edit")} << arguments, input);
-        QCOMPARE(run.exitCode, exitCode);
-        QCOMPARE(run.out, output);
-        QCOMPARE(run.err.isEmpty(), exitCode == 0);
+        checkProbe(QStringList{QStringLiteral("edit")} << arguments, input, exitCode, output);
     }
 
     void search_data()
@@ -167,10 +163,7 @@ private Q_SLOTS:
         QFETCH(QByteArray, input);
         QFETCH(int, exitCode);
         QFETCH(QByteArray, output);
-        const ProbeRun run = runProbe(QStringList{QStringLiteral("search")} << arguments, input);
-        QCOMPARE(run.exitCode, exitCode);
-        QCOMPARE(run.out, output);
-        QCOMPARE(run.err.isEmpty(), exitCode == 0);
+        checkProbe(QStringList{QStringLiteral("search")} << arguments, input, exitCode, output);
     }
 };
 

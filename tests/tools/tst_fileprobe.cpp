@@ -95,10 +95,7 @@ private Q_SLOTS:
         QFETCH(QByteArray, input);
         QFETCH(int, exitCode);
         QFETCH(QByteArray, output);
-        const auto run = TestSupport::runProbe(args, input);
-        QCOMPARE(run.exitCode, exitCode);
-        QCOMPARE(run.out, output);
-        if (exitCode == 2) QVERIFY(!run.err.isEmpty());
+        TestSupport::checkProbe(args, input, exitCode, output);
     }
 };
 

@@ -70,9 +70,7 @@ private Q_SLOTS:
         QFETCH(int, exitCode);
         QFETCH(QByteArray, output);
         if (args.first() != u"layout"_s) args.prepend(u"layout"_s);
-        const auto run = TestSupport::runProbe(args);
-        QCOMPARE(run.exitCode, exitCode);
-        QCOMPARE(run.out, output);
+        TestSupport::checkProbe(args, {}, exitCode, output);
     }
 };
 

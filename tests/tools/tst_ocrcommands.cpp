@@ -49,9 +49,7 @@ private Q_SLOTS:
         QFETCH(QByteArray, input);
         QFETCH(int, exitCode);
         QFETCH(QByteArray, output);
-        const auto run = TestSupport::runProbe(args, input);
-        QCOMPARE(run.exitCode, exitCode);
-        QCOMPARE(run.out, output);
+        TestSupport::checkProbe(args, input, exitCode, output);
     }
 };
 

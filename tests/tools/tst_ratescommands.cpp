@@ -82,10 +82,8 @@ private Q_SLOTS:
         QFETCH(QByteArray, input);
         QFETCH(int, exitCode);
         QFETCH(QByteArray, output);
-        const ProbeRun run = runProbe(QStringList{QStringLiteral("rates-parse")} << args, input);
-        QCOMPARE(run.exitCode, exitCode);
-        QCOMPARE(run.out, output);
-        QCOMPARE(run.err.isEmpty(), exitCode == 0);
+        TestSupport::checkProbe(QStringList{QStringLiteral("rates-parse")} << args, input, exitCode,
+                                output);
     }
 
     void ratesParseDefaultsToNow()

@@ -75,9 +75,7 @@ private Q_SLOTS:
         QFETCH(QByteArray, output);
         for (QString &a : args)
             a.replace(u'@', m_tmp.path());
-        const auto run = TestSupport::runProbe(args);
-        QCOMPARE(run.exitCode, exitCode);
-        QCOMPARE(run.out, output);
+        TestSupport::checkProbe(args, {}, exitCode, output);
     }
 };
 

@@ -151,7 +151,9 @@ QList<CalcResult> evaluate(QStringView text, const CalcContext &context, bool wi
         const QStringView s = KeywordCalculator::strip(t).content;
         const LineEvaluator::Outcome result = evaluator.evaluate(s);
         if (!result.value) {
-            if (const auto v = KeywordCalculator::value(s)) scope.block.append(CalcValue(*v));
+            // Built in place: GCC 12 at -O3 takes the empty unit of a moved
+            // temporary for uninitialised memory.
+            if (const auto v = KeywordCalculator::value(s)) scope.block.emplaceBack().number = *v;
             return;
         }
         const CalcValue &v = *result.value;

@@ -494,12 +494,13 @@ private Q_SLOTS:
         const QByteArray bytes("one\r\ntwo\nthree\rfour\r\nfive\r\nsix\xE2\x80\xA9"
                                "seven\xEF\xB7\x90");
         const auto [path, document, window, text] = open("mixed.txt", bytes);
-        auto caretAfter = [text](const QString &word) {
+        // Named captures: clang before 16 cannot capture a structured binding.
+        auto caretAfter = [text = text](const QString &word) {
             QTextCursor cursor(text->document());
             cursor.setPosition(int(text->text().indexOf(word) + word.size()));
             text->setTextCursor(cursor);
         };
-        auto saved = [&] {
+        auto saved = [window = window, &path = path] {
             return window->saveDocument() ? readFile(path) : QByteArray("not saved");
         };
         QByteArray expected = bytes;

@@ -107,6 +107,10 @@ private Q_SLOTS:
         other.show();
         other.activateWindow();
         QTRY_COMPARE_WITH_TIMEOUT(activeWindow(), idOf(&other), wait);
+        // Qt asks for the activation of a window it shows once the map is
+        // done, which may come after openbox focused the new window: under
+        // load that late request took the focus from the panel shown below.
+        QTRY_VERIFY_WITH_TIMEOUT(other.windowHandle()->isExposed(), wait);
 
         c.toggle();
         QTRY_COMPARE_WITH_TIMEOUT(activeWindow(), idOf(c.panel()), wait);
@@ -124,6 +128,9 @@ private Q_SLOTS:
         // Shown but another window active: toggle brings it back, not away.
         c.toggle();
         QTRY_COMPARE_WITH_TIMEOUT(activeWindow(), idOf(c.panel()), wait);
+        // The same for the panel: its late request took the focus back from
+        // the window activated below.
+        QTRY_VERIFY_WITH_TIMEOUT(c.panel()->windowHandle()->isExposed(), wait);
         // As a user switching windows: openbox may refuse the request of an
         // application whose last input is older than the panel's activation.
         QVERIFY(TestSupport::xdotool(

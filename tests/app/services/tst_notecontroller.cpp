@@ -735,6 +735,7 @@ private Q_SLOTS:
     }
     void savingComesBackWithTheFolder()
     {
+        if (TestSupport::threadSanitizer) QSKIP("no forked child under ThreadSanitizer");
         QFETCH(bool, asked);
         QFETCH(bool, changed);
         QFETCH(QString, line);
@@ -826,6 +827,7 @@ private Q_SLOTS:
     // shortened, the save fits and the message goes.
     void saveFailingUnderFileSizeLimit()
     {
+        if (TestSupport::threadSanitizer) QSKIP("no forked child under ThreadSanitizer");
         seed();
         const QByteArray seeded = TestSupport::readFile(m_path);
         const auto run = TestSupport::runWithFileSizeLimit(8192, [&] {

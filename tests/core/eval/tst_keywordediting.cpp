@@ -7,6 +7,7 @@
 using EditChecks::at;
 using EditChecks::checkedApply;
 using EditChecks::edit;
+using EditChecks::repeated;
 using OptEdit = std::optional<TextEdit>;
 
 namespace {
@@ -72,8 +73,10 @@ private Q_SLOTS:
         QCOMPARE(got, expected);
         if (!got) return;
         // The caret now sits on the new task: Return there is ordinary.
-        const QString after = checkedApply(text, *got);
-        QCOMPARE(KeywordEditing::newline(after, *got->selection), OptEdit());
+        const auto twice = repeated(text, *got, [&](const QString &after) {
+            return KeywordEditing::newline(after, *got->selection);
+        });
+        QCOMPARE(twice.second, OptEdit());
     }
 
     // A click on the box of line `line`; `expected` is the text afterwards.

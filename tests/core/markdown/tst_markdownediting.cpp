@@ -7,6 +7,7 @@
 using EditChecks::at;
 using EditChecks::checkedApply;
 using EditChecks::edit;
+using EditChecks::repeated;
 using OptEdit = std::optional<TextEdit>;
 
 class TestMarkdownEditing : public QObject {
@@ -100,11 +101,11 @@ private Q_SLOTS:
 
         const OptEdit got = MarkdownEditing::newline(text, selection);
         QCOMPARE(got, expected);
-        if (!got || again.isNull()) return;
-        const QString after = checkedApply(text, *got);
-        const OptEdit second = MarkdownEditing::newline(after, *got->selection);
-        const QString twice = second ? checkedApply(after, *second) : after;
-        QCOMPARE(twice, again);
+        if (!got) return;
+        const auto twice = repeated(text, *got, [&](const QString &after) {
+            return MarkdownEditing::newline(after, *got->selection);
+        });
+        if (!again.isNull()) QCOMPARE(twice.twice, again);
     }
 
     // `again` is the line after applying the edit and running the same
@@ -161,10 +162,10 @@ private Q_SLOTS:
         const OptEdit got = MarkdownEditing::indent(text, selection, outdent);
         QCOMPARE(got, expected);
         if (!got) return;
-        const QString after = checkedApply(text, *got);
-        if (again.isNull()) return;
-        const OptEdit second = MarkdownEditing::indent(after, *got->selection, outdent);
-        QCOMPARE(second ? checkedApply(after, *second) : after, again);
+        const auto twice = repeated(text, *got, [&](const QString &after) {
+            return MarkdownEditing::indent(after, *got->selection, outdent);
+        });
+        if (!again.isNull()) QCOMPARE(twice.twice, again);
     }
 
     void toggleTask_data()
@@ -203,11 +204,11 @@ private Q_SLOTS:
         QCOMPARE(got, expected);
         if (!got) return;
         // A second click at the same place restores the text (ticked as "x").
-        const QString after = checkedApply(text, *got);
-        const OptEdit second = MarkdownEditing::toggleTask(after, location);
-        QVERIFY(second);
-        QCOMPARE(checkedApply(after, *second),
-                 QString(text).replace(QStringLiteral("[X]"), QStringLiteral("[x]")));
+        const auto twice = repeated(text, *got, [&](const QString &after) {
+            return MarkdownEditing::toggleTask(after, location);
+        });
+        QVERIFY(twice.second);
+        QCOMPARE(twice.twice, QString(text).replace(QStringLiteral("[X]"), QStringLiteral("[x]")));
     }
 
     void clean_data()

@@ -131,31 +131,41 @@ private Q_SLOTS:
         QCOMPARE(calls, 1);
     }
 
+    // `prepared`: the helper was started ahead (as the capture does while the
+    // user chooses the area) and ended before it was given the image; the
+    // recognition that follows still answers.
     void reportsHelperFailures_data()
     {
+        QTest::addColumn<bool>("prepared");
         QTest::addColumn<QByteArray>("script"); // empty: no helper at all
         QTest::addColumn<QString>("failure");
 
-        QTest::newRow("missing") << QByteArray() << "impossible de lancer ondrel-ocr (";
-        QTest::newRow("crashed") << QByteArray("cat > /dev/null; kill -SEGV $$")
-                                 << "le moteur de reconnaissance de texte s’est arrêté";
-        QTest::newRow("own error")
-            << QByteArray("cat > /dev/null; echo '{\"error\":\"modeles introuvables\"}'; exit 1")
-            << "modeles introuvables";
+        const QString stopped = u"le moteur de reconnaissance de texte s’est arrêté"_s;
+        const QString noAnswer = u"le moteur de reconnaissance de texte ne répond pas"_s;
+        const QByteArray ownError("echo '{\"error\":\"modeles introuvables\"}'; exit 1");
+        for (const bool prepared : {false, true}) {
+            // A helper given the image reads it first, as the real one does.
+            const QByteArray reads = prepared ? "" : "cat > /dev/null; ";
+            const char *tag = prepared ? "prepared, " : "";
+            QTest::addRow("%smissing", tag)
+                << prepared << QByteArray() << u"impossible de lancer ondrel-ocr ("_s;
+            QTest::addRow("%scrashed", tag) << prepared << reads + "kill -SEGV $$" << stopped;
+            QTest::addRow("%sown error", tag)
+                << prepared << reads + ownError << u"modeles introuvables"_s;
+        }
         QTest::newRow("silent error")
-            << QByteArray("exit 3") << "le moteur de reconnaissance de texte a échoué";
-        QTest::newRow("garbage") << QByteArray("cat > /dev/null; echo bonjour")
-                                 << "réponse illisible du moteur de reconnaissance de texte";
+            << false << QByteArray("exit 3") << u"le moteur de reconnaissance de texte a échoué"_s;
+        QTest::newRow("garbage") << false << QByteArray("cat > /dev/null; echo bonjour")
+                                 << u"réponse illisible du moteur de reconnaissance de texte"_s;
         // Killed past a short deadline; the default one would take the test's time.
-        QTest::newRow("hangs without reading")
-            << QByteArray("exec sleep 60") << "le moteur de reconnaissance de texte ne répond pas";
+        QTest::newRow("hangs without reading") << false << QByteArray("exec sleep 60") << noAnswer;
         QTest::newRow("hangs after reading")
-            << QByteArray("cat > /dev/null; exec sleep 60")
-            << "le moteur de reconnaissance de texte ne répond pas";
+            << false << QByteArray("cat > /dev/null; exec sleep 60") << noAnswer;
     }
 
     void reportsHelperFailures()
     {
+        QFETCH(bool, prepared);
         QFETCH(QByteArray, script);
         QFETCH(QString, failure);
         QTemporaryDir dir;
@@ -165,48 +175,16 @@ private Q_SLOTS:
 
         TesseractTextRecognizer recognizer(path);
         recognizer.setDeadline(std::chrono::milliseconds(1000));
+        if (prepared) {
+            recognizer.prepare();
+            QTRY_VERIFY(recognizer.findChild<QProcess *>()->state() == QProcess::NotRunning);
+        }
         int calls = 0;
         const TextRecognizer::Result result =
             recognize(recognizer, renderText({u"x"_s}, QSize(64, 64)), &calls);
         QVERIFY(result.failure.has_value());
         QVERIFY2(result.failure->startsWith(failure), qPrintable(*result.failure));
         QCOMPARE(result.text, QString());
-        QTRY_VERIFY(recognizer.findChildren<QProcess *>().isEmpty());
-        QCOMPARE(calls, 1);
-    }
-
-    // A prepared helper that ends before it is given the image still answers
-    // the recognition that follows.
-    void reportsAnEarlyEndOfAPreparedHelper_data()
-    {
-        QTest::addColumn<QByteArray>("script"); // empty: no helper at all
-        QTest::addColumn<QString>("failure");
-
-        QTest::newRow("missing") << QByteArray() << "impossible de lancer ondrel-ocr (";
-        QTest::newRow("crashed") << QByteArray("kill -SEGV $$")
-                                 << "le moteur de reconnaissance de texte s’est arrêté";
-        QTest::newRow("no models")
-            << QByteArray("echo '{\"error\":\"modeles introuvables\"}'; exit 1")
-            << "modeles introuvables";
-    }
-
-    void reportsAnEarlyEndOfAPreparedHelper()
-    {
-        QFETCH(QByteArray, script);
-        QFETCH(QString, failure);
-        QTemporaryDir dir;
-        QString path = dir.filePath(u"ondrel-ocr"_s);
-        if (!script.isEmpty())
-            path = CaptureTestSupport::writeScript(dir.path(), u"ondrel-ocr"_s, script);
-
-        TesseractTextRecognizer recognizer(path);
-        recognizer.prepare();
-        QTRY_VERIFY(recognizer.findChild<QProcess *>()->state() == QProcess::NotRunning);
-        int calls = 0;
-        const TextRecognizer::Result result =
-            recognize(recognizer, renderText({u"x"_s}, QSize(64, 64)), &calls);
-        QVERIFY(result.failure.has_value());
-        QVERIFY2(result.failure->startsWith(failure), qPrintable(*result.failure));
         QTRY_VERIFY(recognizer.findChildren<QProcess *>().isEmpty());
         QCOMPARE(calls, 1);
     }
