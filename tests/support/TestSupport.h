@@ -74,6 +74,16 @@ constexpr bool threadSanitizer = __has_feature(thread_sanitizer);
 #else
 constexpr bool threadSanitizer = false;
 #endif
+// Built with AddressSanitizer (make sanitize), freed memory waits in its
+// quarantine and every block carries red zones: a process's resident size
+// says nothing about what the code holds.
+#if defined(__SANITIZE_ADDRESS__) // GCC
+constexpr bool addressSanitizer = true;
+#elif defined(__has_feature) // clang
+constexpr bool addressSanitizer = __has_feature(address_sanitizer);
+#else
+constexpr bool addressSanitizer = false;
+#endif
 
 // A user and group for a child, with no other group: what
 // `setpriv --reuid --regid --clear-groups` gives.

@@ -515,13 +515,16 @@ private Q_SLOTS:
         const qint64 peakKb = statusKb(pid, "VmHWM");
         qInfo("%d of 50 connections held; peak %lld kB over %lld kB", held, peakKb - rssBefore,
               rssBefore);
-        QVERIFY2(peakKb - rssBefore < 32 * 1024, qPrintable(QString::number(peakKb - rssBefore)));
+        if (!TestSupport::addressSanitizer)
+            QVERIFY2(peakKb - rssBefore < 32 * 1024,
+                     qPrintable(QString::number(peakKb - rssBefore)));
         QVERIFY2(held <= 16, qPrintable(QString::number(held)));
 
         for (const Client &client : clients)
             ::close(client.fd);
         QTRY_COMPARE_WITH_TIMEOUT(openSockets(pid), socketsBefore, 10000);
-        QTRY_VERIFY_WITH_TIMEOUT(statusKb(pid, "VmRSS") < rssBefore + 8 * 1024, 10000);
+        if (!TestSupport::addressSanitizer)
+            QTRY_VERIFY_WITH_TIMEOUT(statusKb(pid, "VmRSS") < rssBefore + 8 * 1024, 10000);
         // The instance still serves.
         endsHandedOver(folder, *first);
     }
