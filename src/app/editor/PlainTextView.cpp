@@ -161,6 +161,8 @@ void PlainTextView::configureForNotes()
     connect(document(), &QTextDocument::contentsChange, this, &PlainTextView::documentChanged);
     connect(m_styler, &MarkdownStyler::stylesInvalidated, viewport(),
             qOverload<>(&QWidget::update));
+    // Qt scrolls to the caret before it reports the move.
+    connect(this, &QPlainTextEdit::cursorPositionChanged, this, &PlainTextView::styleAroundCaret);
 
     m_styler->setPalette(EditorPalette(SystemAppearance::isDarkPalette(QGuiApplication::palette()),
                                        QGuiApplication::palette()));
@@ -545,6 +547,33 @@ void PlainTextView::paintEvent(QPaintEvent *event)
             painter.fillRect(underline, editorPalette().color(EditorPalette::Role::red));
         }
     }
+}
+
+void PlainTextView::styleAroundCaret()
+{
+    // A caret that moves into blocks never shown (a load, Ctrl+End in a long
+    // note) was scrolled to with their unstyled heights; styled when painted,
+    // a heading grows and pushes the caret's line off the bottom. The blocks
+    // that the scroll may show get their styles now, and the scroll is made
+    // again with their final heights.
+    const QTextBlock caret = textCursor().block();
+    if (!m_styler->styleIfStale(caret)) return;
+    const qreal reach = viewport()->height();
+    qreal above = 0;
+    for (QTextBlock b = caret.previous(); b.isValid() && above < reach; b = b.previous()) {
+        if (!b.isVisible()) continue;
+        m_styler->styleIfStale(b);
+        above += blockBoundingRect(b).height();
+    }
+    qreal below = blockBoundingRect(caret).height();
+    for (QTextBlock b = caret.next(); b.isValid() && below < reach; b = b.next()) {
+        if (!b.isVisible()) continue;
+        m_styler->styleIfStale(b);
+        below += blockBoundingRect(b).height();
+    }
+    if (auto *layout = qobject_cast<EditorDocumentLayout *>(document()->documentLayout()))
+        layout->blockHeightsChanged();
+    ensureCursorVisible();
 }
 
 bool PlainTextView::event(QEvent *event)
