@@ -531,13 +531,17 @@ void PlainTextView::updateIssueUnderline()
 void PlainTextView::paintEvent(QPaintEvent *event)
 {
     // Blocks left unstyled by a large change get their styles before they
-    // are first drawn.
-    const QPointF offset = contentOffset();
+    // are first drawn, down to the bottom of what is painted. The heights
+    // are added up from the first block shown: asking each block for its
+    // place would walk from the top again, for every block of a caret blink
+    // at the bottom of the screen.
     const qreal bottom = event->rect().bottom();
-    for (QTextBlock block = firstVisibleBlock(); block.isValid(); block = block.next()) {
+    QTextBlock block = firstVisibleBlock();
+    qreal top = blockBoundingGeometry(block).translated(contentOffset()).top();
+    for (; block.isValid() && top <= bottom; block = block.next()) {
         if (!block.isVisible()) continue;
-        if (blockBoundingGeometry(block).translated(offset).top() > bottom) break;
         m_styler->styleIfStale(block);
+        top += blockBoundingRect(block).height();
     }
     QPlainTextEdit::paintEvent(event);
     if (m_issueUnderline) {
