@@ -1,9 +1,13 @@
 // Note evaluation: mixed notes of growing length (arithmetic, percentages,
 // variables and line references, conversions, bases, dates and clock times,
-// a quarter of prose, sum blocks), and the keyword summary of a sum note.
+// a quarter of prose, sum blocks), the keyword summary of a sum note, and
+// the pass after a keystroke in notes of up to 50,000 lines.
+#include "BenchNotes.h"
+
 #include "core/eval/CalcEngine.h"
 #include "core/eval/CalcEngineDetail.h"
 #include "core/eval/KeywordCalculator.h"
+#include "core/eval/NoteEvaluation.h"
 
 #include <benchmark/benchmark.h>
 
@@ -116,6 +120,41 @@ void BM_SummarizeSumNote(benchmark::State &state)
     state.SetItemsProcessed(state.iterations() * state.range(0));
 }
 BENCHMARK(BM_SummarizeSumNote)->Arg(1000)->Unit(benchmark::kMillisecond);
+
+// The pass an editor makes after each keystroke at the end of a note, the
+// evaluation kept from the pass before: a letter typed, then erased, in
+// turn. In the panel's sum note of mixed lines (BenchNotes), and in the
+// mixed note above, where one line in twenty reads the clock (today, a date
+// without year) and is evaluated at every pass.
+void BM_NoteEvaluationKeystroke(benchmark::State &state, bool clock)
+{
+    const int lines = int(state.range(0));
+    QString text =
+        clock ? QStringLiteral("somme\n") + mixedNote(lines - 1) : BenchNotes::mixedSumNote(lines);
+    const CalcContext context = benchContext();
+    NoteEvaluation evaluation;
+    evaluation.update(text, context, true);
+    int i = 0;
+    for (auto _ : state) {
+        if (i++ % 2)
+            text.chop(1);
+        else
+            text += u'e';
+        evaluation.update(text, context, true);
+        benchmark::DoNotOptimize(evaluation.evaluatedLines());
+    }
+    state.counters["evaluated_lines"] = double(evaluation.evaluatedLines());
+}
+BENCHMARK_CAPTURE(BM_NoteEvaluationKeystroke, panel_note, false)
+    ->Arg(1'000)
+    ->Arg(10'000)
+    ->Arg(50'000)
+    ->Unit(benchmark::kMicrosecond);
+BENCHMARK_CAPTURE(BM_NoteEvaluationKeystroke, with_clock_lines, true)
+    ->Arg(1'000)
+    ->Arg(10'000)
+    ->Arg(50'000)
+    ->Unit(benchmark::kMicrosecond);
 
 // Assignments padded with long runs of spaces stay linear.
 void BM_EvaluateSpacedAssignment(benchmark::State &state)

@@ -1,6 +1,7 @@
 // The note panel at a heavy user's size: the search overlay over 10,000 notes
-// (20 MB), the clipboard picker over 50 copies, and a keystroke in a
-// 1,000-line sum note with the footer.
+// (20 MB), the clipboard picker over 50 copies, a keystroke in sum notes of
+// 1,000 to 50,000 lines with the footer, and the same notes left idle with
+// the caret blinking.
 #include "BenchNotes.h"
 #include "BenchStubs.h"
 
@@ -10,14 +11,18 @@
 #include "app/panel/SearchView.h"
 
 #include <QApplication>
+#include <QClipboard>
 #include <QElapsedTimer>
 #include <QFileInfo>
 #include <QKeyEvent>
 #include <QLineEdit>
+#include <QMimeData>
 #include <QPushButton>
+#include <QTimer>
 
 #include <benchmark/benchmark.h>
 
+#include <ctime>
 #include <memory>
 
 namespace {
@@ -319,5 +324,76 @@ BENCHMARK(BM_PanelKeystrokeToPaint)
     ->Arg(10'000)
     ->Arg(50'000)
     ->Unit(benchmark::kMillisecond);
+
+// The panel's content left alone with the caret blinking at the end of a
+// sum note of mixed lines, loaded (/0) or pasted into an empty note (/1):
+// the CPU time the process spends per second of idling (cpu_ms_per_s), and
+// how many times the editor's viewport and its results column were painted
+// per second.
+void BM_PanelIdle(benchmark::State &state)
+{
+    const QString text = BenchNotes::mixedSumNote(int(state.range(0)));
+    const bool pasted = state.range(1) != 0;
+    Services s({Note(QUuid::createUuid(), pasted ? QString() : text, benchNow)});
+    SearchModel search;
+    NoteView view(*s.controller, *s.settings, search, *s.clipboard);
+    view.resize(420, 460);
+    view.show();
+    QApplication::setActiveWindow(&view);
+    PlainTextView *editor = view.editor()->textView();
+    editor->setFocus();
+    editor->moveCursor(QTextCursor::End);
+    if (pasted) {
+        auto *data = new QMimeData;
+        data->setText(text);
+        QApplication::clipboard()->setMimeData(data);
+        editor->paste();
+    }
+    struct Paints : QObject {
+        int count = 0;
+        bool eventFilter(QObject *, QEvent *event) override
+        {
+            if (event->type() == QEvent::Paint) ++count;
+            return false;
+        }
+    } viewportPaints, columnPaints;
+    editor->viewport()->installEventFilter(&viewportPaints);
+    if (QWidget *column = view.findChild<QWidget *>(QStringLiteral("resultsColumn")))
+        column->installEventFilter(&columnPaints);
+    // Start-up work is over (passes, paints, the search's folding ahead a
+    // second after start-up).
+    {
+        QEventLoop loop;
+        QTimer::singleShot(2500, &loop, &QEventLoop::quit);
+        loop.exec();
+    }
+    const auto cpuMs = [] {
+        timespec t{};
+        clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &t);
+        return double(t.tv_sec) * 1e3 + double(t.tv_nsec) / 1e6;
+    };
+    constexpr int idleMs = 2000;
+    double cpu = 0;
+    viewportPaints.count = columnPaints.count = 0;
+    for (auto _ : state) {
+        const double before = cpuMs();
+        QEventLoop loop;
+        QTimer::singleShot(idleMs, &loop, &QEventLoop::quit);
+        loop.exec();
+        cpu += cpuMs() - before;
+    }
+    const double seconds =
+        double(idleMs) / 1e3 * double(std::max<benchmark::IterationCount>(1, state.iterations()));
+    state.counters["cpu_ms_per_s"] = cpu / seconds;
+    state.counters["viewport_paints_per_s"] = double(viewportPaints.count) / seconds;
+    state.counters["column_paints_per_s"] = double(columnPaints.count) / seconds;
+}
+BENCHMARK(BM_PanelIdle)
+    ->Args({1'000, 0})
+    ->Args({50'000, 0})
+    ->Args({43'000, 1})
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(3)
+    ->UseRealTime();
 
 } // namespace

@@ -47,12 +47,10 @@ const CalcParser::Variables &variables()
 const CalcScope &scope()
 {
     static const CalcScope s = [] {
-        CalcScope sc;
-        sc.lines.insert(1, CalcValue(12));
-        sc.lines.insert(2, CalcValue(3, CalcUnit::named(QStringLiteral("km"))));
-        sc.block = {CalcValue(10), CalcValue(250, CalcUnit::named(QStringLiteral("m"))),
-                    CalcValue(0.5, CalcUnit::named(QStringLiteral("km")))};
-        return sc;
+        return CalcScope::fixed(
+            {{1, CalcValue(12)}, {2, CalcValue(3, CalcUnit::named(QStringLiteral("km")))}},
+            {CalcValue(10), CalcValue(250, CalcUnit::named(QStringLiteral("m"))),
+             CalcValue(0.5, CalcUnit::named(QStringLiteral("km")))});
     }();
     return s;
 }

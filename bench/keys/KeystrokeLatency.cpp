@@ -4,11 +4,16 @@
 // in the same run, in a bare Qt window holding one QPlainTextEdit with the
 // same text, so that the two figures share the machine's state.
 //
-//     build/bin/ondrel-keybench [--keys N] [--load N] [--cases empty,1000,10000]
+//     build/bin/ondrel-keybench [--keys N] [--load N] [--cases 0,1000,10000,50000]
+//                               [--idle SECONDS]
 //
 // prints one table: medians and 95th percentiles in milliseconds, and the
 // ratio of the medians. --load N keeps N busy processes running while it
-// measures (the figures "under load"). Every process it starts (Xvfb, the
+// measures (the figures "under load"). With --idle, it types nothing: each
+// window is given the keyboard, left alone for SECONDS while its caret
+// blinks, and the table gives the CPU time the process used per second
+// (all its threads, from /proc/PID/task/*/schedstat) and how many times per
+// second the window was painted. Every process it starts (Xvfb, the
 // program, the bare window, the busy loops) ends with it.
 #include "../BenchNotes.h"
 
@@ -20,6 +25,7 @@
 
 #include <QApplication>
 #include <QCommandLineParser>
+#include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
 #include <QPlainTextEdit>
@@ -230,6 +236,25 @@ private:
             free(event);
     }
 
+public:
+    // Counts the window's paints during `ms`.
+    int countPaints(int ms)
+    {
+        clearDamage();
+        QElapsedTimer timer;
+        timer.start();
+        int paints = 0;
+        while (timer.elapsed() < ms) {
+            if (!waitDamage(int(ms - timer.elapsed()))) break;
+            ++paints;
+            // The damage stays reported until it is taken away.
+            xcb_damage_subtract(m_connection, m_damage, XCB_NONE, XCB_NONE);
+            xcb_flush(m_connection);
+        }
+        return paints;
+    }
+
+private:
     bool waitDamage(int timeoutMs)
     {
         QElapsedTimer timer;
@@ -263,15 +288,37 @@ struct Figures {
     int lost = 0;
 };
 
-// Starts `program`, finds its window, types `keys` keys into it ("e" and
-// BackSpace in turn, after a few unmeasured ones) and stops it.
-std::optional<Figures> measure(Display &display, TestProcess &process, const QString &program,
-                               const QStringList &arguments, int keys)
+// The CPU time all threads of process `pid` have used, in ms; none when the
+// kernel does not tell.
+std::optional<double> cpuMs(qint64 pid)
+{
+    const QDir tasks(QStringLiteral("/proc/%1/task").arg(pid));
+    const QStringList threads = tasks.entryList(QDir::Dirs | QDir::NoDotAndDotDot);
+    if (threads.isEmpty()) return std::nullopt;
+    double ns = 0;
+    for (const QString &thread : threads) {
+        QFile stat(tasks.filePath(thread + QStringLiteral("/schedstat")));
+        if (!stat.open(QIODevice::ReadOnly)) continue; // a thread that just ended
+        ns += stat.readAll().split(' ').value(0).toDouble();
+    }
+    return ns / 1e6;
+}
+
+// What an idle window costs: CPU ms per second and paints per second.
+struct Idle {
+    double cpuMsPerSecond = 0;
+    double paintsPerSecond = 0;
+};
+
+// Starts `program`, finds its window, watches its paints and gives it the
+// keyboard; false when no window came.
+bool startWatched(Display &display, TestProcess &process, const QString &program,
+                  const QStringList &arguments)
 {
     process.setStandardOutputFile(QProcess::nullDevice());
     process.setStandardErrorFile(QProcess::nullDevice());
     process.start(program, arguments);
-    if (!process.waitForStarted(10000)) return std::nullopt;
+    if (!process.waitForStarted(10000)) return false;
     xcb_window_t window = XCB_NONE;
     QElapsedTimer waiting;
     waiting.start();
@@ -279,8 +326,17 @@ std::optional<Figures> measure(Display &display, TestProcess &process, const QSt
         QThread::msleep(50);
         window = display.windowOf(process.processId());
     }
-    if (!window) return std::nullopt;
+    if (!window) return false;
     display.watch(window);
+    return true;
+}
+
+// Starts `program`, types `keys` keys into its window ("e" and BackSpace in
+// turn, after a few unmeasured ones) and stops it.
+std::optional<Figures> measure(Display &display, TestProcess &process, const QString &program,
+                               const QStringList &arguments, int keys)
+{
+    if (!startWatched(display, process, program, arguments)) return std::nullopt;
     display.waitQuiet(1000, 20000);
 
     constexpr quint32 keyE = 0x65;
@@ -299,6 +355,34 @@ std::optional<Figures> measure(Display &display, TestProcess &process, const QSt
     }
     process.stop();
     return figures;
+}
+
+// Starts `program`, lets its start-up work end, then measures its window
+// idle with the keyboard for `seconds`, and stops it.
+std::optional<Idle> measureIdle(Display &display, TestProcess &process, const QString &program,
+                                const QStringList &arguments, int seconds)
+{
+    if (!startWatched(display, process, program, arguments)) return std::nullopt;
+    // The caret blinks from now on; the start-up's work (the note's first
+    // evaluation, the layout) is over by then.
+    QThread::msleep(4000);
+    const std::optional<double> before = cpuMs(process.processId());
+    const int paints = display.countPaints(seconds * 1000);
+    const std::optional<double> after = cpuMs(process.processId());
+    process.stop();
+    if (!before || !after) return std::nullopt;
+    return Idle{(*after - *before) / seconds, double(paints) / seconds};
+}
+
+QString idleRow(const QString &name, const Idle &ondrel, const Idle &bare)
+{
+    return QStringLiteral("%1 %2 %3 %4 %5 %6x")
+        .arg(name, -14)
+        .arg(ondrel.cpuMsPerSecond, 13, 'f', 2)
+        .arg(ondrel.paintsPerSecond, 10, 'f', 1)
+        .arg(bare.cpuMsPerSecond, 13, 'f', 2)
+        .arg(bare.paintsPerSecond, 10, 'f', 1)
+        .arg(bare.cpuMsPerSecond > 0 ? ondrel.cpuMsPerSecond / bare.cpuMsPerSecond : 0, 8, 'f', 2);
 }
 
 QString row(const QString &name, const Figures &ondrel, const Figures &bare)
@@ -329,7 +413,10 @@ int runBenchmark(const QStringList &arguments)
     parser.addOption({QStringLiteral("load"), QStringLiteral("Busy processes while measuring."),
                       QStringLiteral("n"), QStringLiteral("0")});
     parser.addOption({QStringLiteral("cases"), QStringLiteral("Note sizes in lines (0: empty)."),
-                      QStringLiteral("list"), QStringLiteral("0,1000,10000")});
+                      QStringLiteral("list"), QStringLiteral("0,1000,10000,50000")});
+    parser.addOption({QStringLiteral("idle"),
+                      QStringLiteral("Measure each window idle for this many seconds instead."),
+                      QStringLiteral("seconds"), QStringLiteral("0")});
     parser.addHelpOption();
     parser.process(arguments);
     const int keys = std::max(2, parser.value(QStringLiteral("keys")).toInt());
@@ -362,15 +449,25 @@ int runBenchmark(const QStringList &arguments)
                            {QStringLiteral("-c"), QStringLiteral("while :; do :; done")});
     }
 
+    const int idleSeconds = parser.value(QStringLiteral("idle")).toInt();
     QTextStream out(stdout);
-    out << "Keystroke to paint, ms (XTest press to XDamage), " << keys << " keys per note, "
-        << parser.value(QStringLiteral("load")) << " busy processes\n";
+    QStringList columns;
+    if (idleSeconds > 0) {
+        out << "Idle with the caret blinking, " << idleSeconds << " s per window, ";
+        columns = {QStringLiteral("ondrel CPU/s"), QStringLiteral("paints/s"),
+                   QStringLiteral("bare CPU/s"), QStringLiteral("paints/s")};
+    } else {
+        out << "Keystroke to paint, ms (XTest press to XDamage), " << keys << " keys per note, ";
+        columns = {QStringLiteral("ondrel median"), QStringLiteral("p95"),
+                   QStringLiteral("bare median"), QStringLiteral("p95")};
+    }
+    out << parser.value(QStringLiteral("load")) << " busy processes\n";
     out << QStringLiteral("%1 %2 %3 %4 %5 %6\n")
                .arg(QStringLiteral("note"), -14)
-               .arg(QStringLiteral("ondrel median"), 13)
-               .arg(QStringLiteral("p95"), 10)
-               .arg(QStringLiteral("bare median"), 13)
-               .arg(QStringLiteral("p95"), 10)
+               .arg(columns[0], 13)
+               .arg(columns[1], 10)
+               .arg(columns[2], 13)
+               .arg(columns[3], 10)
                .arg(QStringLiteral("ratio"), 9);
     out.flush();
 
@@ -390,6 +487,22 @@ int runBenchmark(const QStringList &arguments)
         QProcessEnvironment env = session.environment();
         env.insert(QStringLiteral("ONDREL_NOTES_FILE"), notes);
         program.setProcessEnvironment(env);
+        const QString name =
+            lines ? QStringLiteral("%L1 lines").arg(lines) : QStringLiteral("empty");
+        if (idleSeconds > 0) {
+            const std::optional<Idle> ours = measureIdle(display, program, ondrel, {}, idleSeconds);
+            TestProcess bare;
+            bare.setProcessEnvironment(session.environment());
+            const std::optional<Idle> theirs = measureIdle(
+                display, bare, self, {QStringLiteral("--bare-window"), plain}, idleSeconds);
+            if (!ours || !theirs) {
+                std::fprintf(stderr, "ondrel-keybench: no window for the %d-line note\n", lines);
+                return 1;
+            }
+            out << idleRow(name, *ours, *theirs) << '\n';
+            out.flush();
+            continue;
+        }
         const std::optional<Figures> ours = measure(display, program, ondrel, {}, keys);
         TestProcess bare;
         bare.setProcessEnvironment(session.environment());
@@ -399,8 +512,6 @@ int runBenchmark(const QStringList &arguments)
             std::fprintf(stderr, "ondrel-keybench: no window for the %d-line note\n", lines);
             return 1;
         }
-        const QString name =
-            lines ? QStringLiteral("%L1 lines").arg(lines) : QStringLiteral("empty");
         out << row(name, *ours, *theirs) << '\n';
         out.flush();
     }

@@ -41,3 +41,8 @@ QRectF EditorDocumentLayout::blockBoundingRect(const QTextBlock &block) const
     if (block.isValid() && block.layout()->lineCount() == 0) ++m_blockLayouts;
     return QPlainTextDocumentLayout::blockBoundingRect(block);
 }
+
+void EditorDocumentLayout::blockHeightsChanged()
+{
+    Q_EMIT documentSizeChanged(documentSize());
+}

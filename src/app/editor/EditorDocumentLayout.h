@@ -25,6 +25,11 @@ public:
     // How many times a block has been laid out.
     int blockLayouts() const { return m_blockLayouts; }
 
+    // Blocks styled outside an edit change height without changing the line
+    // count, which is all the base class reports: the views then compute
+    // their scroll range again.
+    void blockHeightsChanged();
+
 private:
     mutable int m_blockLayouts = 0;
     // The block count the base class last saw.

@@ -295,10 +295,12 @@ bool MarkdownStyler::carriesStates() const
     return m_lineMode != LineMode::wholeText && m_language == SyntaxLanguage::env;
 }
 
-void MarkdownStyler::styleIfStale(const QTextBlock &block)
+bool MarkdownStyler::styleIfStale(const QTextBlock &block)
 {
     const auto *data = static_cast<const BlockSignature *>(block.userData());
-    if (!data || data->epoch != m_epoch) rehighlightBlock(block);
+    if (data && data->epoch == m_epoch) return false;
+    rehighlightBlock(block);
+    return true;
 }
 
 void MarkdownStyler::setRevealedLineStarts(const QSet<qsizetype> &starts)

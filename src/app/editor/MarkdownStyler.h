@@ -91,8 +91,9 @@ public:
     // the blocks whose runs changed outside them.
     void documentChanged();
     // From the view's paint, for each block about to be shown: styles it when
-    // it has not been styled since the last large change or restyle.
-    void styleIfStale(const QTextBlock &block);
+    // it has not been styled since the last large change or restyle. True
+    // when it styled it.
+    bool styleIfStale(const QTextBlock &block);
 
     // The composition ended without an edit: restyle if styles were waiting.
     void compositionEnded();

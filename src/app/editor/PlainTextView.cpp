@@ -161,6 +161,8 @@ void PlainTextView::configureForNotes()
     connect(document(), &QTextDocument::contentsChange, this, &PlainTextView::documentChanged);
     connect(m_styler, &MarkdownStyler::stylesInvalidated, viewport(),
             qOverload<>(&QWidget::update));
+    // Qt scrolls to the caret before it reports the move.
+    connect(this, &QPlainTextEdit::cursorPositionChanged, this, &PlainTextView::styleAroundCaret);
 
     m_styler->setPalette(EditorPalette(SystemAppearance::isDarkPalette(QGuiApplication::palette()),
                                        QGuiApplication::palette()));
@@ -529,13 +531,17 @@ void PlainTextView::updateIssueUnderline()
 void PlainTextView::paintEvent(QPaintEvent *event)
 {
     // Blocks left unstyled by a large change get their styles before they
-    // are first drawn.
-    const QPointF offset = contentOffset();
+    // are first drawn, down to the bottom of what is painted. The heights
+    // are added up from the first block shown: asking each block for its
+    // place would walk from the top again, for every block of a caret blink
+    // at the bottom of the screen.
     const qreal bottom = event->rect().bottom();
-    for (QTextBlock block = firstVisibleBlock(); block.isValid(); block = block.next()) {
+    QTextBlock block = firstVisibleBlock();
+    qreal top = blockBoundingGeometry(block).translated(contentOffset()).top();
+    for (; block.isValid() && top <= bottom; block = block.next()) {
         if (!block.isVisible()) continue;
-        if (blockBoundingGeometry(block).translated(offset).top() > bottom) break;
         m_styler->styleIfStale(block);
+        top += blockBoundingRect(block).height();
     }
     QPlainTextEdit::paintEvent(event);
     if (m_issueUnderline) {
@@ -545,6 +551,33 @@ void PlainTextView::paintEvent(QPaintEvent *event)
             painter.fillRect(underline, editorPalette().color(EditorPalette::Role::red));
         }
     }
+}
+
+void PlainTextView::styleAroundCaret()
+{
+    // A caret that moves into blocks never shown (a load, Ctrl+End in a long
+    // note) was scrolled to with their unstyled heights; styled when painted,
+    // a heading grows and pushes the caret's line off the bottom. The blocks
+    // that the scroll may show get their styles now, and the scroll is made
+    // again with their final heights.
+    const QTextBlock caret = textCursor().block();
+    if (!m_styler->styleIfStale(caret)) return;
+    const qreal reach = viewport()->height();
+    qreal above = 0;
+    for (QTextBlock b = caret.previous(); b.isValid() && above < reach; b = b.previous()) {
+        if (!b.isVisible()) continue;
+        m_styler->styleIfStale(b);
+        above += blockBoundingRect(b).height();
+    }
+    qreal below = blockBoundingRect(caret).height();
+    for (QTextBlock b = caret.next(); b.isValid() && below < reach; b = b.next()) {
+        if (!b.isVisible()) continue;
+        m_styler->styleIfStale(b);
+        below += blockBoundingRect(b).height();
+    }
+    if (auto *layout = qobject_cast<EditorDocumentLayout *>(document()->documentLayout()))
+        layout->blockHeightsChanged();
+    ensureCursorVisible();
 }
 
 bool PlainTextView::event(QEvent *event)

@@ -179,6 +179,7 @@ private:
     QRectF issueUnderlineRect() const;
     void updateIssueUnderline();
     void updateCaretColor();
+    void styleAroundCaret();
     void createResultsColumn();
 
     // The editing commands' entry points. Keys reach them only outside a

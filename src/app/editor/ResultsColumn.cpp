@@ -2,8 +2,8 @@
 
 #include "app/editor/EditorText.h"
 #include "core/calc/CalcContext.h"
-#include "core/eval/KeywordFormatter.h"
 
+#include <QAbstractTextDocumentLayout>
 #include <QClipboard>
 #include <QCoreApplication>
 #include <QFontDatabase>
@@ -14,22 +14,12 @@
 #include <QPainter>
 #include <QPlainTextEdit>
 #include <QRegion>
+#include <QScrollBar>
 #include <QTextBlock>
 #include <QTimeZone>
 
 #include <algorithm>
-#include <bit>
 #include <cmath>
-
-namespace {
-
-bool isSheet(const std::optional<KeywordSummary> &summary)
-{
-    return summary &&
-           (summary->keyword == NoteKeyword::sum || summary->keyword == NoteKeyword::avg);
-}
-
-} // namespace
 
 ResultsColumn::ResultsColumn(QPlainTextEdit *editor, MarginSetter setMargin, TextSource text)
     : QWidget(editor), m_editor(editor), m_viewport(editor->viewport()),
@@ -57,22 +47,25 @@ ResultsColumn::ResultsColumn(QPlainTextEdit *editor, MarginSetter setMargin, Tex
         if (std::exchange(m_painted, false)) QGuiApplication::sync();
         refresh();
     });
+    m_placeTimer.setSingleShot(true);
+    connect(&m_placeTimer, &QTimer::timeout, this, &ResultsColumn::place);
 
     // Highlighting marks blocks dirty without touching the text; only edits
     // that add or remove characters change the results.
-    connect(editor->document(), &QTextDocument::contentsChange, this,
-            [this](int, int removed, int added) {
-                if (removed > 0 || added > 0) scheduleRefresh();
-            });
-    // Scrolling moves every result; a repainted strip of the text (a relaid
-    // line, the caret) repaints the same strip of the column.
-    connect(editor, &QPlainTextEdit::updateRequest, this, [this](const QRect &rect, int dy) {
-        if (!isVisible()) return;
-        if (dy != 0)
-            update();
-        else
-            update(0, rect.top(), width(), rect.height());
+    connect(editor->document(), &QTextDocument::contentsChange, this, &ResultsColumn::textChanged);
+    // What moves the results on screen: a scroll (placed at once, so that
+    // the column moves with the text), and lines laid out again (an edit, a
+    // restyle, another width). A caret blink moves nothing.
+    connect(editor, &QPlainTextEdit::updateRequest, this, [this](const QRect &, int dy) {
+        if (dy != 0) place();
     });
+    connect(editor->verticalScrollBar(), &QScrollBar::valueChanged, this,
+            &ResultsColumn::placeLater);
+    const QAbstractTextDocumentLayout *layout = editor->document()->documentLayout();
+    connect(layout, &QAbstractTextDocumentLayout::update, this, &ResultsColumn::placeLater);
+    connect(layout, &QAbstractTextDocumentLayout::updateBlock, this, &ResultsColumn::placeLater);
+    connect(layout, &QAbstractTextDocumentLayout::documentSizeChanged, this,
+            &ResultsColumn::placeLater);
 
     editor->installEventFilter(this);
     m_viewport->installEventFilter(this);
@@ -108,6 +101,24 @@ void ResultsColumn::setResultColor(const QColor &color)
     update();
 }
 
+void ResultsColumn::textChanged(int position, int removed, int added)
+{
+    if (removed <= 0 && added <= 0) return;
+    // What the edits since the last pass left at each end of the text,
+    // counted in the text before this edit.
+    const qsizetype before =
+        qsizetype(m_editor->document()->characterCount()) - 1 - added + removed;
+    const NoteEvaluation::Unchanged edit{position,
+                                         std::max<qsizetype>(0, before - position - removed)};
+    if (m_unchanged) {
+        m_unchanged->prefix = std::min(m_unchanged->prefix, edit.prefix);
+        m_unchanged->suffix = std::min(m_unchanged->suffix, edit.suffix);
+    } else {
+        m_unchanged = edit;
+    }
+    scheduleRefresh();
+}
+
 void ResultsColumn::scheduleRefresh()
 {
     if (m_refreshTimer.isActive()) return;
@@ -132,69 +143,87 @@ void ResultsColumn::refresh()
     if (m_calculations || m_keywords) {
         CalcContext context = CalcContext::live(locale);
         context.calendar = CalcCalendar(QTimeZone::systemTimeZone());
-        m_evaluation.update(text, context, m_calculations);
+        // Without an edit since the last pass, the text is the same.
+        const NoteEvaluation::Unchanged unchanged =
+            std::exchange(m_unchanged, std::nullopt)
+                .value_or(NoteEvaluation::Unchanged{text.size(), 0});
+        m_evaluation.update(text, context, {m_calculations, m_keywords}, unchanged);
     } else {
         m_evaluation.clear();
+        m_unchanged.reset();
     }
-    const QList<CalcResult> &calc = m_evaluation.results();
-    m_summary = m_keywords ? m_evaluation.summary() : std::nullopt;
     m_summarizedText = text;
-    const bool sheet = isSheet(m_summary);
 
-    QList<LineResult> results;
-    results.reserve(calc.size() + (sheet ? m_summary->values.size() : 0));
-    auto add = [&results](const CalcResult &r) { results.append({r.line, r.display, r.copyText}); };
-    if (sheet && !m_summary->values.isEmpty()) {
-        // Both lists are in line order: merge them, the calculator's result
-        // winning over the value of the same line.
-        qsizetype c = 0;
-        for (const LineValue &value : m_summary->values) {
-            while (c < calc.size() && calc[c].line.location < value.line.location)
-                add(calc[c++]);
-            if (c < calc.size() && calc[c].line.location == value.line.location) continue;
-            const auto &[display, copy] = formatted(value.value, locale);
-            results.append({value.line, display, copy});
-        }
-        while (c < calc.size())
-            add(calc[c++]);
-    } else {
-        for (const CalcResult &r : calc)
-            add(r);
-    }
-
+    const qreal widest = followShownTexts();
+    const std::optional<KeywordSummary::Totals> sums = totals();
+    const bool sheet =
+        sums && (sums->keyword == NoteKeyword::sum || sums->keyword == NoteKeyword::avg);
     int width = 0;
-    if (!results.isEmpty()) {
-        qreal widest = 0;
-        for (const LineResult &r : results)
-            widest = std::max(widest, advance(r.display));
+    if (m_evaluation.shownCount() > 0)
         width = std::max(int(std::ceil(widest)) + padding, minimumColumnWidth);
-    } else if (sheet) {
+    else if (sheet)
         width = minimumColumnWidth;
-    }
 
-    // What the column shows now, to repaint only what the pass changed.
-    const QList<Placed> shownBefore = isVisible() ? placedResults() : QList<Placed>();
-    m_results = std::move(results);
-    pruneAdvances();
     if (width != m_width) {
         m_width = width;
         applyWidth();
         update();
-    } else if (isVisible()) {
-        const QList<Placed> shownAfter = placedResults();
-        QRegion dirty;
-        auto missing = [](const QList<Placed> &in, const Placed &p) {
-            return std::none_of(in.cbegin(), in.cend(), [&](const Placed &q) {
-                return q.rect == p.rect && q.shown == p.shown;
-            });
-        };
-        for (const Placed &p : shownBefore)
-            if (missing(shownAfter, p)) dirty += p.rect.toAlignedRect();
-        for (const Placed &p : shownAfter)
-            if (missing(shownBefore, p)) dirty += p.rect.toAlignedRect();
-        if (!dirty.isEmpty()) update(dirty);
     }
+    // Repaints the results that changed or moved.
+    place();
     Q_EMIT refreshed();
+}
+
+std::optional<KeywordSummary> ResultsColumn::summary() const
+{
+    return m_keywords ? m_evaluation.summary() : std::nullopt;
+}
+
+std::optional<KeywordSummary::Totals> ResultsColumn::totals() const
+{
+    return m_keywords ? m_evaluation.totals() : std::nullopt;
+}
+
+QList<LineResult> ResultsColumn::results() const
+{
+    QList<LineResult> results;
+    for (const CalcResult &r : m_evaluation.shown())
+        results.append({r.line, r.display, r.copyText});
+    return results;
+}
+
+qreal ResultsColumn::followShownTexts()
+{
+    if (m_evaluation.shownCount() == 0) {
+        m_shownTexts.clear();
+        m_advances.clear();
+        return 0;
+    }
+    for (const QString &text : m_evaluation.shownRemoved()) {
+        const auto it = m_shownTexts.find(text);
+        if (it == m_shownTexts.end() || --it->count > 0) continue;
+        const auto width = m_advances.find(it->advance);
+        if (width != m_advances.end() && --width->second == 0) m_advances.erase(width);
+        m_shownTexts.erase(it);
+    }
+    const QFontMetricsF metrics(font());
+    for (const QString &text : m_evaluation.shownAdded()) {
+        Shown &shown = m_shownTexts[text];
+        if (shown.count++ > 0) continue;
+        shown.advance = metrics.horizontalAdvance(text);
+        ++m_advances[shown.advance];
+    }
+    return m_advances.empty() ? 0 : m_advances.rbegin()->first;
+}
+
+void ResultsColumn::measureAgain()
+{
+    const QFontMetricsF metrics(font());
+    m_advances.clear();
+    for (auto it = m_shownTexts.begin(); it != m_shownTexts.end(); ++it) {
+        it->advance = metrics.horizontalAdvance(it.key());
+        ++m_advances[it->advance];
+    }
 }
 
 void ResultsColumn::applyWidth()
@@ -217,48 +246,50 @@ void ResultsColumn::placeInMargin()
     const QRect viewport = m_editor->viewport()->geometry();
     setGeometry(viewport.right() + 1, viewport.top(), m_shown, viewport.height());
     show();
+    placeLater();
 }
 
-const std::pair<QString, QString> &ResultsColumn::formatted(double value, const QString &locale)
+void ResultsColumn::placeLater()
 {
-    if (locale != m_formattedLocale || m_formatted.size() > 4096) {
-        m_formatted.clear();
-        m_formattedLocale = locale;
-    }
-    const quint64 key = std::bit_cast<quint64>(value);
-    auto it = m_formatted.find(key);
-    if (it == m_formatted.end())
-        it = m_formatted.insert(key, {KeywordFormatter::format(value, locale, true),
-                                      KeywordFormatter::format(value, locale, false)});
-    return *it;
+    m_placementDue = true;
+    // A pending pass places the results when it is done.
+    if (!m_placeTimer.isActive() && !m_refreshTimer.isActive()) m_placeTimer.start(0);
 }
 
-qreal ResultsColumn::advance(const QString &text) const
+void ResultsColumn::place()
 {
-    auto it = m_advances.constFind(text);
-    if (it == m_advances.constEnd())
-        it = m_advances.insert(text, QFontMetricsF(font()).horizontalAdvance(text));
-    return *it;
+    m_placeTimer.stop();
+    // A hidden column places its results when it is next painted.
+    m_placementDue = !isVisible();
+    if (m_placementDue) return;
+    QList<Placed> placed = placeResults();
+    QRegion dirty;
+    // What is drawn: a result that only moved with the text around it
+    // stays as it was on screen.
+    auto missing = [](const QList<Placed> &in, const Placed &p) {
+        return std::none_of(in.cbegin(), in.cend(), [&](const Placed &q) {
+            return q.rect == p.rect && q.shown == p.shown;
+        });
+    };
+    for (const Placed &p : std::as_const(m_placed))
+        if (missing(placed, p)) dirty += p.rect.toAlignedRect();
+    for (const Placed &p : std::as_const(placed))
+        if (missing(m_placed, p)) dirty += p.rect.toAlignedRect();
+    m_placed = std::move(placed);
+    if (!dirty.isEmpty()) update(dirty);
 }
 
-void ResultsColumn::pruneAdvances()
+QList<ResultsColumn::Placed> ResultsColumn::placedResults()
 {
-    // Typing a number creates a new text at each key: keep the cache to about
-    // what the note shows.
-    if (m_advances.size() <= 2 * m_results.size() + 256) return;
-    QHash<QString, qreal> kept;
-    kept.reserve(m_results.size());
-    for (const LineResult &r : m_results) {
-        const auto it = m_advances.constFind(r.display);
-        if (it != m_advances.constEnd()) kept.insert(r.display, *it);
-    }
-    m_advances = std::move(kept);
+    if (m_placementDue) place();
+    return m_placed;
 }
 
-QList<ResultsColumn::Placed> ResultsColumn::placedResults() const
+QList<ResultsColumn::Placed> ResultsColumn::placeResults()
 {
     QList<Placed> placed;
-    if (m_results.isEmpty() || m_shown <= 0) return placed;
+    ++m_placements;
+    if (m_evaluation.shownCount() == 0 || m_shown <= 0) return placed;
     const QWidget *viewport = m_editor->viewport();
     const QTextDocument *document = m_editor->document();
     const qsizetype length = document->characterCount() - 1;
@@ -269,30 +300,41 @@ QList<ResultsColumn::Placed> ResultsColumn::placedResults() const
         m_editor->cursorForPosition(QPoint(0, std::max(0, viewport->height() - 1))).block();
     const qsizetype from = top.position();
     const qsizetype to = bottom.position() + bottom.length();
-    auto it =
-        std::lower_bound(m_results.cbegin(), m_results.cend(), from,
-                         [](const LineResult &r, qsizetype pos) { return r.line.location < pos; });
+    // Between an edit and the pass it asks for, the results keep the
+    // positions of the text they were computed from: those after the edit
+    // move with the text, those inside it wait for the pass.
+    const qsizetype before = m_summarizedText.size();
+    const qsizetype moved = length - before;
+    auto position = [&](qsizetype p) -> std::optional<qsizetype> {
+        if (!m_unchanged || p < m_unchanged->prefix) return p;
+        if (p >= before - m_unchanged->suffix) return p + moved;
+        return std::nullopt;
+    };
 
     const QFontMetricsF metrics(font());
     const bool capped = m_shown < m_width;
     const qreal room = std::max(0, m_shown - padding);
     // Right-aligned at the text's inset from the editor's right side.
     const qreal right = m_editor->width() - edgeInset - x();
-    for (; it != m_results.cend() && it->line.location < to; ++it) {
-        if (it->line.location > length) break; // a refresh is pending
-        const QTextBlock block = document->findBlock(int(it->line.location));
+    for (const CalcResult &r :
+         m_evaluation.shown(std::min(from, from - moved), std::max(to, to - moved))) {
+        const std::optional<qsizetype> at = position(r.line.location);
+        if (!at || *at < from || *at >= to || *at > length) continue;
+        const QTextBlock block = document->findBlock(int(*at));
         if (!block.isValid() || !block.isVisible()) continue;
         QTextCursor cursor(block);
-        cursor.setPosition(int(it->line.location));
+        cursor.setPosition(int(*at));
         const QRectF line = m_editor->cursorRect(cursor);
         if (line.height() <= 0) continue;
-        QString shown =
-            capped ? metrics.elidedText(it->display, Qt::ElideMiddle, room) : it->display;
-        const qreal w =
-            shown == it->display ? advance(it->display) : metrics.horizontalAdvance(shown);
+        QString shown = capped ? metrics.elidedText(r.display, Qt::ElideMiddle, room) : r.display;
+        const auto measured = m_shownTexts.constFind(r.display);
+        const qreal w = shown == r.display && measured != m_shownTexts.constEnd()
+                            ? measured->advance
+                            : metrics.horizontalAdvance(shown);
         const qreal h = metrics.height();
         const QRectF rect(right - w, line.center().y() - h * 0.5, w, h);
-        placed.append({qsizetype(it - m_results.cbegin()), rect, std::move(shown)});
+        placed.append({LineResult{TextRange{*at, r.line.length}, r.display, r.copyText}, rect,
+                       std::move(shown)});
     }
     return placed;
 }
@@ -316,24 +358,25 @@ bool ResultsColumn::eventFilter(QObject *watched, QEvent *event)
 void ResultsColumn::changeEvent(QEvent *event)
 {
     if (event->type() == QEvent::FontChange && m_built) {
-        m_advances.clear();
+        measureAgain();
         refresh();
+        update();
     }
     QWidget::changeEvent(event);
 }
 
 void ResultsColumn::paintEvent(QPaintEvent *event)
 {
-    const QList<Placed> placed = placedResults();
-    if (placed.isEmpty()) return;
+    if (m_placementDue) place();
+    if (m_placed.isEmpty()) return;
     QPainter painter(this);
     painter.setFont(font());
     const QColor normal = resultColor();
     // The system accent, whatever the note's theme.
     const QColor accent = QGuiApplication::palette().color(QPalette::Highlight);
-    for (const Placed &p : placed) {
+    for (const Placed &p : std::as_const(m_placed)) {
         if (!p.rect.intersects(event->rect())) continue;
-        const bool flashed = m_flashed && *m_flashed == m_results[p.index].line.location;
+        const bool flashed = m_flashed && *m_flashed == p.result.line.location;
         painter.setPen(flashed ? accent : normal);
         painter.drawText(p.rect, Qt::AlignRight | Qt::AlignVCenter | Qt::TextSingleLine, p.shown);
     }
@@ -344,7 +387,7 @@ bool ResultsColumn::copyResultAt(qreal y)
     if (m_shown <= 0) return false;
     for (const Placed &p : placedResults()) {
         if (y < p.rect.top() - clickSlop || y > p.rect.bottom() + clickSlop) continue;
-        const LineResult &result = m_results[p.index];
+        const LineResult &result = p.result;
         QGuiApplication::clipboard()->setText(result.copyText);
         m_flashed = result.line.location;
         m_flashTimer.start();

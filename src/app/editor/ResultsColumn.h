@@ -13,6 +13,7 @@
 #include <QWidget>
 
 #include <functional>
+#include <map>
 #include <optional>
 #include <utility>
 
@@ -41,9 +42,13 @@ class QPlainTextEdit;
 //   change relays out every block.
 // - The column refreshes itself after each edit that adds or removes text:
 //   one pass after the edit is painted, however many edits come in one turn
-//   of the event loop. Changing the keywords or calculations flag refreshes
-//   at once, and so does refresh() (new exchange rates). The view must not
-//   replace its document afterwards.
+//   of the event loop, told what the edits changed so that the pass works
+//   on them and not on the whole note. Changing the keywords or calculations
+//   flag refreshes at once, and so does refresh() (new exchange rates). The
+//   view must not replace its document afterwards.
+// - Results are placed beside their lines when something moved them (new
+//   results, a scroll, a relayout, a resize), and only the places that
+//   changed are repainted: a caret blink costs the column nothing.
 class ResultsColumn : public QWidget {
     Q_OBJECT
 
@@ -77,16 +82,19 @@ public:
 
     // Recomputes the summary, the results and the width now, also for an
     // unchanged text (the exchange rates changed). Only the lines that an
-    // edit may have changed are evaluated again (NoteEvaluation), and each
-    // number is formatted once.
+    // edit may have changed are evaluated again (NoteEvaluation), and the
+    // width follows the texts that came and went.
     void refresh();
     // Whether a refresh is scheduled (after the next paint).
     bool refreshPending() const { return m_refreshTimer.isActive(); }
 
-    // The state of the last refresh, and the text it was computed from.
-    const std::optional<KeywordSummary> &summary() const { return m_summary; }
+    // The state of the last refresh, and the text it was computed from. The
+    // summary and the results are built when asked, for the whole note; the
+    // totals (what a footer shows) are kept by each refresh.
+    std::optional<KeywordSummary> summary() const;
+    std::optional<KeywordSummary::Totals> totals() const;
     const QString &summarizedText() const { return m_summarizedText; }
-    const QList<LineResult> &results() const { return m_results; }
+    QList<LineResult> results() const;
     // The width the results ask for (0: no column) and the width shown, which
     // the cap may make smaller.
     int columnWidth() const { return m_width; }
@@ -95,13 +103,15 @@ public:
     std::optional<qsizetype> flashedLine() const { return m_flashed; }
 
     // Where each result on screen is drawn, in column coordinates, with the
-    // text drawn (elided when the column is capped).
+    // text drawn (elided when the column is capped), as last placed.
     struct Placed {
-        qsizetype index = 0; // in results()
+        LineResult result;
         QRectF rect;
         QString shown;
     };
-    QList<Placed> placedResults() const;
+    QList<Placed> placedResults();
+    // How many times the results on screen were placed.
+    int placements() const { return m_placements; }
 
 public Q_SLOTS:
     // Refreshes once after the pending paint, however often it is asked.
@@ -123,12 +133,19 @@ protected:
 private:
     void applyWidth();
     void placeInMargin();
-    qreal advance(const QString &text) const;
-    // The display and copy texts of a sum or average note's value.
-    const std::pair<QString, QString> &formatted(double value, const QString &locale);
-    void pruneAdvances();
+    // Takes in the texts the last pass took away and added; the widest of
+    // those shown.
+    qreal followShownTexts();
+    void measureAgain();
+    // The results on screen are to be placed again: once this turn of the
+    // event loop is over, or by the pending pass. place() places them now
+    // and repaints what moved.
+    void placeLater();
+    void place();
+    QList<Placed> placeResults();
     bool copyResultAt(qreal y);
     void forward(QMouseEvent *event);
+    void textChanged(int position, int removed, int added);
 
     QPlainTextEdit *m_editor;
     // Kept from the start: the event filter also sees the editor's last
@@ -137,23 +154,30 @@ private:
     MarginSetter m_setMargin;
     TextSource m_text;
     NoteEvaluation m_evaluation;
-    // Formatted values by their bits, in m_formattedLocale.
-    QHash<quint64, std::pair<QString, QString>> m_formatted;
-    QString m_formattedLocale;
+    // What the edits since the last pass left unchanged; none without edit.
+    std::optional<NoteEvaluation::Unchanged> m_unchanged;
     bool m_keywords = true;
     bool m_calculations = true;
     QColor m_color;
-    std::optional<KeywordSummary> m_summary;
     QString m_summarizedText;
-    QList<LineResult> m_results;
     int m_width = 0;
     int m_shown = 0;
-    // Each distinct text is measured once: measuring every result of a long
-    // note at each keystroke costs more than evaluating it.
-    mutable QHash<QString, qreal> m_advances;
+    // Each distinct text shown, how many results show it and its width; and
+    // how many distinct texts have each width, the widest last.
+    struct Shown {
+        int count = 0;
+        qreal advance = 0;
+    };
+    QHash<QString, Shown> m_shownTexts;
+    std::map<qreal, int> m_advances;
+    // The results on screen, where they were last drawn.
+    QList<Placed> m_placed;
+    bool m_placementDue = true;
+    int m_placements = 0;
     std::optional<qsizetype> m_flashed;
     QTimer m_flashTimer;
     QTimer m_refreshTimer;
+    QTimer m_placeTimer;
     bool m_waitingForPaint = false;
     bool m_painted = false;
     bool m_forwarding = false;

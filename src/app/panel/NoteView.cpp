@@ -64,9 +64,9 @@ NoteView::NoteView(NoteController &notes, AppSettings &settings, SearchModel &se
     refresh();
 }
 
-QString NoteView::summaryText(const KeywordSummary &summary, const QString &locale)
+QString NoteView::summaryText(const KeywordSummary::Totals &summary, const QString &locale)
 {
-    const std::optional<double> result = summary.result();
+    const std::optional<double> &result = summary.result;
     switch (summary.keyword) {
     case NoteKeyword::list:
         return QString::number(summary.checkedCount) + QStringLiteral(" / ") +
@@ -320,9 +320,9 @@ void NoteView::refreshSummary()
     // The editor's results column evaluates the note after each change, once
     // the change is painted; the footer shows what that pass found.
     const ResultsColumn *column = m_editor->resultsColumn();
-    const std::optional<KeywordSummary> summary =
-        m_settings.keywords() && column ? column->summary() : std::nullopt;
-    m_summaryResult = summary ? summary->result() : std::nullopt;
+    const std::optional<KeywordSummary::Totals> summary =
+        m_settings.keywords() && column ? column->totals() : std::nullopt;
+    m_summaryResult = summary ? summary->result : std::nullopt;
     const QString shown = summary ? summaryText(*summary, QLocale().name()) : QString();
     m_summaryLabel->setText(shown);
     m_summaryButton->setText(shown);

@@ -37,7 +37,7 @@ public:
 
     // The footer's text for a keyword summary, numbers in `locale` (an ICU
     // id) with grouping.
-    static QString summaryText(const KeywordSummary &summary, const QString &locale);
+    static QString summaryText(const KeywordSummary::Totals &summary, const QString &locale);
     // The tooltip of the newer button.
     static QString newerHelp(bool atNewest);
 

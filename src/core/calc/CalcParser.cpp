@@ -330,9 +330,9 @@ CalcValue CalcParser::identifier(qsizetype index)
     if (const auto line = lineReference(word)) {
         m_isComputation = true;
         m_readsLines = true;
-        const auto it = m_scope.lines.constFind(*line);
-        if (it == m_scope.lines.constEnd()) fail();
-        return *it;
+        std::optional<CalcValue> value = m_scope.line ? m_scope.line(*line) : std::nullopt;
+        if (!value) fail();
+        return std::move(*value);
     }
     if (flags & (Sum | Average)) {
         m_isComputation = true;
@@ -388,7 +388,7 @@ std::optional<qint64> CalcParser::lineReference(const QString &word)
 
 CalcValue CalcParser::aggregate(bool average) const
 {
-    const QList<CalcValue> &block = m_scope.block;
+    const QList<CalcValue> block = m_scope.block ? m_scope.block() : QList<CalcValue>();
     if (block.isEmpty()) fail();
     CalcValue sum = block.front();
     for (qsizetype i = 1; i < block.size(); ++i)

@@ -122,7 +122,8 @@ std::optional<CalcValue> LineEvaluator::expression(QStringView x, bool requireCo
     } catch (const CalcParser::Failure &) {
     }
     out.footprint.readsBlock |= parser.usesAggregate();
-    out.footprint.readsClockOrLines |= parser.readsClock() || parser.readsLines();
+    out.footprint.readsClock |= parser.readsClock();
+    out.footprint.readsLines |= parser.readsLines();
     if (value) out.usesAggregate = parser.usesAggregate();
     return value;
 }
@@ -131,11 +132,19 @@ QList<CalcResult> evaluate(QStringView text, const CalcContext &context, bool wi
                            const Options &options)
 {
     LineEvaluator evaluator(context, options);
-    CalcScope &scope = evaluator.scope;
+    // The values of the lines so far, by number, and the current block.
+    QHash<qint64, CalcValue> lines;
+    QList<CalcValue> block;
+    evaluator.scope.line = [&lines](qint64 number) -> std::optional<CalcValue> {
+        const auto it = lines.constFind(number);
+        if (it == lines.constEnd()) return std::nullopt;
+        return *it;
+    };
+    evaluator.scope.block = [&block] { return block; };
     QList<CalcResult> results;
     // Room for the line values from the start, as a hash grows by rehashing;
     // results grow cheaply (they are relocatable).
-    scope.lines.reserve(text.count(u'\n') + 1);
+    lines.reserve(text.count(u'\n') + 1);
     FenceTracker fences;
     const bool hasKeyword = NoteKeyword::detect(text).has_value();
     qint64 number = 0;
@@ -145,7 +154,7 @@ QList<CalcResult> evaluate(QStringView text, const CalcContext &context, bool wi
         const QStringView t = line.content(text);
         if (!fences.isContent(t)) return;
         if (KeywordCalculator::isStructural(t, false)) {
-            scope.block.clear();
+            block.clear();
             return;
         }
         const QStringView s = KeywordCalculator::strip(t).content;
@@ -153,15 +162,15 @@ QList<CalcResult> evaluate(QStringView text, const CalcContext &context, bool wi
         if (!result.value) {
             // Built in place: GCC 12 at -O3 takes the empty unit of a moved
             // temporary for uninitialised memory.
-            if (const auto v = KeywordCalculator::value(s)) scope.block.emplaceBack().number = *v;
+            if (const auto v = KeywordCalculator::value(s)) block.emplaceBack().number = *v;
             return;
         }
         const CalcValue &v = *result.value;
-        scope.lines.insert(number, v);
+        lines.insert(number, v);
         if (result.usesAggregate)
-            scope.block.clear();
+            block.clear();
         else if (joinsBlock(v))
-            scope.block.append(v);
+            block.append(v);
         CalcResult r{TextRange{line.start, line.contentLength()}, v, {}, {}};
         if (withTexts) setTexts(r, context);
         results.append(std::move(r));

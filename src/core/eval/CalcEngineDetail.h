@@ -48,8 +48,10 @@ public:
     // holds once other lines changed.
     struct Footprint {
         bool readsBlock = false;
-        // The clock or lines by number: the result may differ at any pass.
-        bool readsClockOrLines = false;
+        // The clock: the result may differ at any pass.
+        bool readsClock = false;
+        // Lines by number: the result may differ when a line above changed.
+        bool readsLines = false;
         // The variable the line assigned (lower-cased), with the value.
         std::optional<QString> assigned;
     };

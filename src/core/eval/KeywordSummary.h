@@ -20,5 +20,18 @@ struct KeywordSummary {
     // none); their average (none without values); the item count.
     std::optional<double> result() const;
 
+    // The counts and the result without the values of each line: what a
+    // footer needs, which an evaluation kept up to date gives without going
+    // through the whole note.
+    struct Totals {
+        NoteKeyword keyword = NoteKeyword::list;
+        qsizetype itemCount = 0;
+        qsizetype checkedCount = 0;
+        std::optional<double> result;
+
+        friend bool operator==(const Totals &, const Totals &) = default;
+    };
+    Totals totals() const { return {keyword, itemCount, checkedCount, result()}; }
+
     friend bool operator==(const KeywordSummary &, const KeywordSummary &) = default;
 };

@@ -3,11 +3,16 @@
 #include "core/eval/CalcEngineDetail.h"
 #include "core/eval/FenceTracker.h"
 #include "core/eval/KeywordCalculator.h"
+#include "core/eval/KeywordFormatter.h"
 #include "core/text/TextLines.h"
 
 #include <QSet>
 
 #include <algorithm>
+#include <cmath>
+#include <cstring>
+#include <iterator>
+#include <limits>
 
 namespace {
 
@@ -17,196 +22,477 @@ bool sameInputs(const CalcContext &a, const CalcContext &b)
            a.rates == b.rates;
 }
 
+bool sums(const std::optional<NoteKeyword> &keyword)
+{
+    return keyword && (*keyword == NoteKeyword::sum || *keyword == NoteKeyword::avg);
+}
+
+// Texts are compared a block at a time first: a keystroke in a long note
+// leaves megabytes equal on each side.
+constexpr qsizetype compareBlock = 256;
+
+qsizetype commonPrefix(QStringView a, QStringView b)
+{
+    const qsizetype n = std::min(a.size(), b.size());
+    qsizetype i = 0;
+    while (i + compareBlock <= n &&
+           std::memcmp(a.data() + i, b.data() + i, compareBlock * sizeof(QChar)) == 0)
+        i += compareBlock;
+    while (i < n && a[i] == b[i])
+        ++i;
+    return i;
+}
+
+// At most `limit` code units, from the ends.
+qsizetype commonSuffix(QStringView a, QStringView b, qsizetype limit)
+{
+    qsizetype i = 0;
+    while (i + compareBlock <= limit &&
+           std::memcmp(a.data() + a.size() - i - compareBlock,
+                       b.data() + b.size() - i - compareBlock, compareBlock * sizeof(QChar)) == 0)
+        i += compareBlock;
+    while (i < limit && a[a.size() - 1 - i] == b[b.size() - 1 - i])
+        ++i;
+    return i;
+}
+
+std::optional<char16_t> openFence(char16_t fence)
+{
+    if (fence == 0) return std::nullopt;
+    return fence;
+}
+
 } // namespace
+
+std::optional<double> NoteEvaluation::Line::added() const
+{
+    if (result) {
+        const CalcValue &v = result->value;
+        if (v.presentation.kind() == CalcPresentation::Kind::date || v.presentation.isColor())
+            return std::nullopt;
+        if (!v.temporal) return v.number;
+    }
+    return value;
+}
+
+const QString *NoteEvaluation::Line::shownDisplay() const
+{
+    if (result) return &result->display;
+    if (valueTexts) return &valueTexts->first;
+    return nullptr;
+}
 
 void NoteEvaluation::clear()
 {
-    m_text.clear();
-    m_context.reset();
-    m_keyword.reset();
-    m_lines.clear();
-    m_results.clear();
+    *this = NoteEvaluation();
 }
 
-void NoteEvaluation::update(const QString &text, const CalcContext &context, bool calculations)
+void NoteEvaluation::count(const Line &line, int sign)
 {
+    if (line.kind != Line::Kind::content) return;
+    m_contentLines += sign;
+    if (line.task) {
+        m_tasks += sign;
+        if (*line.task) m_checkedTasks += sign;
+    }
+    if (line.added()) m_addedValues += sign;
+    if (line.shownDisplay()) m_shownCount += sign;
+}
+
+QList<CalcValue> NoteEvaluation::blockBefore(qsizetype index) const
+{
+    QList<CalcValue> block;
+    for (qsizetype i = index - 1; i >= 0; --i) {
+        const Line &line = *m_lines[size_t(i)];
+        if (line.kind == Line::Kind::structural) break;
+        if (line.kind != Line::Kind::content) continue;
+        if (line.effect == Line::BlockEffect::clear) break;
+        if (line.effect == Line::BlockEffect::append) block.append(line.appended());
+    }
+    std::reverse(block.begin(), block.end());
+    return block;
+}
+
+qsizetype NoteEvaluation::lineAt(qsizetype position) const
+{
+    const auto it = std::upper_bound(m_starts.cbegin(), m_starts.cend(), position);
+    return std::max<qsizetype>(0, (it - m_starts.cbegin()) - 1);
+}
+
+void NoteEvaluation::update(const QString &text, const CalcContext &context, Options options,
+                            std::optional<Unchanged> unchanged)
+{
+    using Kind = Line::Kind;
+    using Effect = Line::BlockEffect;
+    using Footprint = CalcEngine::Detail::LineEvaluator::Footprint;
     const std::optional<NoteKeyword> keyword = NoteKeyword::detect(text);
+    const bool valuesShown = options.lineValues && sums(keyword);
     // Which keyword does not matter to the evaluation, only whether the
     // first line is one.
-    const bool reuse = m_context && sameInputs(*m_context, context) &&
-                       calculations == m_calculations &&
-                       keyword.has_value() == m_keyword.has_value();
-
-    // The part of the text that changed: [prefix, newEnd) in the new text,
-    // [prefix, oldEnd) in the old one.
-    const QString &old = m_text;
-    const qsizetype shorter = std::min(old.size(), text.size());
-    qsizetype prefix = 0;
-    if (reuse) {
-        while (prefix < shorter && old[prefix] == text[prefix])
-            ++prefix;
-    }
-    qsizetype suffix = 0;
-    if (reuse) {
-        while (suffix < shorter - prefix &&
-               old[old.size() - 1 - suffix] == text[text.size() - 1 - suffix])
-            ++suffix;
-    }
-    const qsizetype newEnd = text.size() - suffix;
-    const qsizetype shift = text.size() - old.size();
-
-    QList<Line> lines;
-    lines.reserve(m_lines.size() + 8);
-    CalcEngine::Detail::LineEvaluator evaluator(context);
-    CalcScope &scope = evaluator.scope;
-    scope.lines.reserve(m_lines.size() + 8);
-    FenceTracker fences;
+    const bool reuse = !m_lines.empty() && m_context && sameInputs(*m_context, context) &&
+                       options.calculations == m_options.calculations &&
+                       keyword.has_value() == m_keyword.has_value() &&
+                       valuesShown == m_valuesShown && (unchanged || m_textKept);
+    m_shownRemoved.clear();
+    m_shownAdded.clear();
     m_evaluated = 0;
-    // Names whose value may differ from the previous pass's at this point,
+
+    // The old lines [first, resume) give way to `fresh`, the lines of the new
+    // text from the start of `first` up to the first line after the edit.
+    const qsizetype oldCount = qsizetype(m_lines.size());
+    const qsizetype shift = text.size() - m_textSize;
+    qsizetype first = 0;
+    qsizetype resume = oldCount;
+    qsizetype editEnd = text.size(); // in the new text
+    bool edited = true;
+    if (reuse) {
+        const qsizetype shorter = std::min(m_textSize, text.size());
+        qsizetype prefix = 0;
+        qsizetype suffix = 0;
+        if (unchanged) {
+            prefix = std::clamp<qsizetype>(unchanged->prefix, 0, shorter);
+            suffix = std::clamp<qsizetype>(unchanged->suffix, 0, shorter - prefix);
+        } else {
+            prefix = commonPrefix(m_text, text);
+            suffix = commonSuffix(m_text, text, shorter - prefix);
+        }
+        edited = prefix < m_textSize || prefix < text.size();
+        // From the line before the edit's: a line feed typed after a CR
+        // joins them into one line break.
+        first = edited ? lineAt(std::max<qsizetype>(prefix - 1, 0)) : 0;
+        resume = edited ? oldCount : 0;
+        editEnd = text.size() - suffix;
+    }
+    QList<TextLines::Line> fresh;
+    if (edited) {
+        qsizetype pos = first < m_starts.size() ? m_starts[first] : 0;
+        for (;;) {
+            const TextLines::Line line = TextLines::lineStartingAt(text, pos);
+            // A line that starts after the edit starts where an old line
+            // started, moved by the edit, and all lines after it are the
+            // old ones.
+            if (reuse && line.start > editEnd) {
+                const qsizetype oldStart = line.start - shift;
+                const auto it =
+                    std::lower_bound(m_starts.cbegin() + first + 1, m_starts.cend(), oldStart);
+                if (it != m_starts.cend() && *it == oldStart) {
+                    resume = it - m_starts.cbegin();
+                    break;
+                }
+            }
+            fresh.append(line);
+            if (line.end >= text.size()) break;
+            pos = line.end;
+        }
+    }
+
+    // The state before `first`, kept by the old line there.
+    CalcEngine::Detail::Variables variablesAtEdit;
+    char16_t fenceAtEdit = 0;
+    if (reuse && edited) {
+        variablesAtEdit = m_lines[size_t(first)]->variablesBefore;
+        fenceAtEdit = m_lines[size_t(first)]->fenceBefore;
+    }
+    CalcEngine::Detail::LineEvaluator evaluator(context);
+    FenceTracker fences;
+    // What the replaced lines assigned may differ after them.
+    QSet<QString> replacedNames;
+    for (qsizetype i = first; i < resume; ++i) {
+        const Line &line = *m_lines[size_t(i)];
+        count(line, -1);
+        if (const QString *shown = line.shownDisplay()) m_shownRemoved.append(*shown);
+        if (line.kind == Kind::content && line.footprint.assigned)
+            replacedNames.insert(*line.footprint.assigned);
+    }
+    // Names whose value may differ from the last pass's at the line walked,
     // and whether the block may.
     QSet<QString> changedNames;
     bool blockChanged = false;
-    // The old line that matches the current one after the change, and how
-    // far the old lines were walked before it.
-    qsizetype oldAfter = -1;
-    qsizetype oldWalked = 0;
-    qint64 number = 0;
 
-    TextLines::forEach(text, [&](const TextLines::Line &at) {
-        ++number;
-        Line line;
-        line.start = at.start;
-        line.length = at.contentLength();
-        const QStringView t = at.content(text);
+    // The lines that read the clock or lines by number, listed again as the
+    // walk below reaches them.
+    const QList<qsizetype> wasVolatile = std::exchange(m_volatile, {});
+    qsizetype nextOld = 0;
+    const qsizetype moved = first + fresh.size() - resume; // of the indexes after the edit
+    auto nextVolatile = [&](qsizetype from) {
+        for (; nextOld < wasVolatile.size(); ++nextOld) {
+            const qsizetype old = wasVolatile[nextOld];
+            if (old >= first && old < resume) continue; // replaced
+            const qsizetype index = old < first ? old : old + moved;
+            if (index >= from) return index;
+        }
+        return std::numeric_limits<qsizetype>::max();
+    };
 
-        // The same line in the previous pass, when its text is unchanged.
-        const Line *before = nullptr;
-        if (reuse) {
-            const qsizetype index = number - 1;
-            if (at.contentEnd < prefix) {
-                if (index < m_lines.size()) before = &m_lines[index];
-                oldWalked = index + 1;
-            } else if (at.start > newEnd) {
-                if (oldAfter < 0) {
-                    const qsizetype oldStart = at.start - shift;
-                    const auto it =
-                        std::lower_bound(m_lines.cbegin(), m_lines.cend(), oldStart,
-                                         [](const Line &l, qsizetype s) { return l.start < s; });
-                    oldAfter = it - m_lines.cbegin();
-                    // The old lines between are gone or changed: whatever
-                    // they assigned may differ now, and so may the block.
-                    for (qsizetype i = oldWalked; i < std::min(oldAfter, m_lines.size()); ++i) {
-                        if (const auto &name = m_lines[i].footprint.assigned)
-                            changedNames.insert(*name);
-                    }
-                    blockChanged = true;
-                } else {
-                    ++oldAfter;
-                }
-                if (oldAfter < m_lines.size() && m_lines[oldAfter].start == at.start - shift &&
-                    m_lines[oldAfter].length == line.length)
-                    before = &m_lines[oldAfter];
-            }
+    // The new lines take the place of the old ones (the lists after them
+    // move only when the number of lines changes); the starts after them
+    // move by the edit.
+    const qsizetype grown = fresh.size() - (resume - first);
+    if (grown > 0) {
+        std::vector<std::unique_ptr<Line>> room(static_cast<size_t>(grown));
+        m_lines.insert(m_lines.begin() + resume, std::make_move_iterator(room.begin()),
+                       std::make_move_iterator(room.end()));
+        m_starts.insert(resume, grown, 0);
+        m_added.insert(resume, grown, 0);
+        m_totals.insert(resume, grown, 0);
+    } else if (grown < 0) {
+        m_lines.erase(m_lines.begin() + resume + grown, m_lines.begin() + resume);
+        m_starts.remove(resume + grown, -grown);
+        m_added.remove(resume + grown, -grown);
+        m_totals.remove(resume + grown, -grown);
+    }
+    for (qsizetype i = 0; i < fresh.size(); ++i) {
+        auto line = std::make_unique<Line>();
+        line->length = fresh[i].contentLength();
+        m_lines[size_t(first + i)] = std::move(line);
+        m_starts[first + i] = fresh[i].start;
+    }
+    if (shift != 0) {
+        qsizetype *starts = m_starts.data();
+        for (qsizetype i = first + fresh.size(); i < m_starts.size(); ++i)
+            starts[i] += shift;
+    }
+    qsizetype totalsFrom = edited ? first : m_starts.size();
+    qsizetype lastVisited = -1;
+    // From here on, lines that read lines by number are evaluated again.
+    qsizetype resultsChangedFrom = edited ? first : m_starts.size();
+
+    // Lines by number and the block, read from the lines above the one
+    // evaluated.
+    qsizetype current = 0;
+    evaluator.scope.line = [this, &current](qint64 number) -> std::optional<CalcValue> {
+        if (number < 1 || number > current) return std::nullopt;
+        const Line &line = *m_lines[size_t(number - 1)];
+        if (!line.result) return std::nullopt;
+        return line.result->value;
+    };
+    evaluator.scope.block = [this, &current] { return blockBefore(current); };
+
+    // What a line did in the last pass.
+    struct Before {
+        Kind kind;
+        bool clears;
+        std::optional<CalcValue> appended;
+        std::optional<QString> assigned;
+        std::optional<CalcValue> value;
+        std::optional<QString> shown;
+    };
+    auto visit = [&](qsizetype i, bool isNew) {
+        if (edited && i == first) changedNames.unite(replacedNames);
+        Line &line = *m_lines[size_t(i)];
+        const QStringView t = QStringView(text).sliced(m_starts[i], line.length);
+        std::optional<Before> before;
+        if (!isNew) {
+            const bool content = line.kind == Kind::content;
+            before = Before{
+                line.kind,
+                line.kind == Kind::structural || (content && line.effect == Effect::clear),
+                content && line.effect == Effect::append ? std::optional<CalcValue>(line.appended())
+                                                         : std::nullopt,
+                content ? line.footprint.assigned : std::nullopt,
+                content && line.result ? std::optional<CalcValue>(line.result->value)
+                                       : std::nullopt,
+                line.shownDisplay() ? std::optional<QString>(*line.shownDisplay()) : std::nullopt};
+            count(line, -1);
         }
 
-        line.fenceBefore = fences.openFence.value_or(0);
-        if (number == 1 && keyword) {
-            line.kind = Line::Kind::keyword;
-        } else if (!fences.isContent(t)) {
-            line.kind = Line::Kind::fenced;
-        } else if (KeywordCalculator::isStructural(t, false)) {
-            line.kind = Line::Kind::structural;
-            scope.block.clear();
-            // Both passes have an empty block after this line.
-            if (before && before->kind == Line::Kind::structural) blockChanged = false;
-        }
-        if (line.kind != Line::Kind::content) {
-            if (!before) blockChanged = true;
-            lines.append(std::move(line));
-            return;
-        }
+        const char16_t fence = fences.openFence.value_or(0);
+        const bool sameFence = before && line.fenceBefore == fence;
+        Kind kind = Kind::content;
+        if (i == 0 && keyword)
+            kind = Kind::keyword;
+        else if (!fences.isContent(t))
+            kind = Kind::fenced;
+        else if (sameFence)
+            kind = line.kind; // the same text after the same fence
+        else if (KeywordCalculator::isStructural(t, false))
+            kind = Kind::structural;
+        line.fenceBefore = fence;
 
-        const bool reusable = before && before->kind == Line::Kind::content &&
-                              before->fenceBefore == line.fenceBefore && changedNames.isEmpty() &&
-                              !(blockChanged && before->footprint.readsBlock) &&
-                              !before->footprint.readsClockOrLines;
+        const Footprint &reads = line.footprint;
+        const bool reusable = sameFence && kind == Kind::content && before->kind == Kind::content &&
+                              changedNames.isEmpty() && !(blockChanged && reads.readsBlock) &&
+                              !reads.readsClock && !(reads.readsLines && i >= resultsChangedFrom);
         if (reusable) {
-            const qsizetype start = line.start;
-            line = *before;
-            line.start = start;
-            if (line.result) line.result->line.location = start;
+            if (line.footprint.assigned)
+                evaluator.variables.insert(*line.footprint.assigned, line.result->value);
         } else {
-            ++m_evaluated;
-            const KeywordCalculator::Stripped stripped = KeywordCalculator::strip(t);
-            line.task = stripped.task;
-            if (calculations) {
-                auto out = evaluator.evaluate(stripped.content);
-                line.footprint = std::move(out.footprint);
-                if (out.value) {
-                    line.effect = out.usesAggregate ? Line::BlockEffect::clear
-                                  : CalcEngine::Detail::joinsBlock(*out.value)
-                                      ? Line::BlockEffect::append
-                                      : Line::BlockEffect::none;
-                    CalcResult r{TextRange{line.start, line.length}, *out.value, {}, {}};
-                    CalcEngine::Detail::setTexts(r, context);
-                    line.result = std::move(r);
+            line.variablesBefore = evaluator.variables;
+            line.kind = kind;
+            line.effect = Effect::none;
+            line.task.reset();
+            line.result.reset();
+            line.value.reset();
+            line.valueTexts.reset();
+            line.footprint = {};
+            if (kind == Kind::content) {
+                ++m_evaluated;
+                const KeywordCalculator::Stripped stripped = KeywordCalculator::strip(t);
+                line.task = stripped.task;
+                if (options.calculations) {
+                    current = i;
+                    auto out = evaluator.evaluate(stripped.content);
+                    line.footprint = std::move(out.footprint);
+                    if (out.value) {
+                        line.effect = out.usesAggregate                            ? Effect::clear
+                                      : CalcEngine::Detail::joinsBlock(*out.value) ? Effect::append
+                                                                                   : Effect::none;
+                        CalcResult r{TextRange(), *out.value, {}, {}};
+                        CalcEngine::Detail::setTexts(r, context);
+                        line.result = std::move(r);
+                    }
+                }
+                if (!line.result || line.result->value.temporal)
+                    line.value = KeywordCalculator::value(stripped.content);
+                if (!line.result && line.value) line.effect = Effect::append;
+                if (valuesShown && !line.result) {
+                    if (const auto v = line.added())
+                        line.valueTexts =
+                            std::pair(KeywordFormatter::format(*v, context.locale, true),
+                                      KeywordFormatter::format(*v, context.locale, false));
                 }
             }
-            if (!line.result || line.result->value.temporal)
-                line.value = KeywordCalculator::value(stripped.content);
-            if (!line.result && line.value) line.effect = Line::BlockEffect::append;
+        }
+        count(line, 1);
+        if (line.isVolatile()) m_volatile.append(i);
+        const std::optional<double> adds =
+            line.kind == Kind::content ? line.added() : std::optional<double>();
+        m_added[i] = adds ? *adds : std::numeric_limits<double>::quiet_NaN();
+        totalsFrom = std::min(totalsFrom, i);
+        lastVisited = i;
+
+        // What the column shows beside the line.
+        const QString *shown = line.shownDisplay();
+        const std::optional<QString> &shownBefore = before ? before->shown : std::nullopt;
+        if (shownBefore != (shown ? std::optional<QString>(*shown) : std::nullopt)) {
+            if (shownBefore) m_shownRemoved.append(*shownBefore);
+            if (shown) m_shownAdded.append(*shown);
         }
 
-        // The line's effects on the state.
-        const std::optional<QString> &assigned = line.footprint.assigned;
-        if (line.result) {
-            scope.lines.insert(number, line.result->value);
-            if (assigned && reusable) evaluator.variables.insert(*assigned, line.result->value);
-        }
-        if (line.effect == Line::BlockEffect::clear)
-            scope.block.clear();
-        else if (line.effect == Line::BlockEffect::append)
-            scope.block.append(line.appended());
+        const std::optional<CalcValue> value =
+            line.result ? std::optional<CalcValue>(line.result->value) : std::nullopt;
+        if (!before || !(value == before->value))
+            resultsChangedFrom = std::min(resultsChangedFrom, i);
 
-        // How the state now compares with the previous pass's.
+        // How the state now compares with the last pass's.
+        const bool content = line.kind == Kind::content;
+        const std::optional<QString> assigned = content ? line.footprint.assigned : std::nullopt;
+        const bool clears =
+            line.kind == Kind::structural || (content && line.effect == Effect::clear);
+        const bool appends = content && line.effect == Effect::append;
         if (!before) {
             if (assigned) changedNames.insert(*assigned);
             blockChanged = true;
-        } else if (!reusable) {
-            const std::optional<QString> &assignedBefore = before->footprint.assigned;
-            const bool sameAssignment =
-                assigned == assignedBefore &&
-                (!assigned ||
-                 (line.result && before->result && line.result->value == before->result->value));
+            return;
+        }
+        if (!reusable) {
+            const bool sameAssignment = assigned == before->assigned &&
+                                        (!assigned || (line.result && before->value &&
+                                                       line.result->value == *before->value));
             if (sameAssignment) {
                 if (assigned) changedNames.remove(*assigned);
             } else {
                 if (assigned) changedNames.insert(*assigned);
-                if (assignedBefore) changedNames.insert(*assignedBefore);
+                if (before->assigned) changedNames.insert(*before->assigned);
             }
-            if (line.effect == Line::BlockEffect::clear &&
-                before->effect == Line::BlockEffect::clear) {
-                blockChanged = false;
-            } else if (line.effect != before->effect ||
-                       (line.effect == Line::BlockEffect::append &&
-                        !(scope.block.last() == before->appended()))) {
-                blockChanged = true;
-            }
-        } else if (line.effect == Line::BlockEffect::clear) {
-            blockChanged = false;
         }
-        lines.append(std::move(line));
-    });
+        if (clears && before->clears)
+            blockChanged = false; // both blocks are empty after it
+        else if (clears != before->clears || appends != before->appended.has_value() ||
+                 (appends && !(line.appended() == *before->appended)))
+            blockChanged = true;
+    };
 
-    m_results.clear();
-    for (const Line &line : std::as_const(lines)) {
-        if (line.result) m_results.append(*line.result);
+    // The walk: the lines that read the clock or lines by number, the edited
+    // lines, and after either the lines that follow while something they
+    // depend on differs from the last pass.
+    const qsizetype n = qsizetype(m_lines.size());
+    const qsizetype editedEnd = first + fresh.size();
+    qsizetype i = 0;
+    while (i < n) {
+        const bool isNew = edited && i >= first && i < editedEnd;
+        if (!isNew && changedNames.isEmpty() && !blockChanged &&
+            fences.openFence.value_or(0) == m_lines[size_t(i)]->fenceBefore) {
+            // Nothing differs from the last pass here: on to the next line
+            // to evaluate, with the state kept there.
+            qsizetype next = nextVolatile(i);
+            if (edited && i < first) next = std::min(next, first);
+            if (next >= n) break;
+            if (next != i) {
+                i = next;
+                const bool atEdit = edited && i == first;
+                evaluator.variables =
+                    atEdit ? variablesAtEdit : m_lines[size_t(i)]->variablesBefore;
+                fences.openFence =
+                    openFence(atEdit ? fenceAtEdit : m_lines[size_t(i)]->fenceBefore);
+                continue;
+            }
+        }
+        visit(i, isNew);
+        ++i;
     }
-    m_lines = std::move(lines);
-    m_text = text;
+
+    // The running total of a sum, from the first line that changed, until it
+    // is again what it was after the last changed line.
+    for (qsizetype k = totalsFrom; k < m_totals.size(); ++k) {
+        const double previous = k > 0 ? m_totals[k - 1] : 0;
+        const double adds = m_added[k];
+        const double total = std::isnan(adds) ? previous : previous + adds;
+        if (k > lastVisited && k >= first + fresh.size() && total == m_totals[k]) break;
+        m_totals[k] = total;
+    }
+
+    // A caller that tells the edits has the text; kept, it would be copied
+    // at the caller's next edit.
+    m_text = unchanged ? QString() : text;
+    m_textKept = !unchanged;
+    m_textSize = text.size();
     m_context = context;
-    m_calculations = calculations;
+    m_options = options;
     m_keyword = keyword;
+    m_valuesShown = valuesShown;
+}
+
+CalcResult NoteEvaluation::placed(const CalcResult &result, qsizetype index) const
+{
+    CalcResult r = result;
+    r.line = TextRange{m_starts[index], m_lines[size_t(index)]->length};
+    return r;
+}
+
+std::optional<CalcResult> NoteEvaluation::shownAt(qsizetype index) const
+{
+    const Line &line = *m_lines[size_t(index)];
+    if (line.result) return placed(*line.result, index);
+    if (!line.valueTexts) return std::nullopt;
+    const std::optional<double> v = line.added();
+    return placed(CalcResult{TextRange(), CalcValue(v.value_or(0)), line.valueTexts->first,
+                             line.valueTexts->second},
+                  index);
+}
+
+QList<CalcResult> NoteEvaluation::results() const
+{
+    QList<CalcResult> out;
+    for (qsizetype i = 0; i < qsizetype(m_lines.size()); ++i) {
+        if (const auto &result = m_lines[size_t(i)]->result) out.append(placed(*result, i));
+    }
+    return out;
+}
+
+QList<CalcResult> NoteEvaluation::shown() const
+{
+    return shown(0, std::numeric_limits<qsizetype>::max());
+}
+
+QList<CalcResult> NoteEvaluation::shown(qsizetype from, qsizetype to) const
+{
+    QList<CalcResult> out;
+    const auto it = std::lower_bound(m_starts.cbegin(), m_starts.cend(), from);
+    for (qsizetype i = it - m_starts.cbegin(); i < m_starts.size() && m_starts[i] < to; ++i) {
+        if (auto entry = shownAt(i)) out.append(std::move(*entry));
+    }
+    return out;
 }
 
 std::optional<KeywordSummary> NoteEvaluation::summary() const
@@ -214,11 +500,39 @@ std::optional<KeywordSummary> NoteEvaluation::summary() const
     if (!m_keyword) return std::nullopt;
     KeywordSummary summary;
     summary.keyword = *m_keyword;
-    for (const Line &line : m_lines) {
+    for (qsizetype i = 0; i < qsizetype(m_lines.size()); ++i) {
+        const Line &line = *m_lines[size_t(i)];
         if (line.kind != Line::Kind::content) continue;
-        KeywordCalculator::addToSummary(summary, TextRange{line.start, line.length}, line.task,
+        KeywordCalculator::addToSummary(summary, TextRange{m_starts[i], line.length}, line.task,
                                         line.result ? &line.result->value : nullptr,
                                         [&] { return line.value; });
     }
     return summary;
+}
+
+std::optional<KeywordSummary::Totals> NoteEvaluation::totals() const
+{
+    if (!m_keyword) return std::nullopt;
+    KeywordSummary::Totals totals;
+    totals.keyword = *m_keyword;
+    switch (*m_keyword) {
+    case NoteKeyword::list:
+        totals.itemCount = m_tasks;
+        totals.checkedCount = m_checkedTasks;
+        break;
+    case NoteKeyword::count:
+        totals.itemCount = m_contentLines;
+        totals.result = double(m_contentLines);
+        break;
+    case NoteKeyword::sum:
+    case NoteKeyword::avg: {
+        const double sum = m_totals.isEmpty() ? 0 : m_totals.last();
+        if (*m_keyword == NoteKeyword::sum)
+            totals.result = sum;
+        else if (m_addedValues > 0)
+            totals.result = sum / double(m_addedValues);
+        break;
+    }
+    }
+    return totals;
 }

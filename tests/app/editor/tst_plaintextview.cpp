@@ -13,6 +13,7 @@
 #include <QPaintEvent>
 #include <QPushButton>
 #include <QRandomGenerator>
+#include <QScrollBar>
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTest>
@@ -803,6 +804,60 @@ private Q_SLOTS:
                                     .arg(w.view->viewport()->height())));
         }
         QCOMPARE(w.view->text(), text);
+    }
+
+    // In a note too long to be styled at once, blocks get their styles (and
+    // a heading its larger height) when they are first shown; the caret's
+    // whole line is still on screen after a load and after Ctrl+End.
+    void caretLineShownInLongNote_data()
+    {
+        QTest::addColumn<QString>("how");
+        // clang-format off
+        QTest::newRow("load")                << "load";
+        QTest::newRow("load, then shown")    << "hidden load";
+        QTest::newRow("restyled, Ctrl+End")  << "ctrl+end";
+        // clang-format on
+    }
+    void caretLineShownInLongNote()
+    {
+        QFETCH(QString, how);
+        QString text;
+        for (int i = 0; i < MarkdownStyler::eagerStyleBlocks + 500; ++i)
+            text +=
+                i % 2 ? QStringLiteral("# Titre %1\n").arg(i) : QStringLiteral("ligne %1\n").arg(i);
+        text += QStringLiteral("# Fin");
+        Window w;
+        QTRY_VERIFY(w.ready());
+        if (how == u"hidden load") w.widget.hide();
+        w.view->apply(QUuid::createUuid(), text);
+        if (how == u"hidden load") {
+            w.widget.show();
+            QVERIFY(QTest::qWaitForWindowExposed(&w.widget));
+        }
+        if (how == u"ctrl+end") {
+            // A theme change restyles the whole note, as it is shown.
+            w.view->setEditorPalette(EditorPalette(true, QGuiApplication::palette()));
+            QTest::keyClick(w.view, Qt::Key_Home, Qt::ControlModifier);
+            QCoreApplication::processEvents();
+            QCOMPARE(w.view->verticalScrollBar()->value(), 0);
+            QTest::keyClick(w.view, Qt::Key_End, Qt::ControlModifier);
+        }
+        QCOMPARE(w.view->textCursor().position(), text.size());
+        // Painting styles what is shown; the caret's line must still fit.
+        for (int i = 0; i < 3; ++i) {
+            w.view->viewport()->repaint();
+            QCoreApplication::processEvents();
+        }
+        const QRect caret = w.view->cursorRect();
+        const QRect viewport = w.view->viewport()->rect();
+        QVERIFY2(viewport.contains(caret),
+                 qPrintable(QStringLiteral("caret %1..%2, viewport %3..%4")
+                                .arg(caret.top())
+                                .arg(caret.bottom())
+                                .arg(viewport.top())
+                                .arg(viewport.bottom())));
+        QVERIFY2(caret.height() > w.view->fontMetrics().height(),
+                 "the last line is drawn as a heading");
     }
 
     // The results column's margin changes only with its width.

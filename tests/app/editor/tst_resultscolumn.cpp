@@ -7,6 +7,8 @@
 #include <QClipboard>
 #include <QFontMetricsF>
 #include <QLocale>
+#include <QPaintEvent>
+#include <QRandomGenerator>
 #include <QScrollBar>
 #include <QSignalSpy>
 #include <QTemporaryDir>
@@ -44,11 +46,31 @@ struct Editor {
         if (!QTest::qWaitForWindowExposed(&view)) qWarning("editor not exposed");
     }
 
+    // Gives the view the keyboard, so that its caret blinks.
+    bool focus()
+    {
+        view.activateWindow();
+        view.setFocus();
+        return QTest::qWaitForWindowActive(&view) && view.hasFocus();
+    }
+
     ResultsColumn::Placed placed(qsizetype lineStart) const
     {
         for (const ResultsColumn::Placed &p : column->placedResults())
-            if (column->results()[p.index].line.location == lineStart) return p;
+            if (p.result.line.location == lineStart) return p;
         return {};
+    }
+};
+
+// The region each watched widget painted since the last clear.
+struct PaintLog : QObject {
+    QHash<QObject *, QRegion> painted;
+    void watch(QWidget *widget) { widget->installEventFilter(this); }
+    bool eventFilter(QObject *watched, QEvent *event) override
+    {
+        if (event->type() == QEvent::Paint)
+            painted[watched] += static_cast<QPaintEvent *>(event)->region();
+        return false;
     }
 };
 
@@ -150,11 +172,10 @@ private Q_SLOTS:
         const QList<ResultsColumn::Placed> placed = editor.column->placedResults();
         QVERIFY(placed.size() > 5);
         QVERIFY(placed.size() < 40);
-        QVERIFY(editor.column->results()[placed.first().index].line.location > 0 || scroll == 0);
+        QVERIFY(placed.first().result.line.location > 0 || scroll == 0);
         const QTextDocument *document = editor.view.document();
         for (const ResultsColumn::Placed &p : placed) {
-            const QTextBlock block =
-                document->findBlock(int(editor.column->results()[p.index].line.location));
+            const QTextBlock block = document->findBlock(int(p.result.line.location));
             const QRectF line = editor.view.firstLineRect(block);
             QVERIFY(std::abs(p.rect.center().y() - line.center().y()) < 1);
             // 12 px of text inset and 2 more from the editor's right side.
@@ -162,6 +183,47 @@ private Q_SLOTS:
         }
         // The first line wraps; its result stays by its first visual line.
         QVERIFY(document->firstBlock().layout()->lineCount() > 1);
+    }
+
+    // An editor shown again (the panel hidden, then shown) draws the
+    // results of what changed meanwhile, and after a scroll the results
+    // follow their lines.
+    void shownAgain()
+    {
+        QString text;
+        for (int i = 1; i <= 60; ++i)
+            text += QStringLiteral("%1 * 2\n").arg(i);
+        Editor editor(text, QSize(200, 300));
+        QVERIFY(editor.column->placedResults().size() > 5);
+        editor.view.hide();
+        QCoreApplication::processEvents();
+        QTextCursor cursor(editor.view.document());
+        cursor.movePosition(QTextCursor::EndOfBlock);
+        cursor.insertText(QStringLiteral("0")); // 1 * 20
+        editor.column->refresh();
+        QCoreApplication::processEvents();
+        editor.view.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&editor.view));
+        const QList<ResultsColumn::Placed> placed = editor.column->placedResults();
+        QVERIFY(placed.size() > 5);
+        QCOMPARE(placed.first().shown, QStringLiteral("20"));
+        const QRectF line = editor.view.firstLineRect(editor.view.document()->firstBlock());
+        QVERIFY(std::abs(placed.first().rect.center().y() - line.center().y()) < 1);
+        // What is drawn: ink where the first result stands.
+        const QImage shown = editor.column->grab().toImage();
+        const QRect first = placed.first().rect.toAlignedRect();
+        bool inked = false;
+        for (int y = first.top(); y <= first.bottom() && !inked; ++y)
+            for (int x = first.left(); x <= first.right() && !inked; ++x)
+                inked = shown.pixelColor(x, y) != shown.pixelColor(0, first.top());
+        QVERIFY(inked);
+
+        editor.view.verticalScrollBar()->setValue(20);
+        QTRY_VERIFY(editor.column->placedResults().first().result.line.location > 0);
+        const ResultsColumn::Placed top = editor.column->placedResults().first();
+        const QTextBlock block = editor.view.document()->findBlock(int(top.result.line.location));
+        QVERIFY(std::abs(top.rect.center().y() - editor.view.firstLineRect(block).center().y()) <
+                1);
     }
 
     // Typing, loading another text and the flags refresh the results.
@@ -307,6 +369,152 @@ private Q_SLOTS:
         QCOMPARE(QGuiApplication::clipboard()->text(), QStringLiteral("avant"));
         QVERIFY(!editor.column->flashedLine());
         QVERIFY(editor.view.hasFocus());
+    }
+
+    // A caret blink repaints the caret and nothing of the column: results
+    // are placed again only when an edit, a scroll or a resize moves them.
+    void caretBlinkLeavesColumnAlone()
+    {
+        QString text;
+        for (int i = 1; i <= 40; ++i)
+            text += QStringLiteral("%1 * 2\n").arg(i);
+        Editor editor(text);
+        QVERIFY(editor.focus());
+        QTextCursor caret(editor.view.document()->findBlockByNumber(3));
+        caret.movePosition(QTextCursor::EndOfBlock);
+        editor.view.setTextCursor(caret);
+        PaintLog log;
+        log.watch(editor.view.viewport());
+        log.watch(editor.column);
+        QCoreApplication::processEvents();
+        const QList<ResultsColumn::Placed> before = editor.column->placedResults();
+        QVERIFY(before.size() > 5);
+        const int placements = editor.column->placements();
+
+        // Blinks: the viewport repaints the caret only, the column nothing.
+        for (int blink = 0; blink < 3; ++blink) {
+            log.painted.clear();
+            QTRY_VERIFY(!log.painted.value(editor.view.viewport()).isEmpty());
+            const QRect repainted = log.painted.value(editor.view.viewport()).boundingRect();
+            const QRect around = editor.view.cursorRect().adjusted(-8, -2, 8, 2);
+            QVERIFY2(around.contains(repainted),
+                     qPrintable(QStringLiteral("blink repainted %1,%2 %3x%4")
+                                    .arg(repainted.x())
+                                    .arg(repainted.y())
+                                    .arg(repainted.width())
+                                    .arg(repainted.height())));
+            QVERIFY(log.painted.value(editor.column).isEmpty());
+        }
+        QCOMPARE(editor.column->placements(), placements);
+        QCOMPARE(editor.column->placedResults().size(), before.size());
+
+        // An edit that changes one result places the results again and
+        // repaints that result only.
+        log.painted.clear();
+        QTest::keyClick(&editor.view, Qt::Key_1);
+        QTRY_VERIFY(editor.column->placements() > placements);
+        QTRY_VERIFY(!log.painted.value(editor.column).isEmpty());
+        const ResultsColumn::Placed changed = editor.placed(caret.block().position());
+        QCOMPARE(changed.shown, QStringLiteral("84"));
+        const QRect dirty = log.painted.value(editor.column).boundingRect();
+        QVERIFY(dirty.intersects(changed.rect.toAlignedRect()));
+        QVERIFY(dirty.height() < 3 * changed.rect.height());
+    }
+
+    // The width follows the widest result as results come, change and go.
+    void widthFollowsTheWidest()
+    {
+        Editor editor(QStringLiteral("2+3\n123456 * 1000\n1 + 1"));
+        const QFontMetricsF metrics(editor.column->font());
+        auto fit = [&](const QString &widest) {
+            return std::max(int(std::ceil(metrics.horizontalAdvance(widest))) +
+                                ResultsColumn::padding,
+                            ResultsColumn::minimumColumnWidth);
+        };
+        QCOMPARE(render(editor.column->results()),
+                 QStringLiteral("0: 5 | 5\n4: 123_456_000 | 123456000\n18: 2 | 2"));
+        const int wide = fit(editor.column->results()[1].display);
+        QCOMPARE(editor.column->columnWidth(), wide);
+        QTextCursor cursor(editor.view.document()->findBlockByNumber(1));
+        cursor.movePosition(QTextCursor::EndOfBlock);
+        cursor.insertText(QStringLiteral("0"));
+        editor.column->refresh();
+        const int wider = fit(editor.column->results()[1].display);
+        QVERIFY(wider > wide);
+        QCOMPARE(editor.column->columnWidth(), wider);
+        cursor.select(QTextCursor::BlockUnderCursor);
+        cursor.removeSelectedText();
+        editor.column->refresh();
+        QCOMPARE(render(editor.column->results()), QStringLiteral("0: 5 | 5\n4: 2 | 2"));
+        QCOMPARE(editor.column->columnWidth(), ResultsColumn::minimumColumnWidth);
+        editor.view.document()->undo();
+        editor.column->refresh();
+        QCOMPARE(editor.column->columnWidth(), wider);
+    }
+
+    // Edits of every kind, one to three before each pass, told to the pass
+    // as the document reports them: the column shows what a column given the
+    // whole text at once shows (results, width, places), the text laid out
+    // the same way in both.
+    void followsEditsLikeAFreshColumn()
+    {
+        static const QStringList lines = {
+            "sum",          "x = 4",   "x * 3",     "2 + 2",       "lait 2,50", "",
+            "# Titre",      "total",   "y = x + 1", "ligne 2 * 2", "prose",     "- [x] pain 3",
+            "1234567 * 89", "> 7 + 1", "```",       "12",          "moyenne",   "now"};
+        static const QString typed = QStringLiteral("1x=+ \n#`");
+        QRandomGenerator random(7);
+        auto line = [&] { return lines[random.bounded(int(lines.size()))]; };
+        QStringList note{QStringLiteral("sum")};
+        for (int i = 0; i < 40; ++i)
+            note << line();
+        Editor editor(note.join(u'\n'));
+        Editor fresh;
+        QTextDocument *document = editor.view.document();
+        for (int step = 0; step < 120; ++step) {
+            for (int edits = 1 + random.bounded(3); edits > 0; --edits) {
+                const int length = document->characterCount() - 1;
+                QTextCursor cursor(document);
+                cursor.setPosition(random.bounded(length + 1));
+                switch (random.bounded(5)) {
+                case 0: // typing
+                    cursor.insertText(QString(typed[random.bounded(int(typed.size()))]));
+                    break;
+                case 1: // a deletion
+                    cursor.setPosition(std::min(length, cursor.position() + 1 + random.bounded(6)),
+                                       QTextCursor::KeepAnchor);
+                    cursor.removeSelectedText();
+                    break;
+                case 2: // a paste of lines
+                    cursor.insertText(line() + u'\n' + line() + u'\n');
+                    break;
+                case 3: // a line replaced
+                    cursor.select(QTextCursor::BlockUnderCursor);
+                    cursor.insertText(u'\n' + line());
+                    break;
+                default:
+                    document->undo();
+                }
+            }
+            editor.column->refresh();
+            fresh.view.setPlainText(EditorText::text(*document));
+            fresh.column->refresh();
+            const QString at =
+                QStringLiteral("step %1:\n%2").arg(step).arg(EditorText::text(*document));
+            QVERIFY2(render(editor.column->results()) == render(fresh.column->results()),
+                     qPrintable(at));
+            QVERIFY2(editor.column->columnWidth() == fresh.column->columnWidth(), qPrintable(at));
+            QVERIFY2(editor.column->totals() == fresh.column->totals(), qPrintable(at));
+            QCoreApplication::processEvents();
+            const QList<ResultsColumn::Placed> placed = editor.column->placedResults();
+            const QList<ResultsColumn::Placed> want = fresh.column->placedResults();
+            QVERIFY2(placed.size() == want.size(), qPrintable(at));
+            for (qsizetype i = 0; i < placed.size(); ++i) {
+                QVERIFY2(placed[i].rect == want[i].rect && placed[i].shown == want[i].shown &&
+                             placed[i].result == want[i].result,
+                         qPrintable(at));
+            }
+        }
     }
 
     // A result wider than the cap is elided in the middle; the text keeps at

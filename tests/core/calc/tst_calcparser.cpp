@@ -39,11 +39,9 @@ CalcParser::Variables variables()
 
 CalcScope scope()
 {
-    CalcScope s;
-    s.lines.insert(1, CalcValue(5));
-    s.lines.insert(2, CalcValue(10, CalcUnit::named(QStringLiteral("km"))));
-    s.block = {CalcValue(10), CalcValue(20), CalcValue(30)};
-    return s;
+    return CalcScope::fixed(
+        {{1, CalcValue(5)}, {2, CalcValue(10, CalcUnit::named(QStringLiteral("km")))}},
+        {CalcValue(10), CalcValue(20), CalcValue(30)});
 }
 
 void addRows(std::initializer_list<std::pair<QString, QString>> rows)
@@ -327,9 +325,7 @@ private Q_SLOTS:
         QFETCH(QList<CalcValue>, block);
         QFETCH(QString, line);
         QFETCH(QString, expected);
-        CalcScope s;
-        s.block = block;
-        QCOMPARE(run(line, paris(), {}, s), expected);
+        QCOMPARE(run(line, paris(), {}, CalcScope::fixed({}, block)), expected);
     }
 
     void rates_data()

@@ -2,8 +2,10 @@
 #include "core/eval/CalcEngine.h"
 #include "core/eval/KeywordCalculator.h"
 #include "core/eval/NoteEvaluation.h"
+#include "reference/NoteEvaluationReference.h"
 #include "support/CalcTestSupport.h"
 
+#include <QElapsedTimer>
 #include <QRandomGenerator>
 #include <QTest>
 
@@ -64,8 +66,12 @@ const QStringList &vocabulary()
 const QStringList firstLines = {"sum", "liste", "moyenne", "compte", "notes", "x = 1", ""};
 
 // What the user sees of an evaluation: each result's line, display and copy
-// texts, then the summary.
-QString describe(const QList<CalcResult> &results, const std::optional<KeywordSummary> &summary)
+// texts; the entries of a results column (the results, and in a sum or
+// average note the number each other line adds); the summary, and what the
+// footer shows of it.
+QString describe(const QList<CalcResult> &results, const QList<CalcResult> &shown,
+                 const std::optional<KeywordSummary> &summary,
+                 const std::optional<KeywordSummary::Totals> &totals)
 {
     QString out;
     for (const CalcResult &r : results)
@@ -73,13 +79,27 @@ QString describe(const QList<CalcResult> &results, const std::optional<KeywordSu
                    .arg(r.line.location)
                    .arg(r.line.length)
                    .arg(r.display, r.copyText);
+    out += QStringLiteral("shown:");
+    for (const CalcResult &r : shown)
+        out += QStringLiteral(" %1:%2 %3 | %4")
+                   .arg(r.line.location)
+                   .arg(r.line.length)
+                   .arg(r.display, r.copyText);
     if (summary) {
-        out += QStringLiteral("summary %1 %2 %3:")
+        out += QStringLiteral("\nsummary %1 %2 %3:")
                    .arg(int(summary->keyword))
                    .arg(summary->itemCount)
                    .arg(summary->checkedCount);
         for (const LineValue &v : summary->values)
             out += QStringLiteral(" %1=%2").arg(v.line.location).arg(v.value);
+    }
+    if (totals) {
+        out += QStringLiteral("\nfooter %1 %2 %3 %4")
+                   .arg(int(totals->keyword))
+                   .arg(totals->itemCount)
+                   .arg(totals->checkedCount)
+                   .arg(totals->result ? QString::number(*totals->result, 'g', 17)
+                                       : QStringLiteral("none"));
     }
     return out;
 }
@@ -89,34 +109,43 @@ QString full(const QString &text, const CalcContext &context, bool calculations)
 {
     const QList<CalcResult> results =
         calculations ? CalcEngine::evaluate(text, context.locale, context) : QList<CalcResult>();
-    return describe(results, KeywordCalculator::summarize(text, results));
+    const std::optional<KeywordSummary> summary = KeywordCalculator::summarize(text, results);
+    const QList<CalcResult> shown =
+        NoteEvaluationReference::shown(results, summary, context.locale);
+    return describe(results, shown, summary,
+                    summary ? std::optional(summary->totals()) : std::nullopt);
 }
 
 QString incremental(const NoteEvaluation &evaluation)
 {
-    return describe(evaluation.results(), evaluation.summary());
+    return describe(evaluation.results(), evaluation.shown(), evaluation.summary(),
+                    evaluation.totals());
 }
 
-// One random edit of `text`: a line inserted, removed or replaced, typing, a
-// deletion, a multi-line paste.
-QString randomEdit(QString text, QRandomGenerator &random)
+// One random edit of `text`, whose lines end with `ending`: a line inserted,
+// removed or replaced, typing (line breaks of other kinds too, with an
+// ending other than LF), a deletion, a multi-line paste.
+QString randomEdit(QString text, QRandomGenerator &random,
+                   const QString &ending = QStringLiteral("\n"))
 {
     const QStringList &words = vocabulary();
     auto word = [&] { return words[random.bounded(int(words.size()))]; };
-    QStringList lines = text.split(u'\n');
+    QStringList lines = text.split(ending);
     switch (random.bounded(6)) {
     case 0:
         lines.insert(random.bounded(int(lines.size()) + 1), word());
-        return lines.join(u'\n');
+        return lines.join(ending);
     case 1:
         if (lines.size() > 1) lines.removeAt(random.bounded(int(lines.size())));
-        return lines.join(u'\n');
+        return lines.join(ending);
     case 2:
         lines[random.bounded(int(lines.size()))] = word();
-        return lines.join(u'\n');
+        return lines.join(ending);
     case 3: {
         static const QString typed = QStringLiteral("x=+1 2\n#`s");
-        text.insert(random.bounded(int(text.size()) + 1), typed[random.bounded(int(typed.size()))]);
+        static const QString breaks = QString::fromUtf16(u"\r\n\u2028\u0085");
+        const QString &from = ending == u"\n" ? typed : typed + breaks;
+        text.insert(random.bounded(int(text.size()) + 1), from[random.bounded(int(from.size()))]);
         return text;
     }
     case 4: {
@@ -125,11 +154,28 @@ QString randomEdit(QString text, QRandomGenerator &random)
         return text;
     }
     default: {
-        const QString pasted = word() + u'\n' + word() + u'\n' + word();
+        const QString pasted = word() + ending + word() + ending + word();
         text.insert(random.bounded(int(text.size()) + 1), pasted);
         return text;
     }
     }
+}
+
+// A sum note of `lines` lines as people write them: a heading, tasks,
+// emphasis, calculations, a variable, a quote and prose.
+QString longNote(int lines)
+{
+    static const QString ten = QString::fromUtf16(u"## Courses 12\n"
+                                                  u"- [ ] pain 2,50\n"
+                                                  u"- [x] lait **bio** 1,20\n"
+                                                  u"Loyer 850 + charges 120\n"
+                                                  u"*note* : voir `facture`\n"
+                                                  u"> citation 3 \u00d7 4\n"
+                                                  u"2 + 3\n"
+                                                  u"x = 3\n"
+                                                  u"x * 2\n"
+                                                  u"Une ligne de prose sans rien.\n");
+    return QStringLiteral("sum\n") + ten.repeated(lines / 10);
 }
 
 } // namespace
@@ -138,28 +184,56 @@ class TestNoteEvaluation : public QObject {
     Q_OBJECT
 private Q_SLOTS:
     // After any sequence of edits, the pass kept from the previous ones
-    // gives what a full evaluation of the text gives: results, their texts
-    // and the summary.
+    // gives what a full evaluation of the text gives: results, their texts,
+    // the column's entries, the summary and the footer. The edit is found by
+    // comparing the texts, or told as the editor tells it (exactly, or wider
+    // than it was), with none to three edits between passes in some rows;
+    // the clock moves between some passes.
     void matchesFullEvaluation_data()
     {
         QTest::addColumn<bool>("calculations");
-        QTest::newRow("calculations") << true;
-        QTest::newRow("no calculations") << false;
+        QTest::addColumn<QString>("told");
+        QTest::addColumn<QString>("ending");
+        QTest::addColumn<int>("lines");
+        QTest::addColumn<int>("seeds");
+        // clang-format off
+        QTest::newRow("calculations")         << true  << "no"    << "\n"       << 25  << 300;
+        QTest::newRow("no calculations")      << false << "no"    << "\n"       << 25  << 300;
+        QTest::newRow("told the edit")        << true  << "exact" << "\n"       << 25  << 300;
+        QTest::newRow("told a wider edit")    << true  << "wider" << "\n"       << 25  << 200;
+        QTest::newRow("CR LF")                << true  << "exact" << "\r\n"     << 25  << 200;
+        QTest::newRow("lone CR")              << true  << "exact" << "\r"       << 25  << 200;
+        QTest::newRow("line separators")      << true  << "exact" << "\u2028"   << 25  << 200;
+        QTest::newRow("long notes")           << true  << "exact" << "\n"       << 150 << 60;
+        QTest::newRow("long, no calculations") << false << "exact" << "\n"      << 150 << 60;
+        // clang-format on
     }
     void matchesFullEvaluation()
     {
         QFETCH(bool, calculations);
-        const CalcContext context = fixedContext();
-        for (quint32 seed = 1; seed <= 300; ++seed) {
+        QFETCH(QString, told);
+        QFETCH(QString, ending);
+        QFETCH(int, lines);
+        QFETCH(int, seeds);
+        for (quint32 seed = 1; seed <= quint32(seeds); ++seed) {
             QRandomGenerator random(seed);
-            QStringList lines{firstLines[random.bounded(int(firstLines.size()))]};
-            for (int i = random.bounded(25); i > 0; --i)
-                lines << vocabulary()[random.bounded(int(vocabulary().size()))];
-            QString text = lines.join(u'\n');
+            CalcContext context = fixedContext();
+            QStringList note{firstLines[random.bounded(int(firstLines.size()))]};
+            for (int i = random.bounded(lines); i > 0; --i)
+                note << vocabulary()[random.bounded(int(vocabulary().size()))];
+            QString text = note.join(ending);
+            QString before;
             NoteEvaluation evaluation;
-            QString log;
             for (int step = 0; step < 20; ++step) {
-                evaluation.update(text, context, calculations);
+                std::optional<NoteEvaluation::Unchanged> unchanged;
+                if (told != u"no" && step > 0) {
+                    unchanged = NoteEvaluationReference::unchangedBetween(before, text);
+                    if (told == u"wider") {
+                        unchanged->prefix -= random.bounded(int(unchanged->prefix) + 1);
+                        unchanged->suffix -= random.bounded(int(unchanged->suffix) + 1);
+                    }
+                }
+                evaluation.update(text, context, {calculations, true}, unchanged);
                 const QString want = full(text, context, calculations);
                 const QString got = incremental(evaluation);
                 if (got != want) {
@@ -169,7 +243,13 @@ private Q_SLOTS:
                             .arg(step)
                             .arg(text, got, want)));
                 }
-                text = randomEdit(text, random);
+                before = text;
+                // The clock moves between some passes, as a live one does.
+                if (random.bounded(3) == 0)
+                    context.now = context.now.addSecs(random.bounded(3 * 86400));
+                const int edits = lines > 25 || told != u"no" ? random.bounded(4) : 1;
+                for (int e = 0; e < edits; ++e)
+                    text = randomEdit(text, random, ending);
             }
         }
     }
@@ -203,17 +283,91 @@ private Q_SLOTS:
                                    "2 + 3\nx = 3\nx * 2\nprose sans rien\n12\n\ntotal\n");
         text.chop(1);
         NoteEvaluation evaluation;
-        evaluation.update(text, context, true);
+        evaluation.update(text, context, {true, true});
         qsizetype at = 0;
         for (int i = 0; i < line; ++i)
             at = text.indexOf(u'\n', at) + 1;
         at = text.indexOf(u'\n', at);
         if (at < 0) at = text.size();
         text.insert(at, edit);
-        evaluation.update(text, context, true);
+        evaluation.update(text, context, {true, true});
         QVERIFY2(evaluation.evaluatedLines() <= atMost,
                  qPrintable(QString::number(evaluation.evaluatedLines())));
         QCOMPARE(incremental(evaluation), full(text, context, true));
+    }
+
+    // The clock moves between two keystrokes at the end of a note: a line
+    // that reads it, and one that refers to that line by number, are
+    // evaluated again far above the edit; the lines between are not.
+    void clockLinesFollowTheClock()
+    {
+        CalcContext context = fixedContext();
+        QString text = QStringLiteral("notes\nnow + 1 h\nligne 2\n") +
+                       QStringLiteral("prose 1\n").repeated(50) + QStringLiteral("fin");
+        NoteEvaluation evaluation;
+        evaluation.update(text, context, {true, true});
+        const QString before = incremental(evaluation);
+        context.now = context.now.addSecs(3600);
+        text += u'e';
+        evaluation.update(text, context, {true, true},
+                          NoteEvaluation::Unchanged{text.size() - 1, 0});
+        QCOMPARE(incremental(evaluation), full(text, context, true));
+        QVERIFY(incremental(evaluation) != before);
+        QCOMPARE(evaluation.evaluatedLines(), 3); // now + 1 h, ligne 2 and the edited line
+    }
+
+    // The pass after a keystroke costs about the same in a 1,000-line and in
+    // a 50,000-line note: it works on what the edit changed, not on the
+    // whole note. Timed as the fastest of several keystrokes, which a busy
+    // machine slows down least.
+    void keystrokeCostIsFlat_data()
+    {
+        QTest::addColumn<double>("where"); // the edit's place in the note, 0 to 1
+        QTest::addColumn<QString>("typed");
+        // clang-format off
+        QTest::newRow("a letter at the end")         << 1.0 << "e";
+        QTest::newRow("a digit in the middle")       << 0.5 << "7";
+        QTest::newRow("a line break in the middle")  << 0.5 << "\n";
+        // clang-format on
+    }
+    void keystrokeCostIsFlat()
+    {
+        QFETCH(double, where);
+        QFETCH(QString, typed);
+        const CalcContext context = fixedContext();
+        bool matches = true;
+        auto fastestKeystroke = [&](int lines) {
+            QString text = longNote(lines);
+            NoteEvaluation evaluation;
+            evaluation.update(text, context, {true, true});
+            // Before the line break that ends the line at `where`.
+            qsizetype at = text.indexOf(u'\n', qsizetype(double(text.size() - 1) * where));
+            if (at < 0) at = text.size();
+            qint64 fastest = std::numeric_limits<qint64>::max();
+            for (int key = 0; key < 30; ++key) {
+                // As the editor tells it: what the edit left on each side.
+                const bool erase = key % 2;
+                const NoteEvaluation::Unchanged unchanged{at, text.size() - at -
+                                                                  (erase ? typed.size() : 0)};
+                if (erase)
+                    text.remove(at, typed.size());
+                else
+                    text.insert(at, typed);
+                QElapsedTimer timer;
+                timer.start();
+                evaluation.update(text, context, {true, true}, unchanged);
+                fastest = std::min(fastest, timer.nsecsElapsed());
+            }
+            matches = matches && incremental(evaluation) == full(text, context, true);
+            return fastest;
+        };
+        const qint64 small = fastestKeystroke(1'000);
+        const qint64 large = fastestKeystroke(50'000);
+        QVERIFY(matches);
+        QVERIFY2(large <= 4 * small + 200'000,
+                 qPrintable(QStringLiteral("%1 ms at 1,000 lines, %2 ms at 50,000")
+                                .arg(double(small) / 1e6)
+                                .arg(double(large) / 1e6)));
     }
 
     // Other rates give other results for the same text.
