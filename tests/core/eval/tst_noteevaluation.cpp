@@ -319,7 +319,10 @@ private Q_SLOTS:
     // The pass after a keystroke costs about the same in a 1,000-line and in
     // a 50,000-line note: it works on what the edit changed, not on the
     // whole note. Timed as the fastest of several keystrokes, which a busy
-    // machine slows down least.
+    // machine slows down least. A line break still moves the lines after it
+    // (a copy of a few arrays, tens of microseconds at 50,000 lines, more
+    // under a sanitizer), hence the fixed millisecond of slack; a pass over
+    // the whole note costs ten.
     void keystrokeCostIsFlat_data()
     {
         QTest::addColumn<double>("where"); // the edit's place in the note, 0 to 1
@@ -364,7 +367,7 @@ private Q_SLOTS:
         const qint64 small = fastestKeystroke(1'000);
         const qint64 large = fastestKeystroke(50'000);
         QVERIFY(matches);
-        QVERIFY2(large <= 4 * small + 200'000,
+        QVERIFY2(large <= 4 * small + 1'000'000,
                  qPrintable(QStringLiteral("%1 ms at 1,000 lines, %2 ms at 50,000")
                                 .arg(double(small) / 1e6)
                                 .arg(double(large) / 1e6)));
