@@ -249,13 +249,12 @@ SingleInstance::Role SingleInstance::claim(const Request &request, int timeoutMs
             }
             // A live instance: it listens, or soon will.
             if (m_nextAttempt.hasExpired()) {
-                m_connection =
+                const int connection =
                     QuickHandOver::connect(QFile::encodeName(m_socketPath).toStdString());
-                m_sent = 0;
-                if (m_connection < 0)
+                if (connection < 0)
                     m_nextAttempt.setRemainingTime(retryMs);
                 else
-                    m_answerDue.setRemainingTime(answerMs);
+                    adoptConnection(connection, 0);
             }
         }
         const qint64 left = deadline.remainingTime(); // -1: no limit
