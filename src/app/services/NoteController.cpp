@@ -60,7 +60,7 @@ NoteController::NoteController(NoteRepository repository, Options options, Pendi
                                QObject *parent)
     : QObject(parent), m_repository(std::move(repository)),
       m_clock(options.clock ? std::move(options.clock) : Clock(systemNow)),
-      m_delays(options.delays), m_writer(std::move(options.writer))
+      m_delays(options.delays), m_writer(std::move(options.writer)), m_retryWait(m_delays.retry)
 {
     m_pendingSave.setSingleShot(true);
     // A coarse timer may fire up to 5% early.
@@ -68,7 +68,6 @@ NoteController::NoteController(NoteRepository repository, Options options, Pendi
     connect(&m_pendingSave, &QTimer::timeout, this, &NoteController::startSave);
     m_retry.setSingleShot(true);
     m_retry.setTimerType(Qt::PreciseTimer);
-    m_retryWait = m_delays.retry;
     connect(&m_retry, &QTimer::timeout, this, &NoteController::retryFailedSave);
 
     try {
@@ -132,8 +131,7 @@ void NoteController::tryTakeLock()
         return;
     }
     m_lock = nullptr;
-    m_retry.stop();
-    m_retryWait = m_delays.retry;
+    stopRetrying();
     // As the file's writer now: an unusable file is moved aside.
     QString line = QStringLiteral("Enregistrement réactivé : les notes sont de nouveau "
                                   "enregistrées.");
@@ -173,6 +171,12 @@ void NoteController::retryLater()
 {
     m_retry.start(m_retryWait);
     m_retryWait = std::min(m_retryWait * 2, m_delays.longestRetry);
+}
+
+void NoteController::stopRetrying()
+{
+    m_retry.stop();
+    m_retryWait = m_delays.retry;
 }
 
 void NoteController::updateText(const QString &text)
@@ -238,8 +242,7 @@ void NoteController::takeOutcomes()
         }
         if (outcome.ok) {
             m_savedGeneration = std::max(m_savedGeneration, outcome.generation);
-            m_retry.stop();
-            m_retryWait = m_delays.retry;
+            stopRetrying();
             m_loggedFailure.clear();
             if (!m_keptPath.isEmpty()) {
                 setPersistenceError(QStringLiteral("Le fichier de notes a été modifié par un autre "

@@ -149,6 +149,9 @@ private:
     void tryTakeLock();
     // The next try after a failure, each wait twice the one before.
     void retryLater();
+    // No try is due any more: the next failure is tried again after the
+    // first wait.
+    void stopRetrying();
 
     NoteRepository m_repository;
     Clock m_clock;

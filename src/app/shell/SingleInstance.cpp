@@ -249,13 +249,12 @@ SingleInstance::Role SingleInstance::claim(const Request &request, int timeoutMs
             }
             // A live instance: it listens, or soon will.
             if (m_nextAttempt.hasExpired()) {
-                m_connection =
+                const int connection =
                     QuickHandOver::connect(QFile::encodeName(m_socketPath).toStdString());
-                m_sent = 0;
-                if (m_connection < 0)
+                if (connection < 0)
                     m_nextAttempt.setRemainingTime(retryMs);
                 else
-                    m_answerDue.setRemainingTime(answerMs);
+                    adoptConnection(connection, 0);
             }
         }
         const qint64 left = deadline.remainingTime(); // -1: no limit
@@ -386,21 +385,25 @@ void SingleInstance::receive(QLocalSocket *socket)
         drop(socket);
         return;
     }
-    m_reserved -= incoming.length;
-    m_incoming.erase(found);
+    forget(socket);
     socket->write(QByteArray(1, ack));
     socket->flush();
     socket->disconnectFromServer();
     Q_EMIT requested(*request);
 }
 
+bool SingleInstance::forget(QLocalSocket *socket)
+{
+    const auto found = m_incoming.constFind(socket);
+    if (found == m_incoming.cend()) return false;
+    if (found->announced) m_reserved -= found->length;
+    m_incoming.erase(found);
+    return true;
+}
+
 void SingleInstance::drop(QLocalSocket *socket)
 {
-    if (const auto found = m_incoming.constFind(socket); found != m_incoming.cend()) {
-        if (found->announced) m_reserved -= found->length;
-        m_incoming.erase(found);
-        socket->abort();
-    }
+    if (forget(socket)) socket->abort();
     socket->deleteLater();
     if (m_incoming.isEmpty() && m_trimDue) {
         m_trimDue = false;

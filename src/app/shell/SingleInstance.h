@@ -106,6 +106,9 @@ private:
     void closeConnection();
     void serve(QLocalSocket *socket);
     void receive(QLocalSocket *socket);
+    // Lets go of a connection's request coming in and of the bytes it
+    // announced; false when none was coming in on it.
+    bool forget(QLocalSocket *socket);
     // Ends a connection whose request did not come (whole, or at all).
     void drop(QLocalSocket *socket);
 
