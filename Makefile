@@ -42,8 +42,7 @@ run:
 
 # Builds as the calling user, then installs under /usr/local: directly in a
 # root shell, through sudo otherwise (only the copy runs as root).
-install:
-	@$(MAKE) --no-print-directory configure
+install: configure
 	cmake --build $(BUILD_DIR) -j $(JOBS) --target ondrel
 	@if [ "$$(id -u)" -eq 0 ]; then set -x; cmake --install $(BUILD_DIR); \
 	else set -x; sudo cmake --install $(BUILD_DIR); fi
