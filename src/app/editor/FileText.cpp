@@ -1,7 +1,6 @@
 #include "app/editor/FileText.h"
 
 #include "app/editor/FrameMarkObject.h"
-#include "core/text/TextLines.h"
 
 #include <QTextBlock>
 #include <QTextCursor>
@@ -105,14 +104,6 @@ void breakLine(QTextCursor &cursor, LineEnd end, const QTextCharFormat &chars)
 }
 
 } // namespace
-
-QString editorForm(const QString &fileText)
-{
-    // Most files have LF line ends alone: their text is the editor's.
-    if (!fileText.contains(u'\r') && !fileText.contains(QChar::ParagraphSeparator)) return fileText;
-    return TextLines::crToLineFeed(
-        fileText, [](QChar c) { return c == QChar::ParagraphSeparator ? QChar(u'\n') : c; });
-}
 
 QString documentForm(const QString &fileText)
 {

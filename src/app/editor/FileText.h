@@ -19,8 +19,6 @@ class QTextDocument;
 // marks as themselves, so that its positions are the document's.
 namespace FileText {
 
-// `fileText` as the editor's text: one "\n" per line end.
-QString editorForm(const QString &fileText);
 // `fileText` as the document takes it whole (setPlainText()): frame marks
 // as object replacement characters.
 QString documentForm(const QString &fileText);

@@ -42,6 +42,13 @@ qreal tabWidth(const QFont &font, int spaces)
 // A text this long overflows any window.
 constexpr qsizetype scrollBarFirstLength = 100'000;
 
+// withLineFeeds(), sharing a text that has LF line ends alone, as most do.
+QString lineFeedForm(const QString &text)
+{
+    if (!text.contains(u'\r') && !text.contains(QChar::ParagraphSeparator)) return text;
+    return PlainTextView::withLineFeeds(text);
+}
+
 // Masking of an .env file's values, for one window.
 bool isMaskToggle(const QKeyEvent *event)
 {
@@ -202,9 +209,7 @@ PlainTextView::ApplyOutcome PlainTextView::apply(const QUuid &noteId, const QStr
             if (newText == fileText()) return ApplyOutcome::unchanged;
             normalized = newText;
         } else {
-            const bool plain =
-                !newText.contains(u'\r') && !newText.contains(QChar::ParagraphSeparator);
-            normalized = plain ? newText : withLineFeeds(newText);
+            normalized = lineFeedForm(newText);
             if (normalized == text()) return ApplyOutcome::unchanged;
         }
         if (m_composing) return ApplyOutcome::deferred;
@@ -232,7 +237,7 @@ PlainTextView::ApplyOutcome PlainTextView::apply(const QUuid &noteId, const QStr
     if (isFileMode()) {
         // The document holds the file's line ends and frame marks in its
         // formats, which the text leaves out.
-        m_text.expectText(FileText::editorForm(newText));
+        m_text.expectText(lineFeedForm(newText));
         setPlainText(FileText::documentForm(newText));
         m_text.expectText(std::nullopt);
         FileText::markUp(*document(), newText, m_newLineEnding);

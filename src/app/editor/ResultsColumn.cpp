@@ -59,8 +59,12 @@ ResultsColumn::ResultsColumn(QPlainTextEdit *editor, MarginSetter setMargin, Tex
     connect(editor, &QPlainTextEdit::updateRequest, this, [this](const QRect &, int dy) {
         if (dy != 0) place();
     });
-    connect(editor->verticalScrollBar(), &QScrollBar::valueChanged, this,
-            &ResultsColumn::placeLater);
+    // The scroll bar reports a scroll after the editor drew it, and the
+    // results were placed then; a scroll the editor did not draw (hidden,
+    // less than a pixel) is placed later.
+    connect(editor->verticalScrollBar(), &QScrollBar::valueChanged, this, [this](int value) {
+        if (value != m_placedAtScroll) placeLater();
+    });
     const QAbstractTextDocumentLayout *layout = editor->document()->documentLayout();
     connect(layout, &QAbstractTextDocumentLayout::update, this, &ResultsColumn::placeLater);
     connect(layout, &QAbstractTextDocumentLayout::updateBlock, this, &ResultsColumn::placeLater);
@@ -262,6 +266,7 @@ void ResultsColumn::place()
     // A hidden column places its results when it is next painted.
     m_placementDue = !isVisible();
     if (m_placementDue) return;
+    m_placedAtScroll = m_editor->verticalScrollBar()->value();
     QList<Placed> placed = placeResults();
     QRegion dirty;
     // What is drawn: a result that only moved with the text around it

@@ -173,6 +173,8 @@ private:
     // The results on screen, where they were last drawn.
     QList<Placed> m_placed;
     bool m_placementDue = true;
+    // The editor's scroll position when they were placed.
+    int m_placedAtScroll = -1;
     int m_placements = 0;
     std::optional<qsizetype> m_flashed;
     QTimer m_flashTimer;

@@ -371,6 +371,36 @@ private Q_SLOTS:
         QVERIFY(editor.view.hasFocus());
     }
 
+    // A scroll places the results once, at once, beside their lines.
+    void scrollPlacesOnce_data()
+    {
+        QTest::addColumn<int>("lines");
+        // clang-format off
+        QTest::newRow("a line")    << 1;
+        QTest::newRow("some lines") << 7;
+        QTest::newRow("far")       << 150;
+        // clang-format on
+    }
+    void scrollPlacesOnce()
+    {
+        QFETCH(int, lines);
+        QString text;
+        for (int i = 1; i <= 200; ++i)
+            text += QStringLiteral("%1 * 2\n").arg(i);
+        Editor editor(text);
+        QCoreApplication::processEvents();
+        const int before = editor.column->placements();
+        editor.view.verticalScrollBar()->setValue(lines);
+        QCOMPARE(editor.column->placements() - before, 1);
+        QCoreApplication::processEvents();
+        QCOMPARE(editor.column->placements() - before, 1);
+        const ResultsColumn::Placed top = editor.column->placedResults().first();
+        const QTextBlock block = editor.view.document()->findBlock(int(top.result.line.location));
+        QCOMPARE(block.blockNumber(), lines);
+        QVERIFY(std::abs(top.rect.center().y() - editor.view.firstLineRect(block).center().y()) <
+                1);
+    }
+
     // A caret blink repaints the caret and nothing of the column: results
     // are placed again only when an edit, a scroll or a resize moves them.
     void caretBlinkLeavesColumnAlone()
