@@ -49,6 +49,12 @@ std::optional<KeywordSummary> summarize(QStringView text, bool calculations,
 // results does not evaluate the note twice.
 std::optional<KeywordSummary> summarize(QStringView text, const QList<CalcResult> &evaluated);
 
+// Whether a note with this keyword sums or averages its lines' numbers.
+inline bool sumsValues(const std::optional<NoteKeyword> &keyword)
+{
+    return keyword && (*keyword == NoteKeyword::sum || *keyword == NoteKeyword::avg);
+}
+
 // Adds one content line of a keyword note (neither the first line nor a
 // fenced or structural one) to its summary: a list counts its task box, a
 // count the line, a sum or an average takes its number. That number is the

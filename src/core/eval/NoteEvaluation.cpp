@@ -22,11 +22,6 @@ bool sameInputs(const CalcContext &a, const CalcContext &b)
            a.rates == b.rates;
 }
 
-bool sums(const std::optional<NoteKeyword> &keyword)
-{
-    return keyword && (*keyword == NoteKeyword::sum || *keyword == NoteKeyword::avg);
-}
-
 // Texts are compared a block at a time first: a keystroke in a long note
 // leaves megabytes equal on each side.
 constexpr qsizetype compareBlock = 256;
@@ -126,7 +121,7 @@ void NoteEvaluation::update(const QString &text, const CalcContext &context, Opt
     using Effect = Line::BlockEffect;
     using Footprint = CalcEngine::Detail::LineEvaluator::Footprint;
     const std::optional<NoteKeyword> keyword = NoteKeyword::detect(text);
-    const bool valuesShown = options.lineValues && sums(keyword);
+    const bool valuesShown = options.lineValues && KeywordCalculator::sumsValues(keyword);
     // Which keyword does not matter to the evaluation, only whether the
     // first line is one.
     const bool reuse = !m_lines.empty() && m_context && sameInputs(*m_context, context) &&
