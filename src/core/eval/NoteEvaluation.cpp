@@ -61,13 +61,8 @@ std::optional<char16_t> openFence(char16_t fence)
 
 std::optional<double> NoteEvaluation::Line::added() const
 {
-    if (result) {
-        const CalcValue &v = result->value;
-        if (v.presentation.kind() == CalcPresentation::Kind::date || v.presentation.isColor())
-            return std::nullopt;
-        if (!v.temporal) return v.number;
-    }
-    return value;
+    return KeywordCalculator::summedValue(result ? &result->value : nullptr,
+                                          [this] { return value; });
 }
 
 const QString *NoteEvaluation::Line::shownDisplay() const
