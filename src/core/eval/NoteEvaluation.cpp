@@ -505,24 +505,13 @@ std::optional<KeywordSummary::Totals> NoteEvaluation::totals() const
     if (!m_keyword) return std::nullopt;
     KeywordSummary::Totals totals;
     totals.keyword = *m_keyword;
-    switch (*m_keyword) {
-    case NoteKeyword::list:
+    if (*m_keyword == NoteKeyword::list) {
         totals.itemCount = m_tasks;
         totals.checkedCount = m_checkedTasks;
-        break;
-    case NoteKeyword::count:
+    } else if (*m_keyword == NoteKeyword::count) {
         totals.itemCount = m_contentLines;
-        totals.result = double(m_contentLines);
-        break;
-    case NoteKeyword::sum:
-    case NoteKeyword::avg: {
-        const double sum = m_totals.isEmpty() ? 0 : m_totals.last();
-        if (*m_keyword == NoteKeyword::sum)
-            totals.result = sum;
-        else if (m_addedValues > 0)
-            totals.result = sum / double(m_addedValues);
-        break;
     }
-    }
+    totals.result = KeywordSummary::resultOf(
+        totals.keyword, totals.itemCount, m_totals.isEmpty() ? 0 : m_totals.last(), m_addedValues);
     return totals;
 }
