@@ -119,10 +119,12 @@ void NoteEvaluation::update(const QString &text, const CalcContext &context, Opt
     const bool valuesShown = options.lineValues && KeywordCalculator::sumsValues(keyword);
     // Which keyword does not matter to the evaluation, only whether the
     // first line is one.
-    const bool reuse = !m_lines.empty() && m_context && sameInputs(*m_context, context) &&
-                       options.calculations == m_options.calculations &&
-                       keyword.has_value() == m_keyword.has_value() &&
-                       valuesShown == m_valuesShown && (unchanged || m_textKept);
+    const bool reuse =
+        !m_lines.empty() && m_context && sameInputs(*m_context, context) &&
+        options.calculations == m_options.calculations &&
+        keyword.has_value() == m_keyword.has_value() &&
+        valuesShown == (m_options.lineValues && KeywordCalculator::sumsValues(m_keyword)) &&
+        (unchanged || m_textKept);
     m_shownRemoved.clear();
     m_shownAdded.clear();
     m_evaluated = 0;
@@ -440,7 +442,6 @@ void NoteEvaluation::update(const QString &text, const CalcContext &context, Opt
     m_context = context;
     m_options = options;
     m_keyword = keyword;
-    m_valuesShown = valuesShown;
 }
 
 CalcResult NoteEvaluation::placed(const CalcResult &result, qsizetype index) const
