@@ -260,8 +260,9 @@ void NoteEvaluation::update(const QString &text, const CalcContext &context, Opt
     };
     evaluator.scope.block = [this, &current] { return blockBefore(current); };
 
-    // What a line did in the last pass.
-    struct Before {
+    // What a line does to the state after it and shows in the column: taken
+    // before and after the line is visited, to compare the passes.
+    struct Effects {
         Kind kind;
         bool clears;
         std::optional<CalcValue> appended;
@@ -269,22 +270,25 @@ void NoteEvaluation::update(const QString &text, const CalcContext &context, Opt
         std::optional<CalcValue> value;
         std::optional<QString> shown;
     };
+    auto effectsOf = [](const Line &line) {
+        const bool content = line.kind == Kind::content;
+        const QString *shown = line.shownDisplay();
+        return Effects{
+            line.kind,
+            line.kind == Kind::structural || (content && line.effect == Effect::clear),
+            content && line.effect == Effect::append ? std::optional<CalcValue>(line.appended())
+                                                     : std::nullopt,
+            content ? line.footprint.assigned : std::nullopt,
+            content && line.result ? std::optional<CalcValue>(line.result->value) : std::nullopt,
+            shown ? std::optional<QString>(*shown) : std::nullopt};
+    };
     auto visit = [&](qsizetype i, bool isNew) {
         if (edited && i == first) changedNames.unite(replacedNames);
         Line &line = *m_lines[size_t(i)];
         const QStringView t = QStringView(text).sliced(m_starts[i], line.length);
-        std::optional<Before> before;
+        std::optional<Effects> before;
         if (!isNew) {
-            const bool content = line.kind == Kind::content;
-            before = Before{
-                line.kind,
-                line.kind == Kind::structural || (content && line.effect == Effect::clear),
-                content && line.effect == Effect::append ? std::optional<CalcValue>(line.appended())
-                                                         : std::nullopt,
-                content ? line.footprint.assigned : std::nullopt,
-                content && line.result ? std::optional<CalcValue>(line.result->value)
-                                       : std::nullopt,
-                line.shownDisplay() ? std::optional<QString>(*line.shownDisplay()) : std::nullopt};
+            before = effectsOf(line);
             count(line, -1);
         }
 
@@ -353,45 +357,39 @@ void NoteEvaluation::update(const QString &text, const CalcContext &context, Opt
         totalsFrom = std::min(totalsFrom, i);
         lastVisited = i;
 
+        const Effects now = effectsOf(line);
         // What the column shows beside the line.
-        const QString *shown = line.shownDisplay();
         const std::optional<QString> &shownBefore = before ? before->shown : std::nullopt;
-        if (shownBefore != (shown ? std::optional<QString>(*shown) : std::nullopt)) {
+        if (shownBefore != now.shown) {
             if (shownBefore) m_shownRemoved.append(*shownBefore);
-            if (shown) m_shownAdded.append(*shown);
+            if (now.shown) m_shownAdded.append(*now.shown);
         }
 
-        const std::optional<CalcValue> value =
-            line.result ? std::optional<CalcValue>(line.result->value) : std::nullopt;
-        if (!before || !(value == before->value))
+        if (!before || !(now.value == before->value))
             resultsChangedFrom = std::min(resultsChangedFrom, i);
 
         // How the state now compares with the last pass's.
-        const bool content = line.kind == Kind::content;
-        const std::optional<QString> assigned = content ? line.footprint.assigned : std::nullopt;
-        const bool clears =
-            line.kind == Kind::structural || (content && line.effect == Effect::clear);
-        const bool appends = content && line.effect == Effect::append;
         if (!before) {
-            if (assigned) changedNames.insert(*assigned);
+            if (now.assigned) changedNames.insert(*now.assigned);
             blockChanged = true;
             return;
         }
         if (!reusable) {
-            const bool sameAssignment = assigned == before->assigned &&
-                                        (!assigned || (line.result && before->value &&
-                                                       line.result->value == *before->value));
+            const bool sameAssignment =
+                now.assigned == before->assigned &&
+                (!now.assigned || (now.value && before->value && *now.value == *before->value));
             if (sameAssignment) {
-                if (assigned) changedNames.remove(*assigned);
+                if (now.assigned) changedNames.remove(*now.assigned);
             } else {
-                if (assigned) changedNames.insert(*assigned);
+                if (now.assigned) changedNames.insert(*now.assigned);
                 if (before->assigned) changedNames.insert(*before->assigned);
             }
         }
-        if (clears && before->clears)
+        if (now.clears && before->clears)
             blockChanged = false; // both blocks are empty after it
-        else if (clears != before->clears || appends != before->appended.has_value() ||
-                 (appends && !(line.appended() == *before->appended)))
+        else if (now.clears != before->clears ||
+                 now.appended.has_value() != before->appended.has_value() ||
+                 (now.appended && !(*now.appended == *before->appended)))
             blockChanged = true;
     };
 
