@@ -1,5 +1,6 @@
 #include "reference/NoteEvaluationReference.h"
 
+#include "core/eval/KeywordCalculator.h"
 #include "core/eval/KeywordFormatter.h"
 
 #include <algorithm>
@@ -10,8 +11,7 @@ QList<CalcResult> shown(const QList<CalcResult> &results,
                         const std::optional<KeywordSummary> &summary, const QString &locale)
 {
     QList<CalcResult> shown = results;
-    if (!summary || (summary->keyword != NoteKeyword::sum && summary->keyword != NoteKeyword::avg))
-        return shown;
+    if (!summary || !KeywordCalculator::sumsValues(summary->keyword)) return shown;
     for (const LineValue &v : summary->values) {
         const bool hasResult =
             std::any_of(results.cbegin(), results.cend(),

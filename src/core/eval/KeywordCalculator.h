@@ -9,6 +9,7 @@
 #include <QTimeZone>
 
 #include <optional>
+#include <utility>
 
 // The line classification shared by keyword notes and the note evaluation:
 // structural lines, the stripping of quote, list and task prefixes, and the
@@ -49,12 +50,29 @@ std::optional<KeywordSummary> summarize(QStringView text, bool calculations,
 // results does not evaluate the note twice.
 std::optional<KeywordSummary> summarize(QStringView text, const QList<CalcResult> &evaluated);
 
+// Whether a note with this keyword sums or averages its lines' numbers.
+inline bool sumsValues(const std::optional<NoteKeyword> &keyword)
+{
+    return keyword && (*keyword == NoteKeyword::sum || *keyword == NoteKeyword::avg);
+}
+
+// The number a sum or an average takes from a line: the line's computed
+// value (`computed`, with calculations on), none for a computed date or
+// colour, and the line's last number (`lastNumber()`, asked only then) for
+// another computed time or date and for a line without value.
+template <typename LastNumber>
+std::optional<double> summedValue(const CalcValue *computed, LastNumber &&lastNumber)
+{
+    if (computed && (computed->presentation.kind() == CalcPresentation::Kind::date ||
+                     computed->presentation.isColor()))
+        return std::nullopt;
+    if (computed && !computed->temporal) return computed->number;
+    return lastNumber();
+}
+
 // Adds one content line of a keyword note (neither the first line nor a
 // fenced or structural one) to its summary: a list counts its task box, a
-// count the line, a sum or an average takes its number. That number is the
-// line's computed value (`computed`, with calculations on), none for a
-// computed date or colour, and the line's last number (`lastNumber()`, asked
-// only then) for another computed time or date and for a line without value.
+// count the line, a sum or an average takes its summedValue().
 template <typename LastNumber>
 void addToSummary(KeywordSummary &summary, TextRange line, std::optional<bool> task,
                   const CalcValue *computed, LastNumber &&lastNumber)
@@ -73,12 +91,8 @@ void addToSummary(KeywordSummary &summary, TextRange line, std::optional<bool> t
     case NoteKeyword::avg:
         break;
     }
-    if (computed && (computed->presentation.kind() == CalcPresentation::Kind::date ||
-                     computed->presentation.isColor()))
-        return;
-    const std::optional<double> v =
-        computed && !computed->temporal ? std::optional<double>(computed->number) : lastNumber();
-    if (v) summary.values.append(LineValue{line, *v});
+    if (const std::optional<double> v = summedValue(computed, std::forward<LastNumber>(lastNumber)))
+        summary.values.append(LineValue{line, *v});
 }
 
 } // namespace KeywordCalculator

@@ -16,20 +16,11 @@ std::optional<KeywordSummary> summarize(QStringView text, bool calculations,
     return summarize(text, calculations, context);
 }
 
-namespace {
-
-bool sums(const std::optional<NoteKeyword> &keyword)
-{
-    return keyword && (*keyword == NoteKeyword::sum || *keyword == NoteKeyword::avg);
-}
-
-} // namespace
-
 std::optional<KeywordSummary> summarize(QStringView text, bool calculations,
                                         const CalcContext &context)
 {
     // Only sum and average notes take computed values.
-    if (calculations && sums(NoteKeyword::detect(text)))
+    if (calculations && sumsValues(NoteKeyword::detect(text)))
         return summarize(text, CalcEngine::Detail::evaluate(text, context, false));
     return summarize(text, QList<CalcResult>());
 }
@@ -43,7 +34,7 @@ std::optional<KeywordSummary> summarize(QStringView text, const QList<CalcResult
 
     // The computed values by line start; only sum and average notes take them.
     QHash<qsizetype, const CalcValue *> computed;
-    if (sums(keyword)) {
+    if (sumsValues(keyword)) {
         for (const CalcResult &r : evaluated)
             computed.insert(r.line.location, &r.value);
     }

@@ -19,6 +19,9 @@ struct KeywordSummary {
     // What the footer shows: none for a list; the sum of the values (0 for
     // none); their average (none without values); the item count.
     std::optional<double> result() const;
+    // The same from the counts and the sum of the values.
+    static std::optional<double> resultOf(NoteKeyword keyword, qsizetype itemCount, double sum,
+                                          qsizetype valueCount);
 
     // The counts and the result without the values of each line: what a
     // footer needs, which an evaluation kept up to date gives without going

@@ -22,11 +22,6 @@ bool sameInputs(const CalcContext &a, const CalcContext &b)
            a.rates == b.rates;
 }
 
-bool sums(const std::optional<NoteKeyword> &keyword)
-{
-    return keyword && (*keyword == NoteKeyword::sum || *keyword == NoteKeyword::avg);
-}
-
 // Texts are compared a block at a time first: a keystroke in a long note
 // leaves megabytes equal on each side.
 constexpr qsizetype compareBlock = 256;
@@ -66,13 +61,8 @@ std::optional<char16_t> openFence(char16_t fence)
 
 std::optional<double> NoteEvaluation::Line::added() const
 {
-    if (result) {
-        const CalcValue &v = result->value;
-        if (v.presentation.kind() == CalcPresentation::Kind::date || v.presentation.isColor())
-            return std::nullopt;
-        if (!v.temporal) return v.number;
-    }
-    return value;
+    return KeywordCalculator::summedValue(result ? &result->value : nullptr,
+                                          [this] { return value; });
 }
 
 const QString *NoteEvaluation::Line::shownDisplay() const
@@ -126,13 +116,15 @@ void NoteEvaluation::update(const QString &text, const CalcContext &context, Opt
     using Effect = Line::BlockEffect;
     using Footprint = CalcEngine::Detail::LineEvaluator::Footprint;
     const std::optional<NoteKeyword> keyword = NoteKeyword::detect(text);
-    const bool valuesShown = options.lineValues && sums(keyword);
+    const bool valuesShown = options.lineValues && KeywordCalculator::sumsValues(keyword);
     // Which keyword does not matter to the evaluation, only whether the
     // first line is one.
-    const bool reuse = !m_lines.empty() && m_context && sameInputs(*m_context, context) &&
-                       options.calculations == m_options.calculations &&
-                       keyword.has_value() == m_keyword.has_value() &&
-                       valuesShown == m_valuesShown && (unchanged || m_textKept);
+    const bool reuse =
+        !m_lines.empty() && m_context && sameInputs(*m_context, context) &&
+        options.calculations == m_options.calculations &&
+        keyword.has_value() == m_keyword.has_value() &&
+        valuesShown == (m_options.lineValues && KeywordCalculator::sumsValues(m_keyword)) &&
+        (unchanged || m_textKept);
     m_shownRemoved.clear();
     m_shownAdded.clear();
     m_evaluated = 0;
@@ -268,8 +260,9 @@ void NoteEvaluation::update(const QString &text, const CalcContext &context, Opt
     };
     evaluator.scope.block = [this, &current] { return blockBefore(current); };
 
-    // What a line did in the last pass.
-    struct Before {
+    // What a line does to the state after it and shows in the column: taken
+    // before and after the line is visited, to compare the passes.
+    struct Effects {
         Kind kind;
         bool clears;
         std::optional<CalcValue> appended;
@@ -277,22 +270,25 @@ void NoteEvaluation::update(const QString &text, const CalcContext &context, Opt
         std::optional<CalcValue> value;
         std::optional<QString> shown;
     };
+    auto effectsOf = [](const Line &line) {
+        const bool content = line.kind == Kind::content;
+        const QString *shown = line.shownDisplay();
+        return Effects{
+            line.kind,
+            line.kind == Kind::structural || (content && line.effect == Effect::clear),
+            content && line.effect == Effect::append ? std::optional<CalcValue>(line.appended())
+                                                     : std::nullopt,
+            content ? line.footprint.assigned : std::nullopt,
+            content && line.result ? std::optional<CalcValue>(line.result->value) : std::nullopt,
+            shown ? std::optional<QString>(*shown) : std::nullopt};
+    };
     auto visit = [&](qsizetype i, bool isNew) {
         if (edited && i == first) changedNames.unite(replacedNames);
         Line &line = *m_lines[size_t(i)];
         const QStringView t = QStringView(text).sliced(m_starts[i], line.length);
-        std::optional<Before> before;
+        std::optional<Effects> before;
         if (!isNew) {
-            const bool content = line.kind == Kind::content;
-            before = Before{
-                line.kind,
-                line.kind == Kind::structural || (content && line.effect == Effect::clear),
-                content && line.effect == Effect::append ? std::optional<CalcValue>(line.appended())
-                                                         : std::nullopt,
-                content ? line.footprint.assigned : std::nullopt,
-                content && line.result ? std::optional<CalcValue>(line.result->value)
-                                       : std::nullopt,
-                line.shownDisplay() ? std::optional<QString>(*line.shownDisplay()) : std::nullopt};
+            before = effectsOf(line);
             count(line, -1);
         }
 
@@ -361,45 +357,39 @@ void NoteEvaluation::update(const QString &text, const CalcContext &context, Opt
         totalsFrom = std::min(totalsFrom, i);
         lastVisited = i;
 
+        const Effects now = effectsOf(line);
         // What the column shows beside the line.
-        const QString *shown = line.shownDisplay();
         const std::optional<QString> &shownBefore = before ? before->shown : std::nullopt;
-        if (shownBefore != (shown ? std::optional<QString>(*shown) : std::nullopt)) {
+        if (shownBefore != now.shown) {
             if (shownBefore) m_shownRemoved.append(*shownBefore);
-            if (shown) m_shownAdded.append(*shown);
+            if (now.shown) m_shownAdded.append(*now.shown);
         }
 
-        const std::optional<CalcValue> value =
-            line.result ? std::optional<CalcValue>(line.result->value) : std::nullopt;
-        if (!before || !(value == before->value))
+        if (!before || !(now.value == before->value))
             resultsChangedFrom = std::min(resultsChangedFrom, i);
 
         // How the state now compares with the last pass's.
-        const bool content = line.kind == Kind::content;
-        const std::optional<QString> assigned = content ? line.footprint.assigned : std::nullopt;
-        const bool clears =
-            line.kind == Kind::structural || (content && line.effect == Effect::clear);
-        const bool appends = content && line.effect == Effect::append;
         if (!before) {
-            if (assigned) changedNames.insert(*assigned);
+            if (now.assigned) changedNames.insert(*now.assigned);
             blockChanged = true;
             return;
         }
         if (!reusable) {
-            const bool sameAssignment = assigned == before->assigned &&
-                                        (!assigned || (line.result && before->value &&
-                                                       line.result->value == *before->value));
+            const bool sameAssignment =
+                now.assigned == before->assigned &&
+                (!now.assigned || (now.value && before->value && *now.value == *before->value));
             if (sameAssignment) {
-                if (assigned) changedNames.remove(*assigned);
+                if (now.assigned) changedNames.remove(*now.assigned);
             } else {
-                if (assigned) changedNames.insert(*assigned);
+                if (now.assigned) changedNames.insert(*now.assigned);
                 if (before->assigned) changedNames.insert(*before->assigned);
             }
         }
-        if (clears && before->clears)
+        if (now.clears && before->clears)
             blockChanged = false; // both blocks are empty after it
-        else if (clears != before->clears || appends != before->appended.has_value() ||
-                 (appends && !(line.appended() == *before->appended)))
+        else if (now.clears != before->clears ||
+                 now.appended.has_value() != before->appended.has_value() ||
+                 (now.appended && !(*now.appended == *before->appended)))
             blockChanged = true;
     };
 
@@ -450,7 +440,6 @@ void NoteEvaluation::update(const QString &text, const CalcContext &context, Opt
     m_context = context;
     m_options = options;
     m_keyword = keyword;
-    m_valuesShown = valuesShown;
 }
 
 CalcResult NoteEvaluation::placed(const CalcResult &result, qsizetype index) const
@@ -515,24 +504,13 @@ std::optional<KeywordSummary::Totals> NoteEvaluation::totals() const
     if (!m_keyword) return std::nullopt;
     KeywordSummary::Totals totals;
     totals.keyword = *m_keyword;
-    switch (*m_keyword) {
-    case NoteKeyword::list:
+    if (*m_keyword == NoteKeyword::list) {
         totals.itemCount = m_tasks;
         totals.checkedCount = m_checkedTasks;
-        break;
-    case NoteKeyword::count:
+    } else if (*m_keyword == NoteKeyword::count) {
         totals.itemCount = m_contentLines;
-        totals.result = double(m_contentLines);
-        break;
-    case NoteKeyword::sum:
-    case NoteKeyword::avg: {
-        const double sum = m_totals.isEmpty() ? 0 : m_totals.last();
-        if (*m_keyword == NoteKeyword::sum)
-            totals.result = sum;
-        else if (m_addedValues > 0)
-            totals.result = sum / double(m_addedValues);
-        break;
     }
-    }
+    totals.result = KeywordSummary::resultOf(
+        totals.keyword, totals.itemCount, m_totals.isEmpty() ? 0 : m_totals.last(), m_addedValues);
     return totals;
 }

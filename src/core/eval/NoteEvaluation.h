@@ -137,7 +137,6 @@ private:
     qsizetype m_textSize = 0;
     std::optional<CalcContext> m_context;
     Options m_options;
-    bool m_valuesShown = false;
     std::optional<NoteKeyword> m_keyword;
     std::vector<std::unique_ptr<Line>> m_lines;
     // By line, kept apart from the lines so that an edit moves the starts
