@@ -1,6 +1,7 @@
 #include "app/editor/EditorText.h"
 
 #include "app/editor/FrameMarkObject.h"
+#include "core/text/CommonEnds.h"
 
 #include <QTextCursor>
 #include <QTextDocument>
@@ -74,34 +75,21 @@ bool EditorText::documentChanging(int position, int removed, int added)
         // A change that does not fit the text held: compare the texts.
         QString text = EditorText::text(*m_document);
         if (text == m_text) return false;
-        const qsizetype shorter = std::min(text.size(), m_text.size());
-        qsizetype prefix = 0;
-        while (prefix < shorter && text[prefix] == m_text[prefix])
-            ++prefix;
-        qsizetype suffix = 0;
-        while (suffix < shorter - prefix &&
-               text[text.size() - 1 - suffix] == m_text[m_text.size() - 1 - suffix])
-            ++suffix;
-        from = prefix;
-        oldEnd = m_text.size() - suffix;
-        newEnd = text.size() - suffix;
+        const CommonEnds ends = CommonEnds::of(m_text, text);
+        from = ends.prefix;
+        oldEnd = m_text.size() - ends.suffix;
+        newEnd = text.size() - ends.suffix;
         inserted = text.mid(from, newEnd - from);
         m_touched = {std::min(m_touched.first, from), std::max(m_touched.second, newEnd + 1)};
     }
 
     // The edit itself: input methods report whole blocks as replaced.
     const qsizetype oldLength = oldEnd - from;
-    const qsizetype shorter = std::min(oldLength, inserted.size());
-    qsizetype head = 0;
-    while (head < shorter && m_text[from + head] == inserted[head])
-        ++head;
-    qsizetype tail = 0;
-    while (tail < shorter - head &&
-           m_text[oldEnd - 1 - tail] == inserted[inserted.size() - 1 - tail])
-        ++tail;
-    m_lastEdit = {from + head, oldLength - head - tail, inserted.size() - head - tail};
+    const CommonEnds ends = CommonEnds::of(QStringView(m_text).sliced(from, oldLength), inserted);
+    m_lastEdit = {from + ends.prefix, oldLength - ends.prefix - ends.suffix,
+                  inserted.size() - ends.prefix - ends.suffix};
     replace(m_lastEdit.from, m_lastEdit.removed,
-            QStringView(inserted).sliced(head, m_lastEdit.added));
+            QStringView(inserted).sliced(ends.prefix, m_lastEdit.added));
     return true;
 }
 

@@ -2,6 +2,7 @@
 
 #include "app/editor/EditorText.h"
 #include "core/calc/CalcContext.h"
+#include "core/eval/KeywordCalculator.h"
 
 #include <QAbstractTextDocumentLayout>
 #include <QClipboard>
@@ -160,8 +161,7 @@ void ResultsColumn::refresh()
 
     const qreal widest = followShownTexts();
     const std::optional<KeywordSummary::Totals> sums = totals();
-    const bool sheet =
-        sums && (sums->keyword == NoteKeyword::sum || sums->keyword == NoteKeyword::avg);
+    const bool sheet = sums && KeywordCalculator::sumsValues(sums->keyword);
     int width = 0;
     if (m_evaluation.shownCount() > 0)
         width = std::max(int(std::ceil(widest)) + padding, minimumColumnWidth);

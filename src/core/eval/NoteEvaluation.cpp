@@ -4,13 +4,13 @@
 #include "core/eval/FenceTracker.h"
 #include "core/eval/KeywordCalculator.h"
 #include "core/eval/KeywordFormatter.h"
+#include "core/text/CommonEnds.h"
 #include "core/text/TextLines.h"
 
 #include <QSet>
 
 #include <algorithm>
 #include <cmath>
-#include <cstring>
 #include <iterator>
 #include <limits>
 
@@ -20,35 +20,6 @@ bool sameInputs(const CalcContext &a, const CalcContext &b)
 {
     return a.locale == b.locale && a.calendar.timeZone() == b.calendar.timeZone() &&
            a.rates == b.rates;
-}
-
-// Texts are compared a block at a time first: a keystroke in a long note
-// leaves megabytes equal on each side.
-constexpr qsizetype compareBlock = 256;
-
-qsizetype commonPrefix(QStringView a, QStringView b)
-{
-    const qsizetype n = std::min(a.size(), b.size());
-    qsizetype i = 0;
-    while (i + compareBlock <= n &&
-           std::memcmp(a.data() + i, b.data() + i, compareBlock * sizeof(QChar)) == 0)
-        i += compareBlock;
-    while (i < n && a[i] == b[i])
-        ++i;
-    return i;
-}
-
-// At most `limit` code units, from the ends.
-qsizetype commonSuffix(QStringView a, QStringView b, qsizetype limit)
-{
-    qsizetype i = 0;
-    while (i + compareBlock <= limit &&
-           std::memcmp(a.data() + a.size() - i - compareBlock,
-                       b.data() + b.size() - i - compareBlock, compareBlock * sizeof(QChar)) == 0)
-        i += compareBlock;
-    while (i < limit && a[a.size() - 1 - i] == b[b.size() - 1 - i])
-        ++i;
-    return i;
 }
 
 std::optional<char16_t> openFence(char16_t fence)
@@ -145,8 +116,9 @@ void NoteEvaluation::update(const QString &text, const CalcContext &context, Opt
             prefix = std::clamp<qsizetype>(unchanged->prefix, 0, shorter);
             suffix = std::clamp<qsizetype>(unchanged->suffix, 0, shorter - prefix);
         } else {
-            prefix = commonPrefix(m_text, text);
-            suffix = commonSuffix(m_text, text, shorter - prefix);
+            const CommonEnds ends = CommonEnds::of(m_text, text);
+            prefix = ends.prefix;
+            suffix = ends.suffix;
         }
         edited = prefix < m_textSize || prefix < text.size();
         // From the line before the edit's: a line feed typed after a CR
