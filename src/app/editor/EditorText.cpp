@@ -37,8 +37,8 @@ QString EditorText::text(const QTextDocument &document)
 bool EditorText::keptAsIs(QStringView text)
 {
     for (const QChar c : text) {
-        const char16_t u = c.unicode();
-        if (u == u'\r' || u == 0x2029 || u == 0xFDD0 || u == 0xFDD1) return false;
+        if (c == u'\r' || c == QChar::ParagraphSeparator || FrameMarkObject::isFrameMark(c))
+            return false;
     }
     return true;
 }

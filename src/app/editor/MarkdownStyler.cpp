@@ -63,8 +63,8 @@ void MarkdownStyler::attach(QTextDocument *document, const EditorText *text)
     // unnoticed; the editor still works, only slower.
     if (!disconnect(document, SIGNAL(contentsChange(int, int, int)), this,
                     SLOT(_q_reformatBlocks(int, int, int))))
-        qCritical("MarkdownStyler: QSyntaxHighlighter's own restyling could not be turned off; "
-                  "every change is styled twice");
+        qCritical("MarkdownStyler : la mise en forme propre à QSyntaxHighlighter n’a pas pu "
+                  "être coupée ; chaque modification est mise en forme deux fois.");
 }
 
 const QString &MarkdownStyler::text() const

@@ -312,8 +312,10 @@ void PlainTextView::documentChanging(int position, int removed, int added)
         // The same text over line breaks: their line ends may have changed
         // (a line break typed over one of another kind), which the file
         // holds.
-        const qsizetype lineBreak = text().indexOf(u'\n', position);
-        m_lineEndsChanged = lineBreak >= 0 && lineBreak < position + added;
+        const QStringView changed =
+            QStringView(text()).sliced(std::min<qsizetype>(position, text().size()),
+                                       std::clamp<qsizetype>(text().size() - position, 0, added));
+        m_lineEndsChanged = changed.contains(u'\n');
     }
 }
 

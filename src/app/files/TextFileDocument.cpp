@@ -47,7 +47,9 @@ std::optional<TextFileDocument::Failure> TextFileDocument::read(const QString &p
     case RegularFile::Status::Unreadable:
         return failure(FileErrorText::describe(file.error));
     }
-    const TextFileCodec::DecodeResult decoded = TextFileCodec::decode(file.data);
+    // The editor keeps every line's own ending.
+    const TextFileCodec::DecodeResult decoded =
+        TextFileCodec::decode(file.data, TextFileCodec::CrLf::kept);
     if (!decoded.ok()) {
         return failure(*decoded.error == TextFileCodec::DecodeError::binary ? binaryReason()
                                                                             : notUtf8Reason());
@@ -60,10 +62,7 @@ std::optional<TextFileDocument::Failure> TextFileDocument::read(const QString &p
     m_filePath = canonical;
     m_hasBom = decoded.format.hasBom;
     m_newLineEnding = decoded.commonEnding;
-    // A file all of whose line ends are CR LF decodes with LFs alone.
-    m_text = decoded.format.lineEnding == TextFileFormat::LineEnding::crlf
-                 ? QString(decoded.text).replace(u'\n', QStringLiteral("\r\n"))
-                 : decoded.text;
+    m_text = decoded.text;
     m_editedText.clear();
     // The stamp of the bytes read, taken on the opened file.
     m_stamp = file.stamp;

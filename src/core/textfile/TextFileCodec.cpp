@@ -12,7 +12,7 @@ QLatin1StringView decodeErrorName(DecodeError error)
                                         : QLatin1StringView("notUTF8");
 }
 
-DecodeResult decode(QByteArrayView bytes)
+DecodeResult decode(QByteArrayView bytes, CrLf crlf)
 {
     DecodeResult result;
     if (bytes.startsWith("\xEF\xBB\xBF")) {
@@ -52,13 +52,15 @@ DecodeResult decode(QByteArrayView bytes)
         result.commonEnding = TextFileFormat::LineEnding::crlf;
     if (pairs > 0 && pairs == lfs && pairs == crs) {
         result.format.lineEnding = TextFileFormat::LineEnding::crlf;
-        // Every CR is followed by an LF: drop the CRs in place.
-        QChar *d = text->data();
-        qsizetype out = 0;
-        for (qsizetype i = 0; i < text->size(); ++i) {
-            if (d[i] != u'\r') d[out++] = d[i];
+        if (crlf == CrLf::toLineFeed) {
+            // Every CR is followed by an LF: drop the CRs in place.
+            QChar *d = text->data();
+            qsizetype out = 0;
+            for (qsizetype i = 0; i < text->size(); ++i) {
+                if (d[i] != u'\r') d[out++] = d[i];
+            }
+            text->truncate(out);
         }
-        text->truncate(out);
     }
     result.text = std::move(*text);
     return result;

@@ -9,7 +9,7 @@
 
 // File bytes to editable text and back, byte for byte: UTF-8 only, the line
 // ending and the byte-order mark kept in a TextFileFormat. In the text a CR LF
-// file uses a single LF per break.
+// file uses a single LF per break, unless asked to keep them.
 namespace TextFileCodec {
 
 enum class DecodeError : quint8 {
@@ -30,7 +30,13 @@ struct DecodeResult {
     bool ok() const { return !error.has_value(); }
 };
 
-DecodeResult decode(QByteArrayView bytes);
+// What decode() makes of the breaks of a file whose line ends are all CR LF.
+enum class CrLf : quint8 {
+    toLineFeed, // one LF per break
+    kept        // the bytes' own, as in every other file
+};
+
+DecodeResult decode(QByteArrayView bytes, CrLf crlf = CrLf::toLineFeed);
 
 // Never fails. For crlf only the LFs not already after a CR become CR LF, so a
 // CR LF left in the text is written once, never as CR CR LF; for cr every LF

@@ -1,5 +1,6 @@
 #include "core/textfile/TextFileCodec.h"
 
+#include <QStringDecoder>
 #include <QTest>
 
 using LineEnding = TextFileFormat::LineEnding;
@@ -80,6 +81,11 @@ private Q_SLOTS:
         QCOMPARE(result.format, (TextFileFormat{crlf ? LineEnding::crlf : LineEnding::lf, bom}));
         // Decoded and encoded again without edits: the same bytes.
         QCOMPARE(TextFileCodec::encode(result.text, result.format), bytes);
+        // Kept, the breaks are the bytes' own.
+        const auto kept = TextFileCodec::decode(bytes, TextFileCodec::CrLf::kept);
+        QStringDecoder utf8(QStringDecoder::Utf8, QStringDecoder::Flag::ConvertInitialBom);
+        QCOMPARE(kept.text, QString(utf8(bom ? bytes.sliced(3) : bytes)));
+        QCOMPARE(kept.format, result.format);
     }
 
     void encode_data()
